@@ -1,0 +1,6 @@
+// The fixed table of 768 Zobrist keys (never to change: book files use it).
+#pragma once
+
+#include <cstdint>
+
+extern const uint32_t FixedHashKeys[768];

@@ -1,0 +1,180 @@
+// The chess position: board, ordered piece lists (king first), redundant
+// per-line piece counts, side to move, castling rights, en passant square,
+// clocks and the two incrementally kept hash keys.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+
+#include "board/common.h"
+#include "board/sqlist.h"
+#include "board/sqset.h"
+
+class MoveList;
+
+// The 16-byte move record. Two records are the same move when From, To and
+// Promotion agree.
+struct SimpleMove {
+    uint8_t PieceIndex;       // list index of the moving piece (set by make/unmake)
+    pieceT Piece;             // moving piece before the move (a pawn for a promotion)
+    squareT From;
+    squareT To;               // for castling the king's destination
+    uint8_t CapturedIndex;    // list index the captured piece had
+    pieceT Captured;          // captured piece code, or EMPTY
+    pieceT Promotion;         // piece type QUEEN ... KNIGHT, or EMPTY
+    squareT CaptureSquare;    // square of the captured piece (differs from To for en passant)
+    uint8_t SavedCastling;
+    squareT SavedEnPassant;
+    uint16_t SavedFiftyMoveCounter;
+    int32_t Score;            // move-ordering score
+
+    bool SameMove(const SimpleMove& m) const {
+        return From == m.From && To == m.To && Promotion == m.Promotion;
+    }
+};
+static_assert(sizeof(SimpleMove) == 16, "SimpleMove must be 16 bytes");
+
+// Generation modes: only the QUIET_MOVES bit is ever tested.
+constexpr int CAPTURE_MOVES = 1;
+constexpr int QUIET_MOVES = 2;
+constexpr int ALL_MOVES = 3;
+
+// Token kinds of the move reader.
+enum moveTokenT {
+    PAWN_MOVE_TOKEN,
+    PROMOTION_TOKEN,
+    PIECE_MOVE_TOKEN,
+    KING_CASTLE_TOKEN,
+    QUEEN_CASTLE_TOKEN
+};
+
+// Castling flags: bit (2 * colour + side).
+constexpr uint8_t WHITE_QUEENSIDE = 1;
+constexpr uint8_t WHITE_KINGSIDE = 2;
+constexpr uint8_t BLACK_QUEENSIDE = 4;
+constexpr uint8_t BLACK_KINGSIDE = 8;
+
+// The Zobrist key table, by piece code and square; rows of non-pieces are 0.
+extern uint32_t HashKeys[16][64];
+extern uint32_t StartHashKey;
+extern uint32_t StartPawnHashKey;
+// Fills HashKeys and the start keys; only the first call does any work.
+void initHashValues();
+
+class Position {
+public:
+    // ---- Data: read directly by attacks, generation, search and evaluation.
+    pieceT PieceOn[66];                 // 64 holds EMPTY, 65 (NO_SQUARE) holds 0
+    uint32_t SideCount[2];
+    uint8_t MaterialCount[16];
+    uint8_t ListIndex[64];
+    squareT PieceList[2][16];
+    uint8_t CountOnRank[16][8];
+    uint8_t CountOnFyle[16][8];
+    uint8_t CountOnLeftDiag[16][16];
+    uint8_t CountOnRightDiag[16][16];
+    uint8_t CountOnSquareColor[16][2];
+    directionT PinDirection[16];        // scratch of CalcPins, by list index
+    squareT EnPassantSquare;
+    colorT SideToMove;
+    uint16_t FiftyMoveCounter;
+    uint16_t PlyNumber;
+    uint8_t CastlingRights;
+    uint32_t HashKey;
+    uint32_t PawnHashKey;
+    std::unique_ptr<MoveList> LegalMoveCache;
+
+    Position();
+    ~Position();
+    Position(const Position&) = delete;
+    Position& operator=(const Position&) = delete;
+
+    // ---- Set-up
+    void Clear();
+    void StdStart();
+    bool IsStdStart() const;
+    errorT AddPiece(pieceT piece, squareT sq);
+    void CopyFrom(const Position& source);
+
+    // ---- Accessors
+    colorT GetToMove() const { return SideToMove; }
+    void SetToMove(colorT c) { SideToMove = c; }
+    bool GetCastling(colorT c, uint8_t side) const {
+        return (CastlingRights >> (2 * c + side)) & 1;
+    }
+    void SetCastling(colorT c, uint8_t side, bool on) {
+        uint8_t flag = uint8_t(1 << (2 * c + side));
+        if (on) CastlingRights |= flag;
+        else CastlingRights &= uint8_t(~flag);
+    }
+    squareT GetKingSquare(colorT c) const { return PieceList[c][0]; }
+    squareT GetKingSquare() const { return PieceList[SideToMove][0]; }
+    squareT GetEnemyKingSquare() const { return PieceList[color_Flip(SideToMove)][0]; }
+    uint32_t GetCount(colorT c) const { return SideCount[c]; }
+    const uint8_t* GetMaterial() const { return MaterialCount; }
+    const squareT* GetList(colorT c) const { return PieceList[c]; }
+    uint8_t RankCount(pieceT p, rankT r) const { return CountOnRank[p][r]; }
+    uint32_t HashValue() const { return HashKey; }
+    uint32_t PawnHashValue() const { return PawnHashKey; }
+    MoveList* GetLegalMoves() const { return LegalMoveCache.get(); }
+    void ClearLegalMoves();
+
+    // Toggles a piece's key in HashKey (and in PawnHashKey for a pawn).
+    void UnHash(pieceT piece, squareT sq) {
+        HashKey ^= HashKeys[piece][sq];
+        if (piece_Type(piece) == PAWN) PawnHashKey ^= HashKeys[piece][sq];
+    }
+
+    // ---- Making and unmaking moves
+    void DoSimpleMove(SimpleMove& m);
+    void UndoSimpleMove(SimpleMove& m);
+
+    // ---- FEN and board printing
+    errorT ReadFromFEN(const char* text);
+    void DumpBoard(FILE* fp) const;
+
+    // ---- Move text
+    errorT ParseMove(SimpleMove& m, const char* text);
+    errorT ParseMoveToken(SimpleMove& m, const char* token, moveTokenT kind);
+    errorT MatchPawnMove(MoveList* list, fyleT fromFyle, squareT target, pieceT promotion);
+    errorT MatchKingMove(MoveList* list, squareT target);
+    void MatchLegalMove(MoveList* list, pieceT pieceType, squareT target);
+    errorT ReadCoordMove(SimpleMove& m, const char* token);
+    errorT ReadLine(const char* text);
+    void WriteSAN(SimpleMove& m, char* text);
+
+    // ---- Attacks, checks and pins
+    uint32_t CalcAttacks(colorT color, squareT target, SquareList* attackers) const;
+    uint32_t CalcNumChecks(squareT sq) const {
+        return CalcAttacks(color_Flip(SideToMove), sq, nullptr);
+    }
+    uint32_t CalcNumChecks(squareT sq, SquareList* checkSquares) const {
+        return CalcAttacks(color_Flip(SideToMove), sq, checkSquares);
+    }
+    bool IsKingInCheck() const {
+        return CalcAttacks(color_Flip(SideToMove), GetKingSquare(), nullptr) > 0;
+    }
+    bool IsKingInCheckDir(directionT dir) const;
+    void CalcPins();
+    void CalcPinsDir(directionT dir, pieceT sliderType);
+
+    // ---- Move generation
+    void GenerateMoves(MoveList* list, int mode, bool mayBeInCheck);
+    void GenerateMoves(MoveList* list) { GenerateMoves(list, ALL_MOVES, true); }
+    void GenerateMoves() { GenerateMoves(nullptr, ALL_MOVES, true); }
+    void GenPawnMoves(MoveList* list, squareT from, directionT dir, const SquareSet* targets, int mode);
+    void GenSliderMoves(MoveList* list, colorT color, squareT from, directionT dir,
+                        const SquareSet* targets, bool capturesOnly);
+    void GenKingMoves(MoveList* list, int mode, bool castlingAllowed);
+    void GenCastling(MoveList* list);
+    void AddLegalMove(MoveList* list, squareT from, squareT to, pieceT promote);
+    void GenCheckEvasions(MoveList* list, int mode, const SquareList& checkSquares);
+
+    // ---- Legality tests
+    bool IsLegalMove(SimpleMove& m);
+    bool IsLegal();
+    bool IsKingInMate();
+
+private:
+    void AddToBoard(pieceT piece, squareT sq);
+};

@@ -1,0 +1,178 @@
+// The Engine: the game position and the search's working copy, the game
+// record, the repetition stack, all search state and the two hash tables.
+#pragma once
+
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+
+#include "board/movelist.h"
+#include "board/position.h"
+#include "frontend/timer.h"
+
+constexpr uint32_t MAX_PLY = 40;
+constexpr uint32_t MAX_GAME_MOVES = 1024;
+
+// Score conventions: centipawns from the side to move's point of view.
+constexpr int32_t MATE_SCORE = 32000;
+constexpr int32_t MATE_THRESHOLD = 31960;
+constexpr int32_t INFINITE_SCORE = 32001;
+
+// One earlier position, for repetition and fifty-move detection.
+struct RepeatEntry {
+    uint32_t hash;
+    uint32_t pawnHash;
+    uint32_t pieceCount;
+    colorT toMove;
+};
+
+// A line of the triangular principal-variation table: the line of ply p
+// occupies moves[p] ... moves[length - 1].
+struct PVLine {
+    uint32_t length;
+    SimpleMove moves[MAX_PLY];
+};
+
+// Transposition-table entry, 16 bytes.
+struct HashEntry {
+    uint32_t key;        // HashKey, complemented when Black is to move
+    uint32_t lock;       // PawnHashKey
+    int16_t score;
+    uint16_t move;       // From * 1024 + To * 16 + Promotion; 0 for none
+    uint8_t depth;
+    uint8_t flags;       // bits 0-1 kind, bit 2 single reply, bit 3 side, bits 4-7 castling
+    uint8_t age;
+    uint8_t enPassant;
+};
+static_assert(sizeof(HashEntry) == 16, "HashEntry must be 16 bytes");
+
+// Score kinds stored in the transposition table.
+constexpr int SCORE_NONE = 0;
+constexpr int SCORE_EXACT = 1;
+constexpr int SCORE_LOWER = 2;
+constexpr int SCORE_UPPER = 3;
+
+// Pawn-table entry and pawn-structure result, 16 bytes.
+struct PawnTableEntry {
+    uint32_t key;
+    uint32_t lock;
+    int16_t score;           // White's minus Black's
+    int16_t stormQueenSide;
+    int16_t stormKingSide;
+    uint8_t passedFiles[2];  // bit f: file f holds a passed pawn (White, Black)
+};
+static_assert(sizeof(PawnTableEntry) == 16, "PawnTableEntry must be 16 bytes");
+
+class Engine;
+typedef bool (*callbackFunctionT)(Engine* engine, void* data);
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // ---- Game
+    void SetPosition(const Position* pos);
+    void PlayMove(const SimpleMove& m);
+    void RetractMove();
+    const Position* GetPosition() const { return &gamePos; }
+    uint32_t NumGameMoves() const { return numGameMoves; }
+
+    // ---- Settings
+    void SetHashTableKilobytes(uint32_t kb);
+    void SetPawnTableKilobytes(uint32_t kb);
+    uint32_t NumHashTableEntries() const { return hashTableSize; }
+    uint32_t NumPawnTableEntries() const { return pawnTableSize; }
+    void SetPruning(bool on) { pruning = on; }
+    void SetXBoardMode(bool on) { xboardMode = on; }
+    bool InXBoardMode() const { return xboardMode; }
+    void SetPostMode(bool on) { postMode = on; }
+    bool InPostMode() const { return postMode; }
+    void SetLogFile(FILE* fp) { engineLog = fp; }
+    void SetSearchTime(int32_t ms) { searchTime = minSearchTime = maxSearchTime = ms; }
+    void SetSearchDepth(uint32_t plies) {
+        maxDepth = plies == 0 ? 1 : plies > MAX_PLY ? MAX_PLY : plies;
+    }
+    void SetCallbackFunction(callbackFunctionT fn, void* data) {
+        callbackFunction = fn;
+        callbackData = data;
+    }
+    const PVLine* GetPV() const { return &pv[0]; }
+
+    // ---- Draw tests
+    bool NoMatingMaterial() const;
+    uint32_t RepeatedPosition() const;
+    // True when the last hundred half-moves held no capture or pawn move,
+    // read from the repetition stack; shared by the search and the front end.
+    bool FiftyMoveDraw() const;
+
+    // ---- Search
+    int32_t Think(MoveList* list);
+
+    // Prints to standard output and, when a log file is set, to the log.
+    void Output(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // ---- Internals, public for the search's unit tests.
+    bool OutOfTime();
+    int32_t SearchRoot(int32_t depth, int32_t alpha, int32_t beta, MoveList& list);
+    void PrintPV(int32_t depth, int32_t score, const char* label);
+    void UpdatePV(const SimpleMove& m);
+    int32_t Search(int32_t depth, int32_t alpha, int32_t beta, bool nullAllowed);
+    bool MoveGivesCheck(const SimpleMove* m);
+    int32_t Quiesce(int32_t alpha, int32_t beta);
+    int32_t SEE(squareT from, squareT to);
+
+    // Transposition-table probe outcomes.
+    enum probeT { PROBE_NONE, PROBE_SHALLOW, PROBE_TOO_SHALLOW, PROBE_EXACT, PROBE_LOWER, PROBE_UPPER };
+    probeT ProbeHash(int32_t depth, int32_t* score, SimpleMove* hashMove, bool* singleReply);
+    void StoreHash(int32_t depth, int kind, int32_t score, const SimpleMove* m, bool singleReply);
+
+    void ScoreMoves(MoveList& list);
+    void AddKillerMove(const SimpleMove& m);
+    void IncHistoryValue(const SimpleMove& m, int32_t increment);
+    void HalveHistoryValues();
+
+    void DoMove(SimpleMove& m);
+    void UndoMove(SimpleMove& m);
+    void PopRepeat();
+
+    int32_t Score(int32_t alpha, int32_t beta);
+    bool isOutpost(squareT sq, colorT c) const;
+    void ScorePawnStructure(PawnTableEntry* entry);
+
+    // ---- State (members in their declared order)
+    Position gamePos;
+    Position searchPos;
+    uint32_t maxDepth;
+    int32_t searchTime;
+    int32_t minSearchTime;
+    int32_t maxSearchTime;
+    bool postMode;
+    bool xboardMode;
+    bool pruning;
+    FILE* engineLog;
+    uint32_t nodeCount;
+    Timer startTime;
+    bool isOutOfTime;
+    uint32_t ply;
+    bool easyMove;
+    bool hardMove;
+    uint32_t nullMoveCount;
+    uint32_t repStackSize;
+    RepeatEntry repStack[MAX_GAME_MOVES + MAX_PLY];
+    bool inCheck[MAX_PLY];
+    PVLine pv[MAX_PLY];
+    SimpleMove killerMove[MAX_PLY][2];
+    int32_t history[16][64];
+    uint8_t hashAge;
+    uint32_t hashTableSize;
+    std::unique_ptr<HashEntry[]> hashTable;
+    uint32_t pawnTableSize;
+    std::unique_ptr<PawnTableEntry[]> pawnTable;
+    callbackFunctionT callbackFunction;
+    void* callbackData;
+    std::unique_ptr<SimpleMove> gameMoves[MAX_GAME_MOVES];
+    uint32_t numGameMoves;
+};

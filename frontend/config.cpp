@@ -1,0 +1,4 @@
+// The configuration record of the run.
+#include "frontend/config.h"
+
+ConfigRecord config;

@@ -1,0 +1,21 @@
+// The configuration record: "tolvane.ini" and key=value command-line
+// parameters fill it at start-up.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct ConfigRecord {
+    std::string bookfile = "tolvane.tbk";
+    std::string logfile = "tolvane.log";
+    uint32_t hash = 16;      // megabytes
+    uint32_t pawnhash = 1;   // megabytes
+    bool pruning = false;
+    bool resign = true;
+    bool draw = true;
+    bool log = false;
+    bool useIID = true;
+};
+
+// The one configuration of the run; the search reads useIID from it.
+extern ConfigRecord config;

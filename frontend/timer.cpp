@@ -1,0 +1,13 @@
+// The wall clock behind Timer.
+#include "frontend/timer.h"
+
+#include <sys/time.h>
+
+void timer_SystemClock(int32_t* seconds, int32_t* millis) {
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    *seconds = int32_t(tv.tv_sec);
+    *millis = int32_t(tv.tv_usec / 1000);
+}
+
+clockFunctionT timer_Clock = timer_SystemClock;
