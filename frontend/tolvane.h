@@ -1,0 +1,100 @@
+// The front end: the state shared by the main loop, the command interpreter,
+// time control, replies, pondering and input polling, and the front-end
+// functions that operate on it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "board/movelist.h"
+#include "board/position.h"
+#include "engine/engine.h"
+#include "frontend/config.h"
+
+constexpr const char* TOLVANE_VERSION = "3.6.1 (IID) KV";
+constexpr const char* TOLVANE_ADDRESS = "https://example.org/tolvane";
+constexpr const char* CONFIG_FILE_NAME = "tolvane.ini";
+
+// Size of an input line buffer: at most 511 characters are taken per read.
+constexpr uint32_t INPUT_LINE_SIZE = 512;
+
+// What the engine is doing while the interpreter runs.
+enum searchStateT { SEARCH_IDLE = 0, SEARCH_THINKING = 1, SEARCH_PONDERING = 2 };
+
+// ---- Front-end state (lives for the whole run)
+extern uint32_t movesPerControl;   // moves per control; 0 for the whole game
+extern int32_t ownClock;           // centiseconds; the fixed time per move in "st" mode
+extern uint32_t opponentClock;     // centiseconds
+extern uint32_t incrementSeconds;  // increment per move from "level"
+extern bool fixedTime;             // "st": every move gets exactly ownClock
+extern bool forceMode;             // the engine makes no moves of its own
+extern bool ponderMode;            // the engine may think on the opponent's time
+extern searchStateT searchState;
+extern bool drawOffered;           // the opponent offered a draw since our last reply
+extern uint32_t drawScoreCount;    // consecutive replies scored exactly 0
+extern SimpleMove expectedMove;    // the opponent move being pondered on
+extern SimpleMove ponderReply;     // best reply found while pondering
+extern int32_t ponderScore;        // its score
+extern bool ponderHit;             // the opponent played expectedMove while pondering
+extern char pendingCommand[INPUT_LINE_SIZE];  // a line held back during a search
+extern FILE* logFile;              // the open log file, or nullptr
+
+// Gives the front-end state its initial values.
+void initFrontEndState();
+
+// ---- Start-up and main loop (mainloop.cpp)
+// Applies the configuration file and command line, sizes the tables, opens
+// the log, prints the banner and loads the book.
+void startUp(Engine& engine, int argc, char** argv);
+// Runs for ever; the program ends through "quit" or the end of input.
+[[noreturn]] void mainLoop(Engine& engine);
+// Adjudicates the game when the engine is to move: prints the result line
+// and returns true when the game is drawn by rule.
+bool adjudicate(Engine& engine);
+// Ends the program as "quit" does: closes the log and exits with status 0.
+[[noreturn]] void quitProgram();
+
+// ---- Command interpreter (commands.cpp)
+// Reads and executes one input line. True when the engine is to move now
+// (called from the main loop) or when the running search must stop
+// (called from the input poll).
+bool executeCommand(Engine& engine);
+
+// ---- Time control (timecontrol.cpp)
+// Turns the clock state into the engine's three search-time limits.
+void setSearchTime(Engine& engine);
+
+// ---- Configuration (configfile.cpp)
+// Reads "tolvane.ini" into the record; false when there is no such file.
+bool readConfigFile(ConfigRecord& record);
+// Reads the named file instead (the program uses CONFIG_FILE_NAME).
+bool readConfigFile(ConfigRecord& record, const char* fileName);
+// Applies one key=value line; false when it is not one with a known key.
+bool readConfigLine(const char* text, ConfigRecord& record);
+
+// ---- Output and logging (output.cpp)
+void output(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void startLogging(const char* fileName);
+void stopLogging();
+bool isLogging();
+
+// ---- Replies (reply.cpp)
+// Plays the first move of the list as the engine's reply, or announces
+// mate, stalemate, a resignation or a draw offer.
+void makeReply(Engine& engine, MoveList& list, int32_t score);
+// The engine's material lead in the search position (side to move's view).
+int32_t ScoreMaterial(const Engine& engine);
+int32_t ScoreWhiteMaterial(const Engine& engine);
+int32_t ScoreBlackMaterial(const Engine& engine);
+
+// ---- Pondering (ponder.cpp)
+// True with the expected opponent move in `move` when there is a guess.
+bool guessPonderMove(Engine& engine, SimpleMove& move);
+// Ponders on the expected move; the outcome is left in the front-end state.
+void ponder(Engine& engine, const SimpleMove& move);
+
+// ---- Input polling (input.cpp)
+// True when a line can be read (or a held-back line waits); never blocks.
+bool inputReady();
+// Registered with the engine: polled during a search, true stops it.
+bool callback(Engine* engine, void* data);
