@@ -1,0 +1,132 @@
+// The opening book in memory: loading a "TBK" file into 65536 hash chains and
+// choosing a book move at random, weighted by the frequencies of the
+// positions the legal moves lead to.
+#include "frontend/book.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "frontend/misc.h"
+#include "frontend/tolvane.h"
+
+namespace {
+
+// All entries live in one block; the buckets point into it.
+std::unique_ptr<BookEntry[]> bookBlock;
+BookEntry* bookBuckets[BOOK_BUCKETS];
+uint32_t bookEntries = 0;
+
+// The smallest an entry can be on file: a one-byte pawn-hash difference, the
+// four-byte key and a one-byte frequency.
+constexpr uint64_t MIN_ENTRY_BYTES = 6;
+
+// Closes the file when the reader leaves.
+struct FileCloser {
+    void operator()(FILE* fp) const { fclose(fp); }
+};
+
+// The book key of a position: its hash value, complemented when Black is to
+// move, since the placement key alone does not tell whose turn it is.
+uint32_t bookKey(const Position& pos) {
+    uint32_t key = pos.HashValue();
+    return pos.GetToMove() == BLACK ? ~key : key;
+}
+
+// The frequency of the first entry of the key's chain whose key and pawn hash
+// both match, or 0 when the position is not in the book.
+uint32_t bookFrequency(uint32_t key, uint32_t pawnHash) {
+    for (const BookEntry* e = bookBuckets[key % BOOK_BUCKETS]; e != nullptr; e = e->Next)
+        if (e->Key == key && e->PawnHash == pawnHash) return e->Frequency;
+    return 0;
+}
+
+}  // namespace
+
+uint32_t bookEntryCount() { return bookEntries; }
+
+// Loads a book file. Entries are put at the head of their chain, so among
+// equal positions the one stored last in the file (by the sort order, the one
+// with the highest frequency) is found first.
+uint32_t readBook(const char* fileName) {
+    for (BookEntry*& head : bookBuckets) head = nullptr;
+    bookEntries = 0;
+    bookBlock.reset();
+
+    std::unique_ptr<FILE, FileCloser> file(fopen(fileName, "rb"));
+    if (!file) return 0;
+    FILE* fp = file.get();
+
+    char tag[4];
+    if (!readString(fp, tag, 4) || memcmp(tag, "TBK", 4) != 0) {
+        output("# Opening book file (%s) has a corrupt header.\n", fileName);
+        return 0;
+    }
+
+    uint32_t count = 0;
+    bool complete = readFourBytes(fp, count);
+    // A damaged count must not make us allocate more than the file can hold.
+    uint64_t room = fileBytesLeft(fp) / MIN_ENTRY_BYTES;
+    uint32_t capacity = uint64_t(count) < room ? count : uint32_t(room);
+    if (capacity > 0) bookBlock.reset(new BookEntry[capacity]);
+
+    uint32_t pawnHash = 0;
+    for (uint32_t i = 0; complete && i < count; i++) {
+        uint32_t diff, key, frequency;
+        if (i >= capacity || !readCompactUint(fp, diff) || !readFourBytes(fp, key) ||
+            !readCompactUint(fp, frequency)) {
+            complete = false;
+            break;
+        }
+        pawnHash += diff;
+        BookEntry& e = bookBlock[bookEntries++];
+        e.Key = key;
+        e.PawnHash = pawnHash;
+        e.Frequency = frequency;
+        BookEntry*& head = bookBuckets[key % BOOK_BUCKETS];
+        e.Next = head;
+        head = &e;
+    }
+    if (!complete) output("# Opening book file (%s) has corrupt data.\n", fileName);
+
+    srand(unsigned(time(nullptr)));
+    return bookEntries;
+}
+
+// Makes every legal move, weighs it by the book frequency of the position it
+// leads to, and draws one move with probability proportional to its weight.
+int32_t lookupBook(Position& pos, MoveList& list) {
+    if (bookEntries == 0 || pos.PlyNumber / 2 + 1 > 30) return -1;
+
+    uint32_t weights[MAX_LEGAL_MOVES];
+    uint32_t total = 0;
+    uint32_t n = list.Size();
+    for (uint32_t i = 0; i < n; i++) {
+        SimpleMove& m = list.Get(i);
+        pos.DoSimpleMove(m);
+        uint32_t key = bookKey(pos);
+        uint32_t pawnHash = pos.PawnHashValue();
+        pos.UndoSimpleMove(m);
+        weights[i] = bookFrequency(key, pawnHash);
+        total += weights[i];
+    }
+    if (total == 0) return -1;
+
+    // rand() may give only 15 bits; three draws spread the number over 32.
+    uint32_t a = uint32_t(rand()), b = uint32_t(rand()), c = uint32_t(rand());
+    uint32_t r = (a ^ (b << 16) ^ (c >> 16)) % total;
+
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < n; i++) {
+        sum += weights[i];
+        if (sum > r) return int32_t(i);
+    }
+    return -1;
+}
+
+int32_t compareBookEntries(const BookEntry& a, const BookEntry& b) {
+    if (a.PawnHash != b.PawnHash) return a.PawnHash < b.PawnHash ? -1 : 1;
+    if (a.Key != b.Key) return a.Key < b.Key ? -1 : 1;
+    return int32_t(a.Frequency - b.Frequency);
+}
