@@ -1,6 +1,83 @@
-// Pondering on the opponent's time.
+// Pondering: thinking on the opponent's time. After its reply the engine
+// guesses the opponent's answer, plays it on its game and searches its own
+// reply without a time limit. If the opponent plays the guess, the running
+// search simply becomes the engine's own (a ponder hit).
+#include "frontend/book.h"
 #include "frontend/tolvane.h"
 
-bool guessPonderMove(Engine&, SimpleMove&) { return false; }
+// Long enough to be unlimited in practice (2^30 ms, about twelve days).
+constexpr int32_t PONDER_SEARCH_MS = 1073741824;
+// The very short search that orders the opponent's replies when the last
+// principal variation offers no prediction.
+constexpr int32_t GUESS_SEARCH_MS = 10;
 
-void ponder(Engine&, const SimpleMove&) {}
+// Picks the opponent's most likely answer in the game position. The
+// principal variation of the last search predicts it best; otherwise a
+// 10 ms search of the opponent's moves orders them. Candidates that lead
+// into the book are skipped: there the engine will answer from the book at
+// once, so pondering would be wasted. No guess at the starting position.
+bool guessPonderMove(Engine& engine, SimpleMove& move) {
+    Position& pos = engine.gamePos;
+    if (pos.IsStdStart()) return false;
+
+    MoveList list;
+    pos.GenerateMoves(&list);
+    if (list.Size() == 0) return false;
+
+    const PVLine* pv = engine.GetPV();
+    int32_t predicted = pv->length >= 2 ? list.Find(pv->moves[1]) : -1;
+    if (predicted >= 0) {
+        list.MoveToFront(static_cast<uint32_t>(predicted));
+    } else if (list.Size() > 1) {
+        // Polling is off: input arriving now must wait for the real search.
+        engine.SetCallbackFunction(nullptr, nullptr);
+        engine.SetSearchTime(GUESS_SEARCH_MS);
+        engine.Think(&list);
+        engine.SetCallbackFunction(callback, nullptr);
+    }
+
+    for (uint32_t i = 0; i < list.Size(); i++) {
+        SimpleMove candidate = list.Get(i);
+        pos.DoSimpleMove(candidate);
+        MoveList replies;
+        pos.GenerateMoves(&replies);
+        bool inBook = lookupBook(pos, replies) >= 0;
+        pos.UndoSimpleMove(candidate);
+        if (!inBook) {
+            move = list.Get(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Ponders on the expected opponent move: plays it on the game and searches
+// the engine's replies with no real time limit until input stops the search
+// (any line but the expected move), the search ends by itself, or a ponder
+// hit turns it into the engine's own search with real limits. The best reply
+// and its score are kept for the main loop; the expected move is taken back
+// either way, and the main loop plays it for real after a hit.
+void ponder(Engine& engine, const SimpleMove& move) {
+    if (engine.InPostMode()) {
+        SimpleMove shown = move;
+        char text[32];
+        engine.gamePos.WriteSAN(shown, text);
+        output("# Pondering: %s\n", text);
+    }
+
+    ponderHit = false;
+    expectedMove = move;
+    searchState = SEARCH_PONDERING;
+    engine.PlayMove(move);
+    engine.SetSearchTime(PONDER_SEARCH_MS);
+
+    MoveList list;
+    engine.gamePos.GenerateMoves(&list);
+    ponderScore = engine.Think(&list);
+    // With no legal reply (the expected move mates or stalemates) there is
+    // no reply to keep; the main loop then announces the result.
+    if (list.Size() > 0) ponderReply = list.Get(0);
+
+    engine.RetractMove();
+    searchState = SEARCH_IDLE;
+}
