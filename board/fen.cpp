@@ -1,8 +1,172 @@
 // Reading a position from FEN, and printing the board.
+//
+// FEN is outside input: every rejection is ERROR_InvalidFEN and nothing is
+// read past the end of the string. On failure the position is left partly
+// filled; callers read into a scratch position and copy it only on success.
 #include "board/position.h"
 
-errorT Position::ReadFromFEN(const char*) {
-    return ERROR_InvalidFEN;  // placeholder
+namespace {
+
+// Plain ASCII white space; bytes above 127 are never white space.
+inline bool isSpace(char ch) {
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f';
 }
 
-void Position::DumpBoard(FILE*) const {}
+inline const char* skipSpace(const char* s) {
+    while (isSpace(*s)) s++;
+    return s;
+}
+
+inline bool endOfField(char ch) { return ch == '\0' || isSpace(ch); }
+
+pieceT fenPiece(char ch) {
+    switch (ch) {
+    case 'K': return WK;
+    case 'Q': return WQ;
+    case 'R': return WR;
+    case 'B': return WB;
+    case 'N': return WN;
+    case 'P': return WP;
+    case 'k': return BK;
+    case 'q': return BQ;
+    case 'r': return BR;
+    case 'b': return BB;
+    case 'n': return BN;
+    case 'p': return BP;
+    default: return EMPTY;
+    }
+}
+
+// The leading decimal number of a clock field: optional sign, then digits up
+// to the first non-digit. The value is kept modulo 65536 (exactly, whatever
+// the number of digits); nonZero tells whether its magnitude is above 0.
+struct FenNumber {
+    uint16_t value = 0;
+    bool negative = false;
+    bool nonZero = false;
+};
+
+FenNumber readNumber(const char*& s) {
+    FenNumber n;
+    if (*s == '+' || *s == '-') {
+        n.negative = (*s == '-');
+        s++;
+    }
+    uint32_t v = 0;
+    while (*s >= '0' && *s <= '9') {
+        v = (v * 10 + uint32_t(*s - '0')) & 0xFFFF;
+        if (*s != '0') n.nonZero = true;
+        s++;
+    }
+    n.value = n.negative ? uint16_t(0x10000 - v) : uint16_t(v);
+    while (!endOfField(*s)) s++;  // the rest of the field is ignored
+    return n;
+}
+
+}  // namespace
+
+// Sets the position up from a FEN string: placement and side to move are
+// required; castling, en passant and the two clocks may be missing from the
+// end. Castling rights left out are taken from the placement.
+errorT Position::ReadFromFEN(const char* text) {
+    if (text == nullptr) return ERROR_InvalidFEN;
+    Clear();
+    const char* s = text;
+
+    // Placement, rank 8 down to rank 1, file a to h within a rank.
+    uint32_t i = 0;
+    while (i < 64) {
+        const char ch = *s++;
+        if (ch == '/') {
+            if (i % 8 != 0) return ERROR_InvalidFEN;
+        } else if (ch >= '1' && ch <= '8') {
+            i += uint32_t(ch - '0');
+        } else {
+            const pieceT p = fenPiece(ch);
+            if (p == EMPTY) return ERROR_InvalidFEN;  // also the end of the string
+            const squareT sq = square_Make(fyleT(i % 8), rankT(7 - i / 8));
+            if (AddPiece(p, sq) != OK) return ERROR_InvalidFEN;
+            i++;
+        }
+    }
+    if (MaterialCount[WK] != 1 || MaterialCount[BK] != 1) return ERROR_InvalidFEN;
+
+    s = skipSpace(s);
+    if (*s == 'w') SideToMove = WHITE;
+    else if (*s == 'b') SideToMove = BLACK;
+    else return ERROR_InvalidFEN;
+    s++;
+
+    if (!IsLegal()) return ERROR_InvalidFEN;
+
+    // Castling rights.
+    s = skipSpace(s);
+    if (*s == '\0') {
+        if (PieceOn[E1] == WK && PieceOn[A1] == WR) CastlingRights |= WHITE_QUEENSIDE;
+        if (PieceOn[E1] == WK && PieceOn[H1] == WR) CastlingRights |= WHITE_KINGSIDE;
+        if (PieceOn[E8] == BK && PieceOn[A8] == BR) CastlingRights |= BLACK_QUEENSIDE;
+        if (PieceOn[E8] == BK && PieceOn[H8] == BR) CastlingRights |= BLACK_KINGSIDE;
+    } else if (*s == '-' && endOfField(s[1])) {
+        s++;
+    } else {
+        for (; !endOfField(*s); s++) {
+            switch (*s) {
+            case 'K': CastlingRights |= WHITE_KINGSIDE; break;
+            case 'Q': CastlingRights |= WHITE_QUEENSIDE; break;
+            case 'k': CastlingRights |= BLACK_KINGSIDE; break;
+            case 'q': CastlingRights |= BLACK_QUEENSIDE; break;
+            default: return ERROR_InvalidFEN;
+            }
+        }
+    }
+
+    // En passant square.
+    s = skipSpace(s);
+    if (*s == '-' && endOfField(s[1])) {
+        s++;
+    } else if (*s != '\0') {
+        const fyleT f = fyle_FromChar(s[0]);
+        if (f == INVALID_FYLE || (s[1] != '3' && s[1] != '6') || !endOfField(s[2]))
+            return ERROR_InvalidFEN;
+        const squareT ep = square_Make(f, rank_FromChar(s[1]));
+        // The square must be one the opponent's last move could have left:
+        // on the far side for the side to move, empty, with the enemy pawn
+        // that passed over it just in front and its start square empty.
+        // Anything else would make an impossible capture, so it is refused.
+        const bool white = (SideToMove == WHITE);
+        const rankT wanted = white ? 5 : 2;
+        const squareT pawnSq = white ? squareT(ep - 8) : squareT(ep + 8);
+        const squareT startSq = white ? squareT(ep + 8) : squareT(ep - 8);
+        if (square_Rank(ep) != wanted || PieceOn[ep] != EMPTY || PieceOn[startSq] != EMPTY ||
+            PieceOn[pawnSq] != piece_Make(color_Flip(SideToMove), PAWN))
+            return ERROR_InvalidFEN;
+        EnPassantSquare = ep;
+        s += 2;
+    }
+
+    // Half-move clock.
+    s = skipSpace(s);
+    if (*s != '\0') FiftyMoveCounter = readNumber(s).value;
+
+    // Full-move number.
+    s = skipSpace(s);
+    if (*s != '\0') {
+        const FenNumber n = readNumber(s);
+        if (!n.negative && n.nonZero) PlyNumber = uint16_t(2 * n.value - 2);
+    }
+
+    if (SideToMove == BLACK) PlyNumber++;
+    return OK;
+}
+
+// Prints the board as eight lines of piece letters, rank 8 first.
+void Position::DumpBoard(FILE* fp) const {
+    for (int r = 7; r >= 0; r--) {
+        fputs("   ", fp);
+        for (int f = 0; f < 8; f++) {
+            fputc(piece_Char(PieceOn[square_Make(fyleT(f), rankT(r))]), fp);
+            fputc(' ', fp);
+        }
+        fputc('\n', fp);
+    }
+}

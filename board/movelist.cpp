@@ -3,12 +3,79 @@
 
 #include "engine/engine.h"
 
-int32_t MoveList::Find(const SimpleMove&) const { return -1; }
-void MoveList::FindBest(uint32_t) {}
-void MoveList::Sort() {}
-void MoveList::MoveToFront(uint32_t) {}
-void MoveList::SwapWithFirst(uint32_t) {}
+// First entry that is the same move (From, To, Promotion), or -1.
+int32_t MoveList::Find(const SimpleMove& m) const {
+    for (uint32_t i = 0; i < Count; i++)
+        if (Moves[i].SameMove(m)) return int32_t(i);
+    return -1;
+}
 
-uint64_t Perft(Position&, uint32_t) { return 0; }
+// Selection step: the first entry with the greatest score from index on is
+// swapped into place index. Ties keep the earlier entry.
+void MoveList::FindBest(uint32_t index) {
+    uint32_t best = index;
+    int32_t bestScore = Moves[index].Score;
+    for (uint32_t j = index + 1; j < Count; j++) {
+        if (Moves[j].Score > bestScore) {
+            best = j;
+            bestScore = Moves[j].Score;
+        }
+    }
+    if (best != index) {
+        const SimpleMove tmp = Moves[index];
+        Moves[index] = Moves[best];
+        Moves[best] = tmp;
+    }
+}
 
+// Greatest score first, by repeated selection.
+void MoveList::Sort() {
+    for (uint32_t i = 0; i < Count; i++) FindBest(i);
+}
+
+// Entry index goes to the front; the entries before it move up one place.
+void MoveList::MoveToFront(uint32_t index) {
+    if (index == 0) return;
+    const SimpleMove saved = Moves[index];
+    for (uint32_t i = index; i > 0; i--) Moves[i] = Moves[i - 1];
+    Moves[0] = saved;
+}
+
+void MoveList::SwapWithFirst(uint32_t index) {
+    if (index == 0) return;
+    const SimpleMove tmp = Moves[0];
+    Moves[0] = Moves[index];
+    Moves[index] = tmp;
+}
+
+// Counts the leaves of the legal move tree to the given depth. Every leaf is
+// reached by making its move (and unmade after): this checks generation and
+// make/unmake together. One move list per level lives on the stack.
+uint64_t Perft(Position& pos, uint32_t depth) {
+    if (depth == 0) return 1;
+    MoveList list;
+    pos.GenerateMoves(&list);
+    const uint32_t n = list.Size();
+    uint64_t total = 0;
+    if (depth == 1) {
+        // The last ply: make and unmake each move, counting one leaf each.
+        for (uint32_t i = 0; i < n; i++) {
+            SimpleMove& m = list.Get(i);
+            pos.DoSimpleMove(m);
+            total++;
+            pos.UndoSimpleMove(m);
+        }
+        return total;
+    }
+    for (uint32_t i = 0; i < n; i++) {
+        SimpleMove& m = list.Get(i);
+        pos.DoSimpleMove(m);
+        total += Perft(pos, depth - 1);
+        pos.UndoSimpleMove(m);
+    }
+    return total;
+}
+
+// The count from the engine's search position, which equals the game
+// position between searches. The result wraps modulo 2^32.
 uint32_t Perft(Engine& engine, uint32_t depth) { return uint32_t(Perft(engine.searchPos, depth)); }
