@@ -1,19 +1,14 @@
 // Program entry: set up, then hand over to the main loop.
 #include <cstdio>
-#include <cstring>
+#include <memory>
 
-#include "board/position.h"
+#include "frontend/tolvane.h"
 
-int main() {
-    setvbuf(stdout, nullptr, _IONBF, 0);
+int main(int argc, char** argv) {
     setvbuf(stdin, nullptr, _IONBF, 0);
-    Position game;
-    game.StdStart();
-    printf("# Tolvane 3.6.1 (IID) KV\n");
-    char line[512];
-    while (fgets(line, sizeof(line), stdin) != nullptr) {
-        line[strcspn(line, "\r\n")] = '\0';
-        if (strcmp(line, "quit") == 0) break;
-    }
-    return 0;
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    initFrontEndState();
+    auto engine = std::make_unique<Engine>();
+    startUp(*engine, argc, argv);
+    mainLoop(*engine);
 }

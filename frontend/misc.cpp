@@ -1,6 +1,12 @@
 // The one-time table set-up and the string and file routines.
 #include "frontend/misc.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
 #include "board/common.h"
 
 directionT SquareDirection[66][66];
@@ -16,4 +22,60 @@ void tolv_Init() {
         for (directionT d : dirs)
             for (squareT s = SquareStep[a][d]; s != NO_SQUARE; s = SquareStep[s][d])
                 SquareDirection[a][s] = d;
+}
+
+// ---- String routines
+
+bool strIsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+const char* strTrimLeft(const char* text) {
+    while (strIsWhiteSpace(*text)) text++;
+    return text;
+}
+
+void strTrimRight(char* text) {
+    size_t n = strlen(text);
+    while (n > 0 && strIsWhiteSpace(text[n - 1])) text[--n] = '\0';
+}
+
+bool strCaseEqual(const char* a, const char* b) {
+    for (; *a != '\0' && *b != '\0'; a++, b++)
+        if (tolower((unsigned char)*a) != tolower((unsigned char)*b)) return false;
+    return *a == *b;
+}
+
+bool strCasePrefixMatch(const char* a, const char* b) {
+    for (; *a != '\0' && *b != '\0'; a++, b++)
+        if (tolower((unsigned char)*a) != tolower((unsigned char)*b)) return false;
+    return true;
+}
+
+// Setting words in several languages, so that "ja", "si" and "oui" work.
+bool strGetBoolean(const char* text) {
+    static const char* const trueWords[] = {"true", "yes", "on", "1", "ja", "si", "oui"};
+    static const char* const falseWords[] = {"false", "no", "off", "0"};
+    if (*text == '\0') return false;
+    bool isTrue = false;
+    for (const char* w : trueWords)
+        if (strCasePrefixMatch(text, w)) isTrue = true;
+    for (const char* w : falseWords)
+        if (strCasePrefixMatch(text, w)) return false;
+    return isTrue;
+}
+
+uint32_t strGetUnsigned(const char* text) {
+    errno = 0;
+    unsigned long long v = strtoull(text, nullptr, 10);
+    if (errno == ERANGE || v > UINT32_MAX) return UINT32_MAX;
+    return uint32_t(v);
+}
+
+bool strGetInteger(const char* text, int32_t& value, const char** end) {
+    char* stop = nullptr;
+    errno = 0;
+    long long v = strtoll(text, &stop, 10);
+    if (stop == text) return false;
+    if (end != nullptr) *end = stop;
+    value = int32_t(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+    return true;
 }

@@ -1,0 +1,410 @@
+// The command interpreter: one input line at a time, an xboard command, a
+// console command or a move. Its behaviour depends on what the engine is
+// doing: idle, thinking on its own move, or pondering on the opponent's time.
+#include <cinttypes>
+#include <cstdlib>
+#include <cstring>
+
+#include "frontend/book.h"
+#include "frontend/misc.h"
+#include "frontend/tolvane.h"
+
+namespace {
+
+// The longest file name the "test" command accepts.
+constexpr size_t MAX_TEST_FILE_NAME = 259;
+// Line buffer of the "test" command's FEN file.
+constexpr int TEST_LINE_SIZE = 8096;
+
+// The keywords "help" lists, in this order ("test" is left out on purpose).
+const char* const HELP_KEYWORDS[] = {
+    ".",        "?",      "accepted", "bk",       "computer", "draw",       "easy",     "force",
+    "go",       "hard",   "help",     "hint",     "level",    "makebook",   "modes",    "new",
+    "nopost",   "otim",   "perft",    "ping",     "playother", "post",      "printboard", "protover",
+    "quit",     "random", "rejected", "remove",   "result",   "sd",         "setboard", "st",
+    "time",     "undo",   "xboard"};
+
+// One interpreted line: the line as read, its command word and the text
+// after the first space.
+struct Command {
+    const char* line;
+    const char* args;
+};
+
+// A handler's result: true when the engine is to move now, or when the
+// running search must stop.
+typedef bool (*handlerT)(Engine& engine, const Command& cmd);
+
+// Holds the whole line back until the search has returned; the true result
+// stops the search.
+bool defer(const Command& cmd) {
+    strncpy(pendingCommand, cmd.line, INPUT_LINE_SIZE - 1);
+    pendingCommand[INPUT_LINE_SIZE - 1] = '\0';
+    return true;
+}
+
+// Reads an unsigned decimal number after optional white space: false when
+// there are no digits; values beyond 32 bits give the largest one.
+bool readUnsigned(const char* text, uint32_t& value) {
+    text = strTrimLeft(text);
+    const char* digits = (*text == '+' || *text == '-') ? text + 1 : text;
+    if (*digits < '0' || *digits > '9') return false;
+    value = strGetUnsigned(text);
+    return true;
+}
+
+int32_t clampToInt32(int64_t v) {
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
+}
+
+// ---- Handlers of the main table
+
+bool cmdIgnore(Engine&, const Command&) { return false; }
+
+bool cmdStop(Engine&, const Command&) { return searchState == SEARCH_THINKING; }
+
+bool cmdHelp(Engine&, const Command&) {
+    for (const char* word : HELP_KEYWORDS) printf("%s\n", word);
+    return false;
+}
+
+bool cmdBk(Engine&, const Command&) {
+    output("   No book information.\n\n");
+    return false;
+}
+
+bool cmdDraw(Engine&, const Command&) {
+    drawOffered = true;
+    return false;
+}
+
+bool cmdEasy(Engine&, const Command&) {
+    ponderMode = false;
+    return false;
+}
+
+bool cmdHard(Engine&, const Command&) {
+    ponderMode = true;
+    return false;
+}
+
+bool cmdForce(Engine&, const Command&) {
+    forceMode = true;
+    return false;
+}
+
+bool cmdGo(Engine&, const Command&) {
+    forceMode = false;
+    return true;
+}
+
+bool cmdPlayOther(Engine&, const Command&) {
+    forceMode = false;
+    return false;
+}
+
+// "level MPS BASE INC": a base given as minutes:seconds is not read, and
+// then nothing changes.
+bool cmdLevel(Engine&, const Command& cmd) {
+    int32_t moves, minutes, increment;
+    const char* p = cmd.args;
+    if (!strGetInteger(p, moves, &p) || !strGetInteger(p, minutes, &p) || !strGetInteger(p, increment, &p))
+        return false;
+    movesPerControl = uint32_t(moves);
+    fixedTime = false;
+    ownClock = clampToInt32(int64_t(minutes) * 6000);
+    incrementSeconds = uint32_t(increment);
+    return false;
+}
+
+bool cmdSt(Engine&, const Command& cmd) {
+    int32_t seconds;
+    if (!strGetInteger(cmd.args, seconds)) return false;
+    ownClock = clampToInt32(int64_t(seconds) * 100);
+    fixedTime = true;
+    return false;
+}
+
+bool cmdTime(Engine&, const Command& cmd) {
+    int32_t centis;
+    if (strGetInteger(cmd.args, centis)) ownClock = centis;
+    return false;
+}
+
+bool cmdOtim(Engine&, const Command& cmd) {
+    int32_t centis;
+    if (strGetInteger(cmd.args, centis)) opponentClock = uint32_t(centis);
+    return false;
+}
+
+bool cmdSd(Engine& engine, const Command& cmd) {
+    uint32_t depth;
+    if (readUnsigned(cmd.args, depth)) engine.SetSearchDepth(depth);
+    return false;
+}
+
+bool cmdPost(Engine& engine, const Command&) {
+    engine.SetPostMode(true);
+    return false;
+}
+
+bool cmdNoPost(Engine& engine, const Command&) {
+    engine.SetPostMode(false);
+    return false;
+}
+
+bool cmdModes(Engine&, const Command&) {
+    output("# Force: %d\n", forceMode ? 1 : 0);
+    output("# Ponder: %d\n", ponderMode ? 1 : 0);
+    return false;
+}
+
+bool cmdPing(Engine&, const Command& cmd) {
+    output("pong %s\n", cmd.args);
+    return false;
+}
+
+bool cmdProtover(Engine&, const Command&) {
+    output("feature myname=\"Tolvane %s\"\n", TOLVANE_VERSION);
+    output("feature san=1 analyze=0 time=1 draw=1\n");
+    output("feature ping=1 setboard=1 playother=1 sigint=0\n");
+    output("feature colors=0 done=1\n");
+    return false;
+}
+
+bool cmdXBoard(Engine& engine, const Command&) {
+    engine.SetXBoardMode(true);
+    printf("\n");
+    return false;
+}
+
+bool cmdPrintBoard(Engine& engine, const Command&) {
+    engine.gamePos.DumpBoard(stdout);
+    return false;
+}
+
+bool cmdMakeBook(Engine&, const Command& cmd) {
+    if (cmd.args[0] != '\0') {
+        makeBook(cmd.args);
+        return false;
+    }
+    output("\n");
+    output("Usage: makebook file.txt\n");
+    output("\n");
+    output("Creates Tolvane opening book (TBK) file from a text file.\n");
+    output("Does not affect the current opening book data in memory.\n");
+    output("The text file should have one position per line, in the format\n");
+    output(" '<frequency> <moves>', e.g. '1234  1.e4 c5 2.Nf3'.\n");
+    output("\n");
+    return false;
+}
+
+// A new game: the starting position, the game record emptied. Force mode,
+// pondering, post mode, the clocks and the depth limit stay as they were.
+bool cmdNew(Engine& engine, const Command& cmd) {
+    if (searchState == SEARCH_THINKING) return defer(cmd);
+    engine.SetPosition(nullptr);
+    drawOffered = false;
+    drawScoreCount = 0;
+    return false;
+}
+
+bool cmdUndo(Engine& engine, const Command& cmd) {
+    if (searchState == SEARCH_THINKING) return defer(cmd);
+    engine.RetractMove();
+    return false;
+}
+
+bool cmdRemove(Engine& engine, const Command& cmd) {
+    if (searchState == SEARCH_THINKING) return defer(cmd);
+    engine.RetractMove();
+    engine.RetractMove();
+    return false;
+}
+
+void reportIllegalFEN(const Engine& engine) {
+    output(engine.InXBoardMode() ? "tellusererror Illegal FEN position.\n" : "Illegal FEN position.\n");
+}
+
+// A position is read into a scratch position first, so a rejected FEN
+// leaves the game as it was.
+bool cmdSetBoard(Engine& engine, const Command& cmd) {
+    if (searchState == SEARCH_THINKING) return defer(cmd);
+    Position pos;
+    if (pos.ReadFromFEN(cmd.args) != OK) {
+        reportIllegalFEN(engine);
+        return false;
+    }
+    engine.SetPosition(&pos);
+    return false;
+}
+
+// Counts the leaves of the legal move tree of the current position, a check
+// and benchmark of move generation. The count is 64-bit: deep counts from
+// the starting position pass four billion.
+bool cmdPerft(Engine& engine, const Command& cmd) {
+    if (searchState == SEARCH_THINKING) return defer(cmd);
+    uint32_t depth;
+    if (!readUnsigned(cmd.args, depth)) {
+        output("Usage: perft <depth>\n");
+        return false;
+    }
+    if (depth > MAX_PERFT_DEPTH) {
+        output("Error (perft depth above %u): %u\n", MAX_PERFT_DEPTH, depth);
+        return false;
+    }
+    Timer timer;
+    uint64_t count = Perft(engine.searchPos, depth);
+    int32_t centis = timer.CentiSecs();
+    output("Moves: %" PRIu64 "  Time: %u.%02u s\n", count, unsigned(centis / 100), unsigned(centis % 100));
+    return false;
+}
+
+// Searches every position of a file of FEN lines with the thinking lines
+// shown, as a check of the search; the moves found are not played. While a
+// search runs the command waits for it to end, as "setboard" does.
+bool cmdTest(Engine& engine, const Command& cmd) {
+    if (searchState != SEARCH_IDLE) return defer(cmd);
+    const char* start = strTrimLeft(cmd.args);
+    size_t length = strcspn(start, " \t\r\n");
+    if (length == 0) return false;
+    if (length > MAX_TEST_FILE_NAME) {
+        output("Error (test file name longer than %zu characters): %.*s\n", MAX_TEST_FILE_NAME,
+               int(length), start);
+        return false;
+    }
+    char fileName[MAX_TEST_FILE_NAME + 1];
+    memcpy(fileName, start, length);
+    fileName[length] = '\0';
+    FILE* fp = fopen(fileName, "r");
+    if (fp == nullptr) return false;
+    static char line[TEST_LINE_SIZE];
+    while (fgets(line, sizeof(line), fp) != nullptr) {
+        engine.SetPostMode(true);
+        Position pos;
+        if (pos.ReadFromFEN(line) != OK) {
+            reportIllegalFEN(engine);
+            continue;
+        }
+        engine.SetPosition(&pos);
+        forceMode = false;
+        output("%s", line);
+        searchState = SEARCH_THINKING;
+        engine.Think(nullptr);
+        searchState = SEARCH_IDLE;
+        output("\n");
+    }
+    fclose(fp);
+    return false;
+}
+
+bool cmdQuit(Engine&, const Command&) { quitProgram(); }
+
+// Anything that is no command is tried as a move of the side to move.
+bool cmdMove(Engine& engine, const Command& cmd) {
+    SimpleMove move;
+    if (engine.gamePos.ParseMove(move, cmd.line) != OK) {
+        output("Error (unknown command): %s\n", cmd.line);
+        return false;
+    }
+    if (searchState == SEARCH_THINKING) {
+        output("Error (move input while thinking): %s\n", cmd.line);
+        return false;
+    }
+    engine.PlayMove(move);
+    return true;
+}
+
+// ---- Handlers of the pondering table
+
+// Every line the pondering table does not handle: the expected move itself
+// is a ponder hit and the search goes on as the engine's own, with the real
+// time limits; anything else stops the pondering search and runs after it.
+bool ponderHitTest(Engine& engine, const Command& cmd) {
+    if (engine.numGameMoves == 0) return defer(cmd);
+    SimpleMove& played = engine.gameMoves.back();
+    engine.gamePos.UndoSimpleMove(played);
+    SimpleMove move;
+    errorT err = engine.gamePos.ParseMove(move, cmd.line);
+    engine.gamePos.DoSimpleMove(played);
+    if (err != OK || !move.SameMove(expectedMove)) return defer(cmd);
+    ponderHit = true;
+    setSearchTime(engine);
+    searchState = SEARCH_THINKING;
+    return false;
+}
+
+bool deferCommand(Engine&, const Command& cmd) { return defer(cmd); }
+
+struct CommandEntry {
+    const char* word;
+    handlerT handler;
+};
+
+const CommandEntry MAIN_TABLE[] = {
+    {"?", cmdStop},           {".", cmdIgnore},          {"accepted", cmdIgnore},
+    {"computer", cmdIgnore},  {"hint", cmdIgnore},       {"random", cmdIgnore},
+    {"rejected", cmdIgnore},  {"result", cmdIgnore},     {"help", cmdHelp},
+    {"bk", cmdBk},            {"draw", cmdDraw},         {"easy", cmdEasy},
+    {"hard", cmdHard},        {"force", cmdForce},       {"go", cmdGo},
+    {"playother", cmdPlayOther}, {"level", cmdLevel},    {"st", cmdSt},
+    {"time", cmdTime},        {"otim", cmdOtim},         {"sd", cmdSd},
+    {"post", cmdPost},        {"nopost", cmdNoPost},     {"modes", cmdModes},
+    {"ping", cmdPing},        {"protover", cmdProtover}, {"xboard", cmdXBoard},
+    {"printboard", cmdPrintBoard}, {"makebook", cmdMakeBook}, {"new", cmdNew},
+    {"undo", cmdUndo},        {"remove", cmdRemove},     {"setboard", cmdSetBoard},
+    {"perft", cmdPerft},      {"test", cmdTest},         {"quit", cmdQuit},
+};
+
+const CommandEntry PONDER_TABLE[] = {
+    {".", cmdIgnore}, {"hint", cmdIgnore}, {"draw", cmdDraw}, {"otim", cmdOtim},
+    {"time", cmdTime}, {"ping", cmdPing},  {"test", deferCommand},
+};
+
+template <size_t N>
+handlerT findHandler(const CommandEntry (&table)[N], const char* word, handlerT fallback) {
+    for (const CommandEntry& e : table)
+        if (strcmp(e.word, word) == 0) return e.handler;
+    return fallback;
+}
+
+// Takes the held-back line, or reads one from standard input (at most 511
+// characters; the rest of a longer line comes as the next line). The end of
+// input ends the program as "quit" does.
+void readLine(char* line) {
+    if (pendingCommand[0] != '\0') {
+        strcpy(line, pendingCommand);
+        pendingCommand[0] = '\0';
+        return;
+    }
+    if (fgets(line, INPUT_LINE_SIZE, stdin) == nullptr) quitProgram();
+    size_t n = strlen(line);
+    while (n > 0 && line[n - 1] == '\n') line[--n] = '\0';
+    if (logFile != nullptr) fprintf(logFile, "tolvane> %s\n", line);
+}
+
+}  // namespace
+
+bool executeCommand(Engine& engine) {
+    if (!engine.InXBoardMode()) {
+        fputs("\n", stdout);
+        fputs("tolvane> ", stdout);
+    }
+    char line[INPUT_LINE_SIZE];
+    readLine(line);
+
+    // The command word runs from the first non-blank character to the first
+    // space; a tab does not end it.
+    const char* start = strTrimLeft(line);
+    if (*start == '\0') return false;
+    const char* space = strchr(start, ' ');
+    size_t wordLength = space != nullptr ? size_t(space - start) : strlen(start);
+    char word[INPUT_LINE_SIZE];
+    memcpy(word, start, wordLength);
+    word[wordLength] = '\0';
+    Command cmd{line, space != nullptr ? space + 1 : ""};
+
+    handlerT handler = searchState == SEARCH_PONDERING ? findHandler(PONDER_TABLE, word, ponderHitTest)
+                                                       : findHandler(MAIN_TABLE, word, cmdMove);
+    return handler(engine, cmd);
+}

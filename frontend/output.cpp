@@ -1,0 +1,33 @@
+// Output and logging: every protocol line and comment goes through output(),
+// which repeats it into the log file when one is open.
+#include <cstdarg>
+
+#include "frontend/tolvane.h"
+
+void output(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    vfprintf(stdout, format, args);
+    va_end(args);
+    if (logFile != nullptr) {
+        va_start(args, format);
+        vfprintf(logFile, format, args);
+        va_end(args);
+        fflush(logFile);
+    }
+}
+
+// Opens the log at most once per run; a name that cannot be created leaves
+// logging off.
+void startLogging(const char* fileName) {
+    if (logFile != nullptr) return;
+    logFile = fopen(fileName, "w");
+}
+
+void stopLogging() {
+    if (logFile == nullptr) return;
+    fclose(logFile);
+    logFile = nullptr;
+}
+
+bool isLogging() { return logFile != nullptr; }

@@ -1,0 +1,63 @@
+// Replying to a move: the engine's answer on the protocol after a search,
+// with mate and stalemate announcements, draw offers and resignation.
+#include "frontend/tolvane.h"
+
+// Material values for the draw rules; kings count nothing.
+static int32_t sideMaterial(const Engine& engine, colorT c) {
+    const uint8_t* mc = engine.searchPos.GetMaterial();
+    return 900 * mc[piece_Make(c, QUEEN)] + 500 * mc[piece_Make(c, ROOK)] +
+           300 * (mc[piece_Make(c, BISHOP)] + mc[piece_Make(c, KNIGHT)]) + 100 * mc[piece_Make(c, PAWN)];
+}
+
+int32_t ScoreWhiteMaterial(const Engine& engine) { return sideMaterial(engine, WHITE); }
+int32_t ScoreBlackMaterial(const Engine& engine) { return sideMaterial(engine, BLACK); }
+
+int32_t ScoreMaterial(const Engine& engine) {
+    int32_t white = ScoreWhiteMaterial(engine), black = ScoreBlackMaterial(engine);
+    return engine.searchPos.GetToMove() == WHITE ? white - black : black - white;
+}
+
+// Answers the position after a search. A draw is accepted when the engine
+// stands worse, or dead level without a material lead; a draw is offered
+// after four level replies in a row without a lead; a lost game is resigned
+// only while the opponent still has time to win it. A search stopped before
+// its first iteration finished scores -MATE_SCORE although moves exist:
+// that score means nothing, so the best move found so far is played and
+// no draw or resignation decision is taken on it.
+void makeReply(Engine& engine, MoveList& list, int32_t score) {
+    Position& game = engine.gamePos;
+    if (list.Size() == 0) {
+        if (score == 0) output("1/2-1/2 {Stalemate}\n");
+        else if (game.GetToMove() == BLACK) output("1-0 {White mates}\n");
+        else output("0-1 {Black mates}\n");
+        return;
+    }
+    bool scoreKnown = score > -MATE_SCORE;
+    if (list.Size() > 1 && scoreKnown) {
+        if (config.draw && drawOffered && (score < -50 || (score == 0 && ScoreMaterial(engine) <= 0)))
+            output("offer draw\n");
+        if (score == 0) {
+            drawScoreCount++;
+            if (config.draw && drawScoreCount >= 4 && ScoreMaterial(engine) <= 0) {
+                output("offer draw\n");
+                drawScoreCount = 0;
+            }
+        } else {
+            drawScoreCount = 0;
+        }
+        if (config.resign && score < -800 && opponentClock > 2000) {
+            output(game.GetToMove() == BLACK ? "1-0 {Black resigns}\n" : "0-1 {White resigns}\n");
+            engine.SetPosition(nullptr);
+            drawOffered = false;
+            drawScoreCount = 0;
+            return;
+        }
+    }
+    SimpleMove move = list.Get(0);
+    char san[16];
+    game.WriteSAN(move, san);
+    engine.PlayMove(move);
+    output("move %s\n", san);
+    if (game.IsKingInMate()) output(game.GetToMove() == BLACK ? "1-0 {White mates}\n" : "0-1 {Black mates}\n");
+    drawOffered = false;
+}

@@ -1,0 +1,50 @@
+// Time control: the clock state sent by xboard becomes the three time limits
+// of the engine's next search.
+#include <algorithm>
+
+#include "frontend/tolvane.h"
+
+// The shortest limit a search is given, in milliseconds. A clock that is
+// already negative or almost empty would otherwise give limits the search
+// has passed before its first iteration ends; a move is still better than
+// a loss on time by a search that cannot start.
+constexpr int64_t MIN_SEARCH_MS = 10;
+
+static int32_t clampLimit(int64_t ms) {
+    return int32_t(std::clamp<int64_t>(ms, MIN_SEARCH_MS, INT32_MAX));
+}
+
+// Budgets the move: a fixed time in "st" mode, an equal share of the time
+// left in a classical control (keeping a reserve), the increment plus a
+// thirtieth of the clock in increment play, a thirtieth in sudden death.
+// The normal limit may shrink to a quarter on an easy move and grow to four
+// times on a hard one, never to within a tenth of a second of the flag.
+// The arithmetic is 64-bit so that absurd clock values cannot overflow;
+// every value a real clock sends gives the same result as 32-bit.
+void setSearchTime(Engine& engine) {
+    int64_t ms = int64_t(ownClock) * 10;
+    int64_t a;
+    if (fixedTime) {
+        a = ms;
+    } else if (movesPerControl != 0) {
+        uint32_t played = engine.GetPosition()->PlyNumber / 2u;
+        int64_t k = int64_t(movesPerControl - played % movesPerControl);
+        int64_t usable = ms < 4000 ? ms / 2 : ms < 20000 ? ms - 2000 : ms - 5000;
+        a = usable / k;
+    } else if (incrementSeconds != 0) {
+        int64_t r = ms - 500;
+        if (r <= 100) r = 100;
+        int64_t inc = int64_t(incrementSeconds) * 1000;
+        a = r > inc ? inc + r / 30 : (r * 8) / 10;
+    } else {
+        a = ms / 30;
+    }
+    int64_t minimum = a, maximum = a;
+    if (!fixedTime) {
+        minimum = a / 4;
+        maximum = ms < 4 * a + 100 ? ms - 100 : 4 * a;
+    }
+    engine.searchTime = clampLimit(a);
+    engine.minSearchTime = clampLimit(minimum);
+    engine.maxSearchTime = clampLimit(maximum);
+}
