@@ -131,6 +131,7 @@ TEST(PositionSetup, ClearAndCopy) {
 }
 
 TEST(PositionHashing, KeysFollowPlacementOnly) {
+    initHashValues();
     EXPECT_EQ(HashKeys[WK][A1], 0x039B11BFu);
     EXPECT_EQ(HashKeys[WK][H1], 0x32EF9CD4u);
     for (int sq = 0; sq < 64; sq++)
