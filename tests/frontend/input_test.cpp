@@ -1,0 +1,446 @@
+// Input polling: inputReady on pipes, files, terminals and a closed input,
+// the callback's hand-over to the interpreter, and, with the real program
+// over pipes, what input does while the engine searches.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "frontend/engine_process.h"
+#include "frontend/tolvane.h"
+
+namespace {
+
+// Standard input gets a real stdio buffer before anything reads from it, as
+// it would have in a program that does not make it unbuffered: then a line
+// can be read ahead into the buffer, out of sight of poll().
+[[maybe_unused]] const int stdinBuffered = setvbuf(stdin, nullptr, _IOFBF, 4096);
+
+bool DescriptorZeroHasData() {
+    struct pollfd p = {0, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+}
+
+// Puts another file on descriptor 0 for one test and restores the real one
+// afterwards. An alarm bounds every test: a read that blocks by mistake
+// ends the test program instead of hanging it.
+class InputReadyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedStdin = dup(0);
+        ASSERT_GE(savedStdin, 0);
+        clearerr(stdin);
+        pendingCommand[0] = '\0';
+        alarm(10);
+    }
+    void TearDown() override {
+        alarm(0);
+        if (writeEnd >= 0) close(writeEnd);
+        dup2(savedStdin, 0);
+        close(savedStdin);
+        clearerr(stdin);
+        pendingCommand[0] = '\0';
+        searchState = SEARCH_IDLE;
+    }
+    // Descriptor 0 becomes the read end of a new pipe; writeEnd is the other.
+    void UsePipe() {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        dup2(fds[0], 0);
+        close(fds[0]);
+        writeEnd = fds[1];
+    }
+    void Write(const char* text) { ASSERT_EQ(write(writeEnd, text, strlen(text)), ssize_t(strlen(text))); }
+    void CloseWriter() {
+        close(writeEnd);
+        writeEnd = -1;
+    }
+    std::string ReadLine() {
+        char buf[512];
+        if (fgets(buf, sizeof buf, stdin) == nullptr) return "<end>";
+        return buf;
+    }
+    // Descriptor 0 becomes a regular file holding text.
+    void UseFile(const char* text) {
+        char name[] = "/tmp/tolvane-input-XXXXXX";
+        int fd = mkstemp(name);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, text, strlen(text)), ssize_t(strlen(text)));
+        lseek(fd, 0, SEEK_SET);
+        unlink(name);
+        dup2(fd, 0);
+        close(fd);
+    }
+
+    int savedStdin = -1;
+    int writeEnd = -1;
+};
+
+TEST_F(InputReadyTest, PipeIsReadyWhenBytesWaitOrTheWriterHasGone) {
+    UsePipe();
+    EXPECT_FALSE(inputReady()) << "empty pipe, writer still open";
+    Write("p");
+    EXPECT_TRUE(inputReady()) << "a single byte counts; the read then waits for the line";
+    Write("ing 1\n");
+    EXPECT_TRUE(inputReady());
+    EXPECT_EQ(ReadLine(), "ping 1\n");
+    EXPECT_FALSE(inputReady()) << "the line was consumed";
+    CloseWriter();
+    EXPECT_TRUE(inputReady()) << "a closed input counts, so the next read sees its end";
+    EXPECT_EQ(ReadLine(), "<end>");
+    EXPECT_TRUE(inputReady()) << "a stream at its end stays ready";
+}
+
+TEST_F(InputReadyTest, HeldBackLineCountsWithoutLookingAtInput) {
+    UsePipe();
+    strcpy(pendingCommand, "undo");
+    EXPECT_TRUE(inputReady());
+    pendingCommand[0] = '\0';
+    EXPECT_FALSE(inputReady());
+}
+
+// Two lines arrive in one write; the first read takes both into the stdio
+// buffer and leaves the pipe empty. The second line must still count.
+TEST_F(InputReadyTest, LineReadAheadIntoTheStdioBufferCounts) {
+    UsePipe();
+    Write("ping 1\n?\n");
+    EXPECT_EQ(ReadLine(), "ping 1\n");
+    ASSERT_FALSE(DescriptorZeroHasData()) << "the second line should sit in the stdio buffer";
+    EXPECT_TRUE(inputReady());
+    EXPECT_EQ(ReadLine(), "?\n");
+    EXPECT_FALSE(inputReady());
+
+    // A character pushed back into the stream counts as well.
+    ASSERT_EQ(ungetc('x', stdin), 'x');
+    EXPECT_TRUE(inputReady());
+    EXPECT_EQ(getc(stdin), 'x');
+    EXPECT_FALSE(inputReady());
+}
+
+TEST_F(InputReadyTest, FileIsAlwaysReady) {
+    for (const char* content : {"ping 1\nquit\n", ""}) {
+        SCOPED_TRACE(std::string("file content: '") + content + "'");
+        UseFile(content);
+        clearerr(stdin);
+        EXPECT_TRUE(inputReady());
+        while (ReadLine() != "<end>") {
+        }
+        EXPECT_TRUE(inputReady()) << "at the end of the file";
+    }
+}
+
+TEST_F(InputReadyTest, ClosedDescriptorCountsAsWaiting) {
+    close(0);
+    EXPECT_TRUE(inputReady());
+    EXPECT_EQ(ReadLine(), "<end>");
+}
+
+// A terminal in line mode: typed characters are waiting only once the line
+// is finished with Return, so half a typed word does not stop a search.
+TEST_F(InputReadyTest, TerminalIsReadyOnlyForACompleteLine) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) GTEST_SKIP() << "no pseudo-terminal";
+    int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    dup2(slave, 0);
+    close(slave);
+    EXPECT_FALSE(inputReady());
+    ASSERT_EQ(write(master, "pi", 2), 2);
+    usleep(20000);
+    EXPECT_FALSE(inputReady()) << "an unfinished line";
+    ASSERT_EQ(write(master, "ng\n", 3), 3);
+    usleep(20000);
+    EXPECT_TRUE(inputReady());
+    EXPECT_EQ(ReadLine(), "ping\n");
+    EXPECT_FALSE(inputReady());
+    close(master);
+}
+
+// The callback leaves the input alone when nothing waits (the interpreter
+// would block the search on its read), and otherwise runs one line and
+// passes the interpreter's verdict to the search.
+TEST_F(InputReadyTest, CallbackRunsOneWaitingLineAndPassesItsVerdict) {
+    Engine engine;
+    engine.SetXBoardMode(true);
+    UsePipe();
+    searchState = SEARCH_THINKING;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(callback(&engine, nullptr)) << "nothing waiting";
+
+    struct Case {
+        const char* line;
+        bool stops;
+    };
+    const Case cases[] = {{"ping 9\n", false}, {"?\n", true}, {"otim 500\n", false}, {"undo\n", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        pendingCommand[0] = '\0';
+        Write(c.line);
+        EXPECT_EQ(callback(&engine, nullptr), c.stops);
+        EXPECT_FALSE(DescriptorZeroHasData()) << "exactly the waiting line was read";
+    }
+    EXPECT_STREQ(pendingCommand, "undo") << "the deferred line is held back";
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("pong 9\n"), std::string::npos) << out;
+    EXPECT_EQ(opponentClock, 500u);
+    opponentClock = 4000;
+}
+
+// ---- The real program over pipes
+
+// The leading depth of a thinking line, or -1 for any other line.
+int ThinkingDepth(const std::string& line) {
+    int depth = -1, used = 0;
+    if (sscanf(line.c_str(), " %d%n", &depth, &used) != 1) return -1;
+    if (used >= int(line.size()) || line[size_t(used)] != ' ') return -1;
+    int fields = 0;
+    bool inField = false;
+    for (char ch : line) {
+        if (ch != ' ' && !inField) fields++;
+        inField = ch != ' ';
+    }
+    return fields >= 5 ? depth : -1;
+}
+
+bool IsMoveLine(const std::string& s) { return s.rfind("move ", 0) == 0; }
+
+// An engine in xboard mode, ready (it has answered a ping).
+class SearchInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(engine.Started());
+        engine.Send("xboard");
+        engine.Send("ping 0");
+        ASSERT_TRUE(engine.WaitForLine("pong 0", 5000)) << engine.Transcript();
+        engine.SetMark();
+    }
+    // Sends the commands and "go", and waits until the search has run for a
+    // moment, so that what follows arrives while it thinks.
+    void StartLongSearch(const std::string& setup = "") {
+        if (!setup.empty()) engine.Send(setup);
+        engine.Send("st 30");
+        engine.Send("go");
+        engine.Drain(300);
+        ASSERT_FALSE(engine.WaitFor(IsMoveLine, 0)) << "the search ended early\n" << engine.Transcript();
+    }
+    // Stops the search with "?"; the index of the "move" line.
+    size_t StopSearch() {
+        engine.Send("?");
+        auto move = engine.WaitFor(IsMoveLine, 2000);
+        EXPECT_TRUE(move) << "no move after ?\n" << engine.Transcript();
+        return move ? *move : 0;
+    }
+    // Sends a ping and waits for its pong: everything sent before it has
+    // been executed. The index of the pong line.
+    size_t Barrier(int id) {
+        engine.Send("ping " + std::to_string(id));
+        auto pong = engine.WaitForLine("pong " + std::to_string(id), 3000);
+        EXPECT_TRUE(pong) << engine.Transcript();
+        return pong ? *pong : 0;
+    }
+    bool AnyLineBetween(size_t from, size_t to, const std::function<bool(const std::string&)>& pred) {
+        for (size_t i = from; i < to && i < engine.Lines().size(); i++)
+            if (pred(engine.Lines()[i])) return true;
+        return false;
+    }
+
+    EngineProcess engine{{"hash=1"}};
+};
+
+TEST_F(SearchInputTest, PingIsAnsweredAtOnceWhileTheSearchGoesOn) {
+    StartLongSearch();
+    auto sent = EngineProcess::Clock::now();
+    engine.Send("ping 7");
+    auto pong = engine.WaitForLine("pong 7", 1000);
+    ASSERT_TRUE(pong) << engine.Transcript();
+    EXPECT_LT(MillisSince(sent), 1000);
+    EXPECT_FALSE(AnyLineBetween(engine.Mark(), *pong, IsMoveLine)) << "ping must not stop the search";
+    engine.Drain(300);
+    EXPECT_FALSE(engine.WaitFor(IsMoveLine, 0)) << "the search goes on after the pong\n" << engine.Transcript();
+    StopSearch();
+}
+
+TEST_F(SearchInputTest, QuestionMarkMakesItMoveAtOnce) {
+    StartLongSearch();
+    auto sent = EngineProcess::Clock::now();
+    engine.Send("?");
+    auto move = engine.WaitFor(IsMoveLine, 2000);
+    ASSERT_TRUE(move) << engine.Transcript();
+    EXPECT_LT(MillisSince(sent), 1000);
+    Position start;
+    start.StdStart();
+    SimpleMove m;
+    EXPECT_EQ(start.ParseMove(m, engine.Lines()[*move].c_str() + 5), OK)
+        << "a legal first move: " << engine.Lines()[*move];
+}
+
+// "time" sent during a search replaces the fixed time per move, so the
+// engine's next move comes after half a second instead of thirty.
+TEST_F(SearchInputTest, TimeSentDuringTheSearchIsTaken) {
+    StartLongSearch();
+    engine.Send("time 50");
+    size_t move = StopSearch();
+    engine.SetMark(move + 1);
+    auto sent = EngineProcess::Clock::now();
+    engine.Send("Nf6");  // legal after any first move of White
+    ASSERT_TRUE(engine.WaitFor(IsMoveLine, 5000)) << engine.Transcript();
+    EXPECT_LT(MillisSince(sent), 3000);
+}
+
+// "otim" sent during a search is seen by the reply: a hopeless engine
+// resigns only while the opponent has more than 20 seconds left.
+TEST_F(SearchInputTest, OtimSentDuringTheSearchIsTaken) {
+    struct Case {
+        const char* otim;
+        bool resigns;
+    };
+    for (const Case c : {Case{"otim 1000", false}, Case{"otim 3000", true}}) {
+        SCOPED_TRACE(c.otim);
+        engine.SetMark();
+        StartLongSearch("setboard k6r/8/8/8/8/2q5/8/K7 w - - 0 1");
+        engine.Send(c.otim);
+        engine.Send("?");
+        auto answer = engine.WaitFor(
+            [](const std::string& s) { return IsMoveLine(s) || s == "0-1 {White resigns}"; }, 2000);
+        ASSERT_TRUE(answer) << engine.Transcript();
+        EXPECT_EQ(engine.Lines()[*answer] == "0-1 {White resigns}", c.resigns) << engine.Transcript();
+    }
+}
+
+TEST_F(SearchInputTest, NopostDuringTheSearchSilencesIt) {
+    engine.Send("post");
+    StartLongSearch();
+    ASSERT_TRUE(engine.WaitFor([](const std::string& s) { return ThinkingDepth(s) >= 0; }, 5000))
+        << "post mode shows thinking lines\n" << engine.Transcript();
+    engine.Send("nopost");
+    size_t pong = Barrier(1);
+    engine.Drain(500);
+    size_t move = StopSearch();
+    EXPECT_FALSE(AnyLineBetween(pong, move, [](const std::string& s) { return ThinkingDepth(s) >= 0; }))
+        << engine.Transcript();
+}
+
+TEST_F(SearchInputTest, PostDuringTheSearchShowsItsThinking) {
+    engine.Send("nopost");
+    StartLongSearch();
+    size_t pong = Barrier(1);
+    engine.Send("post");
+    auto thinking = engine.WaitFor([](const std::string& s) { return ThinkingDepth(s) >= 0; }, 15000, pong);
+    EXPECT_TRUE(thinking) << engine.Transcript();
+    StopSearch();
+    EXPECT_FALSE(AnyLineBetween(engine.Mark(), pong, [](const std::string& s) { return ThinkingDepth(s) >= 0; }))
+        << "no thinking lines before post\n" << engine.Transcript();
+}
+
+// A legal move typed while the engine thinks is refused and not played;
+// an illegal one is an unknown command.
+TEST_F(SearchInputTest, MoveInputWhileThinkingIsRefused) {
+    StartLongSearch();
+    engine.Send("e4");
+    engine.Send("e5");
+    ASSERT_TRUE(engine.WaitForLine("Error (move input while thinking): e4", 1000)) << engine.Transcript();
+    ASSERT_TRUE(engine.WaitForLine("Error (unknown command): e5", 1000)) << engine.Transcript();
+    size_t move = StopSearch();
+    // The engine's reply was a first move for White, so e4 was not played.
+    Position start;
+    start.StdStart();
+    SimpleMove m;
+    EXPECT_EQ(start.ParseMove(m, engine.Lines()[move].c_str() + 5), OK) << engine.Lines()[move];
+}
+
+// Commands that change the game stop the search, wait until the reply has
+// been played and then run. Each case checks the effect with a move that
+// is legal only if the deferred command ran after the reply.
+TEST_F(SearchInputTest, GameChangingCommandsRunAfterTheReply) {
+    struct Case {
+        const char* name;
+        const char* setup;    // before "go"
+        const char* command;  // sent during the search
+        const char* probe;    // in force mode afterwards: legal only if the command ran
+    };
+    const Case cases[] = {
+        // The deferred undo takes back the reply: White is to move again.
+        {"undo", "", "undo", "e3"},
+        // After 1.e4 e5 and the reply, two plies back: Black's e-pawn is on e7.
+        {"remove", "e4\ne5", "remove", "e5"},
+        {"new", "setboard rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2", "new", "e4"},
+        {"setboard", "", "setboard 4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "Ra7"},
+    };
+    int id = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.Send("new");
+        engine.Send("force");
+        engine.SetMark();
+        StartLongSearch(c.setup);
+        auto sent = EngineProcess::Clock::now();
+        engine.Send(c.command);
+        auto move = engine.WaitFor(IsMoveLine, 2000);
+        ASSERT_TRUE(move) << "the deferred command stops the search\n" << engine.Transcript();
+        EXPECT_LT(MillisSince(sent), 1000);
+        engine.Send("force");
+        engine.Send(c.probe);
+        size_t pong = Barrier(id++);
+        EXPECT_FALSE(AnyLineBetween(*move, pong, [](const std::string& s) { return s.rfind("Error", 0) == 0; }))
+            << engine.Transcript();
+    }
+}
+
+// perft and test also wait for the reply; their output follows the move.
+TEST_F(SearchInputTest, PerftAndTestRunAfterTheReply) {
+    std::string fenFile = engine.Directory() + "/one.fen";
+    std::ofstream(fenFile) << "4k3/8/8/8/8/8/8/R3K3 w - - 0 1\n";
+    struct Case {
+        std::string command;
+        std::string output;  // a line it prints
+    };
+    const Case cases[] = {{"perft 1", "Moves: 20  Time:"}, {"test " + fenFile, "4k3/8/8/8/8/8/8/R3K3 w - - 0 1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        engine.Send("new");
+        engine.Send("sd 40");
+        engine.SetMark();
+        StartLongSearch();
+        engine.Send(c.command);
+        engine.Send("sd 3");  // keeps the search of "test" short
+        auto move = engine.WaitFor(IsMoveLine, 2000);
+        ASSERT_TRUE(move) << engine.Transcript();
+        auto shown = engine.WaitForPrefix(c.output, 5000);
+        ASSERT_TRUE(shown) << engine.Transcript();
+        EXPECT_GT(*shown, *move);
+        Barrier(20);
+    }
+}
+
+// The end of input ends the program with status 0 as "quit" does: while
+// idle, in the middle of a search, and after half a line.
+TEST_F(SearchInputTest, ClosedInputDuringASearchEndsTheProgram) {
+    StartLongSearch();
+    engine.CloseInput();
+    auto closed = EngineProcess::Clock::now();
+    EXPECT_EQ(engine.WaitExit(3000), 0) << engine.Transcript();
+    EXPECT_LT(MillisSince(closed), 1500);
+}
+
+TEST(EndOfInput, EndsTheProgramWithStatusZero) {
+    for (const char* last : {"", "pin"}) {
+        SCOPED_TRACE(std::string("last text '") + last + "'");
+        EngineProcess engine({"hash=1"});
+        engine.Send("xboard");
+        engine.SendRaw(last);
+        engine.CloseInput();
+        auto closed = EngineProcess::Clock::now();
+        EXPECT_EQ(engine.WaitExit(3000), 0) << engine.Transcript();
+        EXPECT_LT(MillisSince(closed), 1500);
+    }
+}
+
+}  // namespace
