@@ -1,0 +1,139 @@
+// Perft over the positions of the perft data file: every published count up
+// to a leaf budget must match. The deeper counts run in bench/perft_bench.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "board/movelist.h"
+#include "board/position.h"
+#include "support/testutil.h"
+
+namespace {
+
+// Sanitizer builds run the same tree several times slower, so they count
+// fewer leaves per position.
+#if defined(__SANITIZE_ADDRESS__)
+#define TOLVANE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TOLVANE_SANITIZED 1
+#endif
+#endif
+
+#ifdef TOLVANE_SANITIZED
+constexpr unsigned long long LEAF_BUDGET = 1000000;
+#else
+constexpr unsigned long long LEAF_BUDGET = 5000000;
+#endif
+
+std::string MoveName(const SimpleMove& m) {
+    std::string s;
+    s += char('a' + square_Fyle(m.From));
+    s += char('1' + square_Rank(m.From));
+    s += char('a' + square_Fyle(m.To));
+    s += char('1' + square_Rank(m.To));
+    if (m.Promotion != EMPTY) s += char(piece_Char(piece_Make(BLACK, m.Promotion)));
+    return s;
+}
+
+// Per-root-move counts, printed when a total is wrong, to find the move
+// whose subtree differs.
+std::string Divide(Position& pos, uint32_t depth) {
+    std::string out;
+    MoveList list;
+    pos.GenerateMoves(&list);
+    for (uint32_t i = 0; i < list.Size(); i++) {
+        SimpleMove m = list.Get(i);
+        pos.DoSimpleMove(m);
+        out += "  " + MoveName(m) + " " + std::to_string(Perft(pos, depth - 1)) + "\n";
+        pos.UndoSimpleMove(m);
+    }
+    return out;
+}
+
+// Walks the tree, checking every redundant member after each make and the
+// exact restoration after each unmake.
+void WalkConsistency(Position& pos, uint32_t depth, const std::string& path) {
+    if (depth == 0) return;
+    MoveList list;
+    pos.GenerateMoves(&list);
+    for (uint32_t i = 0; i < list.Size(); i++) {
+        SimpleMove m = list.Get(i);
+        const PositionSnapshot before = Snapshot(pos);
+        pos.DoSimpleMove(m);
+        const std::string here = path + " " + MoveName(m);
+        ASSERT_EQ(CheckConsistency(pos), "") << here;
+        WalkConsistency(pos, depth - 1, here);
+        if (::testing::Test::HasFatalFailure()) return;
+        pos.UndoSimpleMove(m);
+        ASSERT_TRUE(Snapshot(pos) == before) << here;
+    }
+}
+
+const std::vector<PerftCase>& Cases() {
+    static const std::vector<PerftCase> cases = LoadPerftFile(DataPath("perft.epd"));
+    return cases;
+}
+
+class PerftFile : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(PerftFile, CountsWithinBudget) {
+    const PerftCase& pc = Cases()[GetParam()];
+    Position pos;
+    ASSERT_EQ(pos.ReadFromFEN(pc.fen.c_str()), OK) << pc.fen;
+    const PositionSnapshot start = Snapshot(pos);
+    int checked = 0;
+    for (const auto& [depth, leaves] : pc.counts) {
+        if (leaves > LEAF_BUDGET) break;
+        const uint64_t got = Perft(pos, uint32_t(depth));
+        ASSERT_TRUE(Snapshot(pos) == start) << "position changed by perft " << depth;
+        if (got != leaves) {
+            ADD_FAILURE() << pc.fen << "\ndepth " << depth << ": " << got << " leaves, expected " << leaves
+                          << "\n" << Divide(pos, uint32_t(depth));
+            return;
+        }
+        checked++;
+    }
+    EXPECT_GT(checked, 0) << "no depth within the budget for " << pc.fen;
+}
+
+TEST_P(PerftFile, MakeUndoStaysConsistent) {
+    const PerftCase& pc = Cases()[GetParam()];
+    Position pos;
+    ASSERT_EQ(pos.ReadFromFEN(pc.fen.c_str()), OK) << pc.fen;
+    WalkConsistency(pos, 2, pc.fen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, PerftFile, ::testing::Range(size_t(0), Cases().size()),
+                         [](const ::testing::TestParamInfo<size_t>& param) {
+                             char name[16];
+                             std::snprintf(name, sizeof name, "Line%03zu", param.param + 1);
+                             return std::string(name);
+                         });
+
+TEST(PerftData, FileIsThere) {
+    ASSERT_GE(Cases().size(), 100u);
+    EXPECT_EQ(Cases()[0].counts.size(), 6u);
+}
+
+// The small counts of the initial position and the trivial ones.
+TEST(Perft, StartPositionAndEdgeDepths) {
+    Position pos;
+    pos.StdStart();
+    EXPECT_EQ(Perft(pos, 0), 1u);
+    EXPECT_EQ(Perft(pos, 1), 20u);
+    EXPECT_EQ(Perft(pos, 2), 400u);
+    EXPECT_EQ(Perft(pos, 3), 8902u);
+    EXPECT_EQ(Perft(pos, 4), 197281u);
+
+    // Checkmate (fool's mate) and stalemate: no moves, 0 leaves at depth 1.
+    ASSERT_EQ(pos.ReadFromFEN("rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3"), OK);
+    EXPECT_EQ(Perft(pos, 0), 1u);
+    EXPECT_EQ(Perft(pos, 1), 0u);
+    EXPECT_EQ(Perft(pos, 3), 0u);
+    ASSERT_EQ(pos.ReadFromFEN("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"), OK);
+    EXPECT_EQ(Perft(pos, 1), 0u);
+}
+
+}  // namespace
