@@ -11,8 +11,11 @@
 
 namespace {
 
-// Sanitizer builds run the same tree several times slower, so they count
-// fewer leaves per position.
+// Every depth whose count is within the budget is checked. Sanitizer builds
+// run the same tree several times slower, so they take a smaller budget, but
+// still check the first count of a position when it is within the full one.
+constexpr unsigned long long FULL_LEAF_BUDGET = 5000000;
+
 #if defined(__SANITIZE_ADDRESS__)
 #define TOLVANE_SANITIZED 1
 #elif defined(__has_feature)
@@ -24,7 +27,7 @@ namespace {
 #ifdef TOLVANE_SANITIZED
 constexpr unsigned long long LEAF_BUDGET = 1000000;
 #else
-constexpr unsigned long long LEAF_BUDGET = 5000000;
+constexpr unsigned long long LEAF_BUDGET = FULL_LEAF_BUDGET;
 #endif
 
 std::string MoveName(const SimpleMove& m) {
@@ -85,7 +88,8 @@ TEST_P(PerftFile, CountsWithinBudget) {
     const PositionSnapshot start = Snapshot(pos);
     int checked = 0;
     for (const auto& [depth, leaves] : pc.counts) {
-        if (leaves > LEAF_BUDGET) break;
+        const unsigned long long budget = checked == 0 ? FULL_LEAF_BUDGET : LEAF_BUDGET;
+        if (leaves > budget) break;
         const uint64_t got = Perft(pos, uint32_t(depth));
         ASSERT_TRUE(Snapshot(pos) == start) << "position changed by perft " << depth;
         if (got != leaves) {
