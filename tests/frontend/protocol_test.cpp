@@ -1,0 +1,504 @@
+// End-to-end tests of the xboard protocol and the console commands: the
+// real tolvane program is started with pipes and spoken to as xboard does.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include <set>
+
+#include "board/movelist.h"
+#include "board/position.h"
+#include "frontend/tolvane_session.h"
+
+namespace {
+
+constexpr int WAIT_MS = 5000;  // ample for any reply of these small searches
+
+// The text of the first line that starts with `prefix` at or after `from`.
+std::string LineStarting(const std::string& text, const std::string& prefix, size_t from = 0) {
+    size_t at = from;
+    for (;;) {
+        at = text.find(prefix, at);
+        if (at == std::string::npos) return "";
+        if (at == 0 || text[at - 1] == '\n' || text[at - 1] == ' ') break;
+        at++;
+    }
+    size_t end = text.find('\n', at);
+    return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    return n;
+}
+
+const char* const STARTING_BOARD =
+    "   r n b q k b n r \n"
+    "   p p p p p p p p \n"
+    "   . . . . . . . . \n"
+    "   . . . . . . . . \n"
+    "   . . . . . . . . \n"
+    "   . . . . . . . . \n"
+    "   P P P P P P P P \n"
+    "   R N B Q K B N R \n";
+
+// A session in xboard mode, past the handshake.
+class XBoardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(s.Start());
+        ASSERT_TRUE(s.WaitFor("# Opening book"));
+        s.Send("xboard");
+        s.Send("protover 2");
+        ASSERT_TRUE(s.WaitFor("feature colors=0 done=1\n")) << s.Output();
+        s.SetMark();
+    }
+    // Sends the line and returns everything printed up to the answer of a
+    // ping sent after it, so that a test sees all that the line produced.
+    std::string Ask(const std::string& line) {
+        static int serial = 100;
+        int n = serial++;
+        s.SetMark();
+        size_t from = s.Mark();
+        s.Send(line);
+        s.Send("ping " + std::to_string(n));
+        std::string pong = "pong " + std::to_string(n) + "\n";
+        EXPECT_TRUE(s.WaitFor(pong, WAIT_MS)) << "no " << pong << s.Since(from);
+        std::string out = s.Since(from);
+        size_t end = out.rfind(pong);
+        return end == std::string::npos ? out : out.substr(0, end);
+    }
+    std::string Board() {
+        size_t from = s.Output().size();
+        s.Send("printboard");
+        s.Send("ping 1");
+        EXPECT_TRUE(s.WaitFor("pong 1\n", WAIT_MS, from) != std::string::npos);
+        std::string out = s.Since(from);
+        return out.substr(0, out.rfind("pong 1\n"));
+    }
+    TolvaneSession s;
+};
+
+// ---- Start-up, handshake, console
+
+TEST(StartUp, BannerInOrderThenPromptAndQuitExitsZero) {
+    TolvaneSession s;
+    ASSERT_TRUE(s.Start());
+    ASSERT_TRUE(s.WaitFor("tolvane> ")) << s.Output();
+    EXPECT_EQ(s.Output(),
+              "# Tolvane 3.6.1 (IID) KV   https://example.org/tolvane\n"
+              "# Configuration file (tolvane.ini) was not loaded.\n"
+              "# Log file (tolvane.log): off.\n"
+              "# Futility pruning: off.\n"
+              "# Main hash table size:  16 MB =  1048576 entries.\n"
+              "# Pawn hash table size:   1 MB =    65536 entries.\n"
+              "# Opening book (tolvane.tbk): 0 positions.\n"
+              "\ntolvane> ");
+    s.Send("quit");
+    EXPECT_EQ(s.WaitExit(), 0);
+}
+
+TEST(StartUp, EndOfInputExitsZero) {
+    TolvaneSession s;
+    ASSERT_TRUE(s.Start());
+    ASSERT_TRUE(s.WaitFor("tolvane> "));
+    s.CloseInput();
+    EXPECT_EQ(s.WaitExit(), 0);
+}
+
+TEST(StartUp, EndOfInputInsideALineExitsZero) {
+    TolvaneSession s;
+    ASSERT_TRUE(s.Start());
+    s.SendRaw("ping 3");  // no line end
+    s.CloseInput();
+    EXPECT_EQ(s.WaitExit(), 0);
+    EXPECT_NE(s.Output().find("pong 3\n"), std::string::npos);
+}
+
+TEST(StartUp, ConsolePromptBeforeEveryReadAndNoneInXBoardMode) {
+    TolvaneSession s;
+    ASSERT_TRUE(s.Start());
+    ASSERT_TRUE(s.WaitFor("tolvane> "));
+    s.SetMark();
+    size_t from = s.Mark();
+    s.Send("ping 1");
+    s.Send("");
+    s.Send("xboard");
+    s.Send("ping 2");
+    s.Send("ping 3");
+    ASSERT_TRUE(s.WaitFor("pong 3\n"));
+    s.Drain(100);
+    // Each read prints a line end and the prompt; "xboard" answers with one
+    // empty line, and from then on there is no prompt.
+    EXPECT_EQ(s.Since(from), "pong 1\n\ntolvane> \ntolvane> \npong 2\npong 3\n");
+    s.Send("quit");
+    EXPECT_EQ(s.WaitExit(), 0);
+}
+
+TEST_F(XBoardTest, ProtoverAnnouncesTheFourFeatureLines) {
+    EXPECT_EQ(Ask("protover 2"),
+              "feature myname=\"Tolvane 3.6.1 (IID) KV\"\n"
+              "feature san=1 analyze=0 time=1 draw=1\n"
+              "feature ping=1 setboard=1 playother=1 sigint=0\n"
+              "feature colors=0 done=1\n");
+    // Whatever the version number, or none.
+    EXPECT_EQ(Count(Ask("protover"), "feature "), 4u);
+}
+
+TEST_F(XBoardTest, PingAnswersWithItsArgument) {
+    EXPECT_EQ(Ask("ping 7"), "pong 7\n");
+    EXPECT_EQ(Ask("ping"), "pong \n");
+    EXPECT_EQ(Ask("ping a b  c"), "pong a b  c\n");
+}
+
+TEST_F(XBoardTest, HelpListsTheThirtyFiveKeywordsInOrder) {
+    std::string expected;
+    for (const char* w : {".", "?", "accepted", "bk", "computer", "draw", "easy", "force", "go", "hard",
+                          "help", "hint", "level", "makebook", "modes", "new", "nopost", "otim", "perft",
+                          "ping", "playother", "post", "printboard", "protover", "quit", "random",
+                          "rejected", "remove", "result", "sd", "setboard", "st", "time", "undo", "xboard"})
+        expected += std::string(w) + "\n";
+    EXPECT_EQ(Ask("help"), expected);
+}
+
+TEST_F(XBoardTest, QuietCommandsPrintNothing) {
+    for (const char* c : {".", "accepted draw", "computer", "hint", "random", "rejected x", "result 1-0 {x}",
+                          "?", "easy", "hard", "post", "nopost", "draw", "level 40 5 0", "st 5", "time 100",
+                          "otim 100", "sd 4", "force", "playother"})
+        EXPECT_EQ(Ask(c), "") << c;
+    EXPECT_EQ(Ask("bk"), "   No book information.\n\n");
+}
+
+TEST_F(XBoardTest, ModesShowsForceAndPonder) {
+    EXPECT_EQ(Ask("modes"), "# Force: 0\n# Ponder: 0\n");
+    Ask("force");
+    Ask("hard");
+    EXPECT_EQ(Ask("modes"), "# Force: 1\n# Ponder: 1\n");
+    Ask("easy");
+    // "new" leaves force mode as it was.
+    Ask("new");
+    EXPECT_EQ(Ask("modes"), "# Force: 1\n# Ponder: 0\n");
+    Ask("playother");
+    EXPECT_EQ(Ask("modes"), "# Force: 0\n# Ponder: 0\n");
+}
+
+TEST_F(XBoardTest, MakeBookWithoutFileShowsUsage) {
+    EXPECT_EQ(Ask("makebook"),
+              "\nUsage: makebook file.txt\n\n"
+              "Creates Tolvane opening book (TBK) file from a text file.\n"
+              "Does not affect the current opening book data in memory.\n"
+              "The text file should have one position per line, in the format\n"
+              " '<frequency> <moves>', e.g. '1234  1.e4 c5 2.Nf3'.\n\n");
+}
+
+// ---- The game: moves, take-backs, set-up
+
+TEST_F(XBoardTest, MovesInBothNotationsUndoAndRemove) {
+    EXPECT_EQ(Board(), STARTING_BOARD);
+    Ask("force");
+    EXPECT_EQ(Ask("e4"), "");
+    EXPECT_EQ(Ask("e7e5"), "");
+    EXPECT_EQ(Ask("Nf3"), "");
+    EXPECT_EQ(Ask("b8c6"), "");
+    EXPECT_EQ(Board(),
+              "   r . b q k b n r \n"
+              "   p p p p . p p p \n"
+              "   . . n . . . . . \n"
+              "   . . . . p . . . \n"
+              "   . . . . P . . . \n"
+              "   . . . . . N . . \n"
+              "   P P P P . P P P \n"
+              "   R N B Q K B . R \n");
+    Ask("remove");
+    EXPECT_EQ(Board(),
+              "   r n b q k b n r \n"
+              "   p p p p . p p p \n"
+              "   . . . . . . . . \n"
+              "   . . . . p . . . \n"
+              "   . . . . P . . . \n"
+              "   . . . . . . . . \n"
+              "   P P P P . P P P \n"
+              "   R N B Q K B N R \n");
+    Ask("undo");
+    Ask("undo");
+    EXPECT_EQ(Board(), STARTING_BOARD);
+    // Take-backs beyond the start do nothing.
+    Ask("undo");
+    Ask("remove");
+    EXPECT_EQ(Board(), STARTING_BOARD);
+}
+
+TEST_F(XBoardTest, IllegalMovesAndUnknownWordsAreRejected) {
+    Ask("force");
+    EXPECT_EQ(Ask("e5"), "Error (unknown command): e5\n");
+    EXPECT_EQ(Ask("e2e5"), "Error (unknown command): e2e5\n");
+    EXPECT_EQ(Ask("Ke2"), "Error (unknown command): Ke2\n");
+    EXPECT_EQ(Ask("hello world"), "Error (unknown command): hello world\n");
+    // Keywords are case-sensitive and whole words.
+    EXPECT_EQ(Ask("PING 3"), "Error (unknown command): PING 3\n");
+    EXPECT_EQ(Ask("pingx"), "Error (unknown command): pingx\n");
+    EXPECT_EQ(Board(), STARTING_BOARD);
+}
+
+TEST_F(XBoardTest, SetboardGoodAndBad) {
+    Ask("force");
+    EXPECT_EQ(Ask("setboard 4k3/8/8/8/8/8/8/R3K3 w Q - 0 1"), "");
+    const std::string rookBoard =
+        "   . . . . k . . . \n"
+        "   . . . . . . . . \n"
+        "   . . . . . . . . \n"
+        "   . . . . . . . . \n"
+        "   . . . . . . . . \n"
+        "   . . . . . . . . \n"
+        "   . . . . . . . . \n"
+        "   R . . . K . . . \n";
+    EXPECT_EQ(Board(), rookBoard);
+    // Rejected positions leave the game as it was.
+    for (const char* bad : {"setboard", "setboard garbage", "setboard 8/8/8/8/8/8/8/8 w - - 0 1",
+                            "setboard 4k3/8/8/8/8/8/8/R3K3 x - - 0 1", "setboard kk6/8/8/8/8/8/8/K7 w - - 0 1",
+                            "setboard 4k3/8/8/8/8/8/8/R3K3/8 w - - 0 1"})
+        EXPECT_EQ(Ask(bad), "tellusererror Illegal FEN position.\n") << bad;
+    EXPECT_EQ(Board(), rookBoard);
+    // Castling with the rook set up.
+    EXPECT_EQ(Ask("O-O-O"), "");
+    EXPECT_EQ(Ask("undo"), "");
+    EXPECT_EQ(Board(), rookBoard);
+}
+
+TEST(Console, SetboardRejectionTextOutsideXBoard) {
+    TolvaneSession s;
+    ASSERT_TRUE(s.Start());
+    s.Send("setboard nonsense");
+    s.Send("quit");
+    EXPECT_EQ(s.WaitExit(), 0);
+    EXPECT_NE(s.Output().find("tolvane> Illegal FEN position.\n"), std::string::npos) << s.Output();
+    EXPECT_EQ(s.Output().find("tellusererror"), std::string::npos);
+}
+
+// ---- perft
+
+TEST_F(XBoardTest, PerftCountsAndRefusesBadDepths) {
+    std::regex timing("Moves: 8902  Time: [0-9]+\\.[0-9][0-9] s\n");
+    EXPECT_TRUE(std::regex_match(Ask("perft 3"), timing));
+    EXPECT_TRUE(std::regex_match(Ask("perft 0"), std::regex("Moves: 1  Time: [0-9]+\\.[0-9][0-9] s\n")));
+    Ask("setboard r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    EXPECT_TRUE(std::regex_match(Ask("perft 2"), std::regex("Moves: 2039  Time: [0-9.]+ s\n")));
+    EXPECT_EQ(Ask("perft"), "Usage: perft <depth>\n");
+    EXPECT_EQ(Ask("perft abc"), "Usage: perft <depth>\n");
+    EXPECT_EQ(Ask("perft 21"), "Error (perft depth above 20): 21\n");
+    EXPECT_EQ(Ask("perft 99999999999999"), "Error (perft depth above 20): 4294967295\n");
+    EXPECT_EQ(Ask("perft -1"), "Error (perft depth above 20): 4294967295\n");
+}
+
+// ---- The engine's own moves
+
+// Reads the move of a "move X" line.
+std::string MoveOf(const std::string& text) {
+    std::string line = LineStarting(text, "move ");
+    return line.size() > 5 ? line.substr(5) : "";
+}
+
+TEST_F(XBoardTest, GoMakesTheEngineMoveForTheSideToMove) {
+    Ask("sd 2");
+    Ask("new");
+    Ask("force");
+    Ask("e4");
+    s.SetMark();
+    size_t from = s.Mark();
+    s.Send("go");
+    ASSERT_TRUE(s.WaitFor("move ", WAIT_MS)) << s.Since(from);
+    ASSERT_TRUE(s.WaitFor("\n", WAIT_MS));
+    std::string reply = MoveOf(s.Since(from));
+    EXPECT_FALSE(reply.empty());
+    // The reply was Black's: White can now answer and the engine replies
+    // again, as it is no longer in force mode.
+    s.SetMark();
+    from = s.Mark();
+    s.Send("d4");
+    ASSERT_TRUE(s.WaitFor("move ", WAIT_MS)) << s.Since(from);
+}
+
+TEST_F(XBoardTest, PlayotherLetsTheEngineAnswerTheNextMove) {
+    Ask("sd 1");
+    Ask("force");
+    EXPECT_EQ(Ask("playother"), "");  // no move: it is the opponent's turn
+    s.SetMark();
+    size_t from = s.Mark();
+    s.Send("e2e4");
+    ASSERT_TRUE(s.WaitFor("move ", WAIT_MS)) << s.Since(from);
+}
+
+TEST_F(XBoardTest, ClassicalClockGivesAQuickMove) {
+    Ask("level 40 1 0");
+    Ask("time 600");
+    Ask("otim 600");
+    Ask("post");
+    auto start = TolvaneSession::Clock::now();
+    s.SetMark();
+    s.Send("e4");
+    ASSERT_TRUE(s.WaitFor("move ", WAIT_MS)) << s.Output();
+    // 6 s left for 40 moves: 100 ms, at most 400 ms on a hard move.
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(TolvaneSession::Clock::now() - start);
+    EXPECT_LT(ms.count(), 1500);
+}
+
+// With an empty or negative clock the engine still moves, at once.
+TEST_F(XBoardTest, EmptyClockStillProducesAMove) {
+    for (const char* clock : {"time 0", "time -500", "time 3"}) {
+        Ask("new");
+        Ask("level 0 1 0");
+        Ask(clock);
+        s.SetMark();
+        size_t from = s.Mark();
+        auto start = TolvaneSession::Clock::now();
+        s.Send("e4");
+        ASSERT_TRUE(s.WaitFor("move ", WAIT_MS)) << clock << "\n" << s.Since(from);
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(TolvaneSession::Clock::now() - start);
+        EXPECT_LT(ms.count(), 2000) << clock;
+        s.Drain(50);
+        EXPECT_EQ(s.Since(from).find("resign"), std::string::npos) << s.Since(from);
+    }
+}
+
+TEST_F(XBoardTest, SingleLegalMoveIsPlayedWithoutSearch) {
+    Ask("post");
+    Ask("st 30");
+    Ask("force");
+    Ask("setboard 7k/8/8/8/8/8/8/K5R1 b - - 0 1");
+    auto start = TolvaneSession::Clock::now();
+    EXPECT_EQ(Ask("go"), "move Kh7\n");
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(TolvaneSession::Clock::now() - start);
+    EXPECT_LT(ms.count(), 2000);
+}
+
+TEST_F(XBoardTest, MateGivenAndReceivedAndStalemateAreAnnounced) {
+    Ask("sd 3");
+    Ask("force");
+    Ask("setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+    s.SetMark();
+    s.Send("go");
+    ASSERT_TRUE(s.WaitFor("move Ra8#\n1-0 {White mates}\n", WAIT_MS)) << s.Output();
+
+    Ask("force");
+    Ask("setboard 8/8/8/8/8/1k6/1q6/K7 w - - 0 1");
+    EXPECT_EQ(Ask("go"), "0-1 {Black mates}\n");
+    Ask("force");
+    Ask("setboard 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+    EXPECT_EQ(Ask("go"), "1/2-1/2 {Stalemate}\n");
+}
+
+TEST_F(XBoardTest, ResignsALostGameAndStartsAfresh) {
+    Ask("sd 3");
+    Ask("otim 6000");
+    Ask("force");
+    Ask("setboard 3qk3/8/8/8/8/8/8/4K3 w - - 0 1");
+    s.SetMark();
+    s.Send("go");
+    ASSERT_TRUE(s.WaitFor("0-1 {White resigns}\n", WAIT_MS)) << s.Output();
+    EXPECT_EQ(Board(), STARTING_BOARD);
+    // With the opponent short of time it plays on.
+    Ask("otim 2000");
+    Ask("force");
+    Ask("setboard 3qk3/8/8/8/8/8/8/4K3 w - - 0 1");
+    s.SetMark();
+    size_t from = s.Mark();
+    s.Send("go");
+    ASSERT_TRUE(s.WaitFor("move K", WAIT_MS)) << s.Since(from);
+    EXPECT_EQ(s.Since(from).find("resigns"), std::string::npos);
+}
+
+TEST(Settings, ResignOffPlaysOn) {
+    TolvaneSession s;
+    ASSERT_TRUE(s.Start({"-resign=off"}));
+    s.Send("xboard");
+    s.Send("sd 3");
+    s.Send("force");
+    s.Send("setboard 3qk3/8/8/8/8/8/8/4K3 w - - 0 1");
+    s.Send("go");
+    ASSERT_TRUE(s.WaitFor("move K", WAIT_MS)) << s.Output();
+    EXPECT_EQ(s.Output().find("resigns"), std::string::npos);
+}
+
+// ---- Adjudication
+
+TEST_F(XBoardTest, NoMatingMaterialIsAdjudicatedEveryTime) {
+    Ask("force");
+    Ask("setboard 8/8/4k3/8/8/2B1K3/8/8 w - - 0 1");
+    EXPECT_EQ(Ask("go"), "1/2-1/2 {No mating material}\n");
+    EXPECT_EQ(Ask("go"), "1/2-1/2 {No mating material}\n");
+    // In force mode nothing is said.
+    Ask("force");
+    EXPECT_EQ(Ask("Kd3"), "");
+}
+
+TEST_F(XBoardTest, ThreefoldRepetitionIsAdjudicated) {
+    Ask("force");
+    for (const char* m : {"Nf3", "Nf6", "Ng1", "Ng8", "Nf3", "Nf6", "Ng1"}) Ask(m);
+    Ask("sd 1");
+    // Ng8 would repeat the start a third time; the engine (White) is to
+    // move after it and draws.
+    EXPECT_EQ(Ask("playother"), "");
+    EXPECT_EQ(Ask("Ng8"), "1/2-1/2 {Draw by repetition}\n");
+    EXPECT_EQ(Ask("go"), "1/2-1/2 {Draw by repetition}\n");
+    EXPECT_EQ(Board(), STARTING_BOARD);
+}
+
+// A walk of quiet piece moves (no capture, no pawn move) from the FEN that
+// never meets a position twice and never ends the game: the moves in SAN.
+std::vector<std::string> QuietWalk(const char* fen, size_t plies) {
+    Position pos;
+    EXPECT_EQ(pos.ReadFromFEN(fen), OK);
+    std::set<std::pair<uint32_t, int>> seen{{pos.HashValue(), pos.GetToMove()}};
+    std::vector<std::string> moves;
+    while (moves.size() < plies) {
+        MoveList list;
+        pos.GenerateMoves(&list);
+        bool found = false;
+        for (uint32_t i = 0; i < list.Size() && !found; i++) {
+            SimpleMove m = list.Get(i);
+            if (m.Captured != EMPTY || piece_Type(m.Piece) == PAWN) continue;
+            char san[16];
+            SimpleMove text = m;
+            pos.WriteSAN(text, san);
+            pos.DoSimpleMove(m);
+            MoveList replies;
+            pos.GenerateMoves(&replies);
+            if (replies.Size() > 0 && seen.insert({pos.HashValue(), pos.GetToMove()}).second) {
+                moves.push_back(san);
+                found = true;
+            } else {
+                pos.UndoSimpleMove(m);
+            }
+        }
+        if (!found) {
+            ADD_FAILURE() << "walk stuck after " << moves.size();
+            break;
+        }
+    }
+    return moves;
+}
+
+// The count starts with the game record: a set-up position's own half-move
+// clock does not count, and 99 quiet plies are not yet a draw.
+TEST_F(XBoardTest, FiftyMoveRuleCountsTheLastHundredPlies) {
+    const char* fen = "r3k3/8/8/8/8/8/8/R3K3 w - - 98 1";
+    std::vector<std::string> walk = QuietWalk(fen, 100);
+    ASSERT_EQ(walk.size(), 100u);
+    Ask("sd 1");
+    Ask("force");
+    Ask("setboard " + std::string(fen));
+    for (size_t i = 0; i < 99; i++) ASSERT_EQ(Ask(walk[i]), "") << walk[i];
+    std::string out = Ask("go");
+    EXPECT_FALSE(MoveOf(out).empty()) << out;
+    EXPECT_EQ(out.find("1/2-1/2"), std::string::npos) << out;
+
+    Ask("force");
+    Ask("setboard " + std::string(fen));
+    for (size_t i = 0; i < 100; i++) ASSERT_EQ(Ask(walk[i]), "") << walk[i];
+    EXPECT_EQ(Ask("go"), "1/2-1/2 {Draw by 50 move rule}\n");
+    EXPECT_EQ(Ask("go"), "1/2-1/2 {Draw by 50 move rule}\n");
+}
+
+}  // namespace
