@@ -5,12 +5,14 @@
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "board/movelist.h"
 #include "board/position.h"
 #include "frontend/timer.h"
 
 constexpr uint32_t MAX_PLY = 40;
+// Initial room of the game record; it grows for longer games.
 constexpr uint32_t MAX_GAME_MOVES = 1024;
 
 // Score conventions: centipawns from the side to move's point of view.
@@ -161,7 +163,9 @@ public:
     bool hardMove;
     uint32_t nullMoveCount;
     uint32_t repStackSize;
-    RepeatEntry repStack[MAX_GAME_MOVES + MAX_PLY];
+    // Used by index. Outside a search it always holds at least repStackSize
+    // + MAX_PLY entries, so that the search pushes without allocating.
+    std::vector<RepeatEntry> repStack;
     bool inCheck[MAX_PLY];
     PVLine pv[MAX_PLY];
     SimpleMove killerMove[MAX_PLY][2];
@@ -173,6 +177,6 @@ public:
     std::unique_ptr<PawnTableEntry[]> pawnTable;
     callbackFunctionT callbackFunction;
     void* callbackData;
-    std::unique_ptr<SimpleMove> gameMoves[MAX_GAME_MOVES];
-    uint32_t numGameMoves;
+    std::vector<SimpleMove> gameMoves;  // the moves played, oldest first
+    uint32_t numGameMoves;              // gameMoves.size()
 };

@@ -1,0 +1,256 @@
+// Draw tests on the repetition stack: repeated positions, the fifty-move
+// window, insufficient material, and the search's own make and unmake.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/engine.h"
+#include "support/testutil.h"
+
+namespace {
+
+void Play(Engine& engine, const char* text) {
+    SimpleMove m{};
+    ASSERT_EQ(engine.gamePos.ParseMove(m, text), OK) << text;
+    engine.PlayMove(m);
+}
+
+void StartFrom(Engine& engine, const char* fen) {
+    Position pos;
+    ASSERT_EQ(SetFEN(pos, fen), OK) << fen;
+    engine.SetPosition(&pos);
+}
+
+// One quiet move of a four-ply cycle that brings the position back: the
+// side to move sends its piece out to the first square or back home.
+void Shuffle(Engine& engine, const char* white[2], const char* black[2]) {
+    const char** pair = engine.gamePos.SideToMove == WHITE ? white : black;
+    SimpleMove m{};
+    if (engine.gamePos.ParseMove(m, pair[0]) != OK) {
+        ASSERT_EQ(engine.gamePos.ParseMove(m, pair[1]), OK);
+    }
+    engine.PlayMove(m);
+}
+
+const char* kWhiteKnight[2] = {"Nf3", "Ng1"};
+const char* kBlackKnight[2] = {"Nf6", "Ng8"};
+
+TEST(Draws, RepeatedPositionCountsOccurrences) {
+    Engine engine;
+    EXPECT_EQ(engine.RepeatedPosition(), 1u);
+    Play(engine, "Nf3");
+    EXPECT_EQ(engine.RepeatedPosition(), 1u);
+    Play(engine, "Nf6");
+    Play(engine, "Ng1");
+    EXPECT_EQ(engine.RepeatedPosition(), 1u);
+    Play(engine, "Ng8");
+    EXPECT_EQ(engine.RepeatedPosition(), 2u);
+    Play(engine, "Nf3");
+    EXPECT_EQ(engine.RepeatedPosition(), 2u);  // the position after 1.Nf3 again
+    Play(engine, "Nf6");
+    Play(engine, "Ng1");
+    Play(engine, "Ng8");
+    EXPECT_EQ(engine.RepeatedPosition(), 3u);
+    engine.RetractMove();
+    EXPECT_EQ(engine.RepeatedPosition(), 2u);  // after 3...Nf6 4.Ng1
+}
+
+TEST(Draws, SamePlacementWithTheOtherSideToMoveIsNoRepetition) {
+    Engine engine;
+    StartFrom(engine, "r3k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+    // The white king walks a triangle while the black king steps back and forth.
+    Play(engine, "Kd1");
+    Play(engine, "Ke7");
+    Play(engine, "Kd2");
+    Play(engine, "Ke8");
+    Play(engine, "Ke1");
+    EXPECT_EQ(engine.searchPos.HashKey, engine.repStack[0].hash);  // same placement as the start
+    EXPECT_EQ(engine.RepeatedPosition(), 1u);                      // but Black to move
+    Play(engine, "Ke7");
+    Play(engine, "Ke2");
+    Play(engine, "Ke8");
+    Play(engine, "Ke1");
+    EXPECT_EQ(engine.RepeatedPosition(), 2u);
+}
+
+TEST(Draws, CastlingRightsAreNotCompared) {
+    Engine engine;
+    for (const char* text : {"Nf3", "Nf6", "Rg1", "Rg8", "Rh1", "Rh8", "Ng1", "Ng8"}) Play(engine, text);
+    EXPECT_EQ(engine.gamePos.CastlingRights, WHITE_QUEENSIDE | BLACK_QUEENSIDE);
+    EXPECT_EQ(engine.RepeatedPosition(), 2u);
+}
+
+// The walk down the stack stops at the first entry with another piece total
+// or pawn key: a matching entry below it is never counted.
+TEST(Draws, RepetitionWalkStopsAtCaptureOrPawnMove) {
+    Engine engine;
+    const Position& p = engine.searchPos;
+    const RepeatEntry same = {p.HashKey, p.PawnHashKey, 32, WHITE};
+    RepeatEntry barrier = same;
+
+    engine.repStack[0] = same;
+    engine.repStack[2] = same;
+    engine.repStackSize = 3;
+
+    barrier.hash ^= 1;  // a different placement, nothing else: the walk goes on
+    engine.repStack[1] = barrier;
+    EXPECT_EQ(engine.RepeatedPosition(), 3u);
+
+    barrier.pieceCount = 33;  // a capture came between
+    engine.repStack[1] = barrier;
+    EXPECT_EQ(engine.RepeatedPosition(), 2u);
+
+    barrier.pieceCount = 32;
+    barrier.pawnHash ^= 1;  // a pawn move came between
+    engine.repStack[1] = barrier;
+    EXPECT_EQ(engine.RepeatedPosition(), 2u);
+    EXPECT_FALSE(engine.FiftyMoveDraw());
+    engine.repStackSize = 0;
+}
+
+// The rule holds from the 100th quiet ply on the stack, in the game and on
+// the search path, and a pawn move or a capture starts the count again.
+TEST(Draws, FiftyMoveWindow) {
+    Engine engine;
+    for (int i = 0; i < 99; i++) {
+        Shuffle(engine, kWhiteKnight, kBlackKnight);
+        ASSERT_FALSE(engine.FiftyMoveDraw()) << "after ply " << i + 1;
+    }
+    // The search's hundredth quiet ply counts as well.
+    SimpleMove m{};
+    ASSERT_EQ(engine.searchPos.ParseMove(m, engine.searchPos.SideToMove == WHITE ? "Nc3" : "Nc6"), OK);
+    engine.DoMove(m);
+    EXPECT_TRUE(engine.FiftyMoveDraw());
+    engine.UndoMove(m);
+    EXPECT_FALSE(engine.FiftyMoveDraw());
+
+    Shuffle(engine, kWhiteKnight, kBlackKnight);
+    EXPECT_TRUE(engine.FiftyMoveDraw());
+    engine.RetractMove();
+    EXPECT_FALSE(engine.FiftyMoveDraw());
+    Shuffle(engine, kWhiteKnight, kBlackKnight);
+    Shuffle(engine, kWhiteKnight, kBlackKnight);
+    EXPECT_TRUE(engine.FiftyMoveDraw());
+    EXPECT_EQ(engine.repStackSize, 101u);
+
+    // A pawn move: 99 quiet plies later still no draw, at 100 a draw.
+    Play(engine, engine.gamePos.SideToMove == WHITE ? "e4" : "e5");
+    EXPECT_FALSE(engine.FiftyMoveDraw());
+    for (int i = 0; i < 99; i++) {
+        Shuffle(engine, kWhiteKnight, kBlackKnight);
+        ASSERT_FALSE(engine.FiftyMoveDraw()) << "after ply " << i + 1;
+    }
+    Shuffle(engine, kWhiteKnight, kBlackKnight);
+    EXPECT_TRUE(engine.FiftyMoveDraw());
+
+    // A capture.
+    StartFrom(engine, "r3k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+    const char* whiteKing[2] = {"Kf1", "Ke1"};
+    const char* blackKing[2] = {"Kf8", "Ke8"};
+    for (int i = 0; i < 100; i++) Shuffle(engine, whiteKing, blackKing);
+    EXPECT_TRUE(engine.FiftyMoveDraw());
+    Play(engine, "Rxa8+");
+    EXPECT_FALSE(engine.FiftyMoveDraw());
+}
+
+// Plies played before the position was set up are not on the stack.
+TEST(Draws, FiftyMoveCountStartsAtSetPosition) {
+    Engine engine;
+    StartFrom(engine, "rn2k1n1/8/8/8/8/8/8/RN2K1N1 w - - 120 90");
+    for (int i = 0; i < 99; i++) {
+        Shuffle(engine, kWhiteKnight, kBlackKnight);
+        ASSERT_FALSE(engine.FiftyMoveDraw());
+    }
+    Shuffle(engine, kWhiteKnight, kBlackKnight);
+    EXPECT_TRUE(engine.FiftyMoveDraw());
+}
+
+TEST(Draws, NoMatingMaterial) {
+    struct Case {
+        const char* fen;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", true},    // bare kings
+        {"4k3/8/8/8/8/8/8/4KN2 w - - 0 1", true},   // king and knight
+        {"4k3/8/8/8/8/8/8/4KB2 b - - 0 1", true},   // king and bishop
+        {"4kn2/8/8/8/8/8/8/4K3 w - - 0 1", true},   // Black's knight
+        {"4kb2/8/8/8/8/8/8/4K3 w - - 0 1", true},   // Black's bishop
+        {"4k3/8/8/8/8/8/8/3NKN2 w - - 0 1", false}, // two knights
+        {"4kb2/8/8/8/8/8/8/4KB2 w - - 0 1", false}, // bishop against bishop
+        {"4kn2/8/8/8/8/8/8/4KN2 w - - 0 1", false}, // knight against knight
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", false}, // a pawn
+        {"4k3/4p3/8/8/8/8/8/4K3 w - - 0 1", false},
+        {"4k3/8/8/8/8/8/8/4KR2 w - - 0 1", false},
+        {"4k3/8/8/8/8/8/8/4KQ2 w - - 0 1", false},
+    };
+    for (const Case& c : cases) {
+        Engine engine;
+        StartFrom(engine, c.fen);
+        EXPECT_EQ(engine.NoMatingMaterial(), c.drawn) << c.fen;
+    }
+
+    // The test reads the search position: a capture on the search path that
+    // leaves king and knight against king is seen at once.
+    Engine engine;
+    StartFrom(engine, "4k3/8/8/8/8/8/3r4/4K1N1 w - - 0 1");
+    EXPECT_FALSE(engine.NoMatingMaterial());
+    SimpleMove m{};
+    ASSERT_EQ(engine.searchPos.ParseMove(m, "Kxd2"), OK);
+    engine.DoMove(m);
+    EXPECT_TRUE(engine.NoMatingMaterial());
+    engine.UndoMove(m);
+    EXPECT_FALSE(engine.NoMatingMaterial());
+}
+
+// DoMove and UndoMove change only the search position, the stack and the ply.
+TEST(Draws, SearchMovesKeepTheStackAndPly) {
+    Engine engine;
+    Play(engine, "e4");
+    Play(engine, "c5");
+    const PositionSnapshot game = Snapshot(engine.gamePos);
+    const uint32_t hash = engine.searchPos.HashKey, pawnHash = engine.searchPos.PawnHashKey;
+
+    SimpleMove m1{}, m2{};
+    ASSERT_EQ(engine.searchPos.ParseMove(m1, "Nf3"), OK);
+    engine.DoMove(m1);
+    EXPECT_EQ(engine.ply, 1u);
+    EXPECT_EQ(engine.repStackSize, 3u);
+    const RepeatEntry& e = engine.repStack[2];
+    EXPECT_EQ(e.hash, hash);
+    EXPECT_EQ(e.pawnHash, pawnHash);
+    EXPECT_EQ(e.pieceCount, 32u);
+    EXPECT_EQ(e.toMove, WHITE);
+    EXPECT_TRUE(Snapshot(engine.gamePos) == game);
+    EXPECT_FALSE(Snapshot(engine.searchPos) == game);
+
+    ASSERT_EQ(engine.searchPos.ParseMove(m2, "Nc6"), OK);
+    engine.DoMove(m2);
+    EXPECT_EQ(engine.ply, 2u);
+    EXPECT_EQ(engine.repStack[3].toMove, BLACK);
+    engine.UndoMove(m2);
+    engine.UndoMove(m1);
+    EXPECT_EQ(engine.ply, 0u);
+    EXPECT_EQ(engine.repStackSize, 2u);
+    EXPECT_TRUE(Snapshot(engine.searchPos) == game);
+    EXPECT_EQ(engine.NumGameMoves(), 2u);
+
+    engine.PopRepeat();
+    EXPECT_EQ(engine.repStackSize, 1u);
+}
+
+// A repetition reaching back from the search path into the game.
+TEST(Draws, SearchPathSeesGameHistory) {
+    Engine engine;
+    Play(engine, "Nf3");
+    Play(engine, "Nf6");
+    Play(engine, "Ng1");
+    SimpleMove m{};
+    ASSERT_EQ(engine.searchPos.ParseMove(m, "Ng8"), OK);
+    engine.DoMove(m);
+    EXPECT_EQ(engine.RepeatedPosition(), 2u);
+    engine.UndoMove(m);
+    EXPECT_EQ(engine.RepeatedPosition(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,267 @@
+// The engine object: construction, new positions, playing and taking back
+// game moves on both positions, long games, and output through the log.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "support/testutil.h"
+
+namespace {
+
+// Reads a move in the game position and plays it.
+void Play(Engine& engine, const char* text) {
+    SimpleMove m{};
+    ASSERT_EQ(engine.gamePos.ParseMove(m, text), OK) << text;
+    engine.PlayMove(m);
+}
+
+// Outside a search the stack must hold room for a whole search path.
+void ExpectSearchRoom(const Engine& engine) {
+    EXPECT_GE(engine.repStack.size(), size_t(engine.repStackSize) + MAX_PLY);
+}
+
+TEST(Engine, ConstructorStartsAtStandardPosition) {
+    Engine engine;
+    EXPECT_TRUE(engine.gamePos.IsStdStart());
+    EXPECT_TRUE(engine.searchPos.IsStdStart());
+    EXPECT_TRUE(Snapshot(engine.gamePos) == Snapshot(engine.searchPos));
+    EXPECT_EQ(engine.NumGameMoves(), 0u);
+    EXPECT_EQ(engine.repStackSize, 0u);
+    EXPECT_EQ(engine.GetPV()->length, 0u);
+    EXPECT_EQ(engine.maxDepth, MAX_PLY);
+    EXPECT_EQ(engine.searchTime, 1000);
+    EXPECT_EQ(engine.minSearchTime, 1000);
+    EXPECT_EQ(engine.maxSearchTime, 1000);
+    EXPECT_FALSE(engine.InPostMode());
+    EXPECT_FALSE(engine.InXBoardMode());
+    EXPECT_FALSE(engine.pruning);
+    EXPECT_EQ(engine.engineLog, nullptr);
+    EXPECT_EQ(engine.callbackFunction, nullptr);
+    EXPECT_EQ(engine.callbackData, nullptr);
+    EXPECT_EQ(engine.ply, 0u);
+    EXPECT_EQ(engine.nullMoveCount, 0u);
+    EXPECT_EQ(engine.GetPosition(), &engine.gamePos);
+    ExpectSearchRoom(engine);
+
+    // Nothing to take back.
+    const uint8_t age = engine.hashAge;
+    engine.RetractMove();
+    EXPECT_TRUE(engine.gamePos.IsStdStart());
+    EXPECT_EQ(engine.hashAge, age);
+    EXPECT_EQ(engine.repStackSize, 0u);
+}
+
+TEST(Engine, SetPositionStartsANewGameRecord) {
+    Engine engine;
+    Play(engine, "e4");
+    Play(engine, "e5");
+    Play(engine, "Nf3");
+    engine.pv[0].length = 3;
+
+    uint8_t age = engine.hashAge;
+    engine.SetPosition(nullptr);
+    EXPECT_TRUE(engine.gamePos.IsStdStart());
+    EXPECT_TRUE(engine.searchPos.IsStdStart());
+    EXPECT_EQ(engine.NumGameMoves(), 0u);
+    EXPECT_TRUE(engine.gameMoves.empty());
+    EXPECT_EQ(engine.repStackSize, 0u);
+    EXPECT_EQ(engine.GetPV()->length, 0u);
+    EXPECT_EQ(engine.hashAge, uint8_t(age + 1));
+    ExpectSearchRoom(engine);
+    engine.RetractMove();  // the earlier moves are gone
+    EXPECT_TRUE(engine.gamePos.IsStdStart());
+
+    Position pos;
+    ASSERT_EQ(SetFEN(pos, "r3k2r/8/8/3pP3/8/8/8/R3K2R w KQkq d6 5 30"), OK);
+    Play(engine, "d4");
+    age = engine.hashAge;
+    engine.SetPosition(&pos);
+    EXPECT_TRUE(Snapshot(engine.gamePos) == Snapshot(pos));
+    EXPECT_TRUE(Snapshot(engine.searchPos) == Snapshot(pos));
+    EXPECT_EQ(engine.NumGameMoves(), 0u);
+    EXPECT_EQ(engine.repStackSize, 0u);
+    EXPECT_EQ(engine.hashAge, uint8_t(age + 1));
+
+    // Restarting the record from the game position itself keeps the position.
+    Play(engine, "exd6");
+    const PositionSnapshot now = Snapshot(engine.gamePos);
+    engine.SetPosition(engine.GetPosition());
+    EXPECT_TRUE(Snapshot(engine.gamePos) == now);
+    EXPECT_TRUE(Snapshot(engine.searchPos) == now);
+    EXPECT_EQ(engine.NumGameMoves(), 0u);
+    EXPECT_EQ(CheckConsistency(engine.gamePos), "");
+}
+
+// A game with en passant, both castlings, promotions with and without
+// capture and captures of every kind, played and then taken back move by
+// move: every step restores both positions, the counters and the age.
+TEST(Engine, PlayAndRetractRestoreBothPositions) {
+    Engine engine;
+    Position start;
+    ASSERT_EQ(SetFEN(start, "r3k2r/1P6/8/3pP3/8/8/8/R3K2R w KQkq d6 0 1"), OK);
+    engine.SetPosition(&start);
+
+    const char* moves[] = {"exd6", "O-O", "bxa8=Q", "Rxa8", "O-O-O", "Kf8",
+                           "d7",   "Ke7", "d8=Q+",  "Rxd8", "Rxd8", "Kxd8"};
+    struct Step {
+        PositionSnapshot pos;
+        uint8_t age;
+        uint32_t repSize;
+        uint32_t numMoves;
+    };
+    std::vector<Step> before;
+    for (const char* text : moves) {
+        SCOPED_TRACE(text);
+        const Position& g = engine.gamePos;
+        before.push_back({Snapshot(g), engine.hashAge, engine.repStackSize, engine.NumGameMoves()});
+        const uint32_t hash = g.HashKey, pawnHash = g.PawnHashKey;
+        const uint32_t pieces = g.SideCount[WHITE] + g.SideCount[BLACK];
+        const colorT toMove = g.SideToMove;
+        SimpleMove m{};
+        ASSERT_EQ(engine.gamePos.ParseMove(m, text), OK);
+        engine.PlayMove(m);
+
+        EXPECT_TRUE(Snapshot(engine.gamePos) == Snapshot(engine.searchPos));
+        EXPECT_EQ(CheckConsistency(engine.gamePos), "");
+        EXPECT_EQ(engine.NumGameMoves(), before.back().numMoves + 1);
+        EXPECT_EQ(engine.repStackSize, before.back().repSize + 1);
+        EXPECT_EQ(engine.hashAge, uint8_t(before.back().age + 1));
+        ASSERT_EQ(engine.gameMoves.size(), engine.NumGameMoves());
+        EXPECT_TRUE(engine.gameMoves.back().SameMove(m));
+        const RepeatEntry& top = engine.repStack[engine.repStackSize - 1];
+        EXPECT_EQ(top.hash, hash);
+        EXPECT_EQ(top.pawnHash, pawnHash);
+        EXPECT_EQ(top.pieceCount, pieces);
+        EXPECT_EQ(top.toMove, toMove);
+        ExpectSearchRoom(engine);
+    }
+    EXPECT_EQ(engine.gamePos.SideCount[WHITE], 2u);  // king and rook
+    EXPECT_EQ(engine.gamePos.SideCount[BLACK], 1u);
+
+    for (size_t i = before.size(); i > 0; i--) {
+        SCOPED_TRACE(moves[i - 1]);
+        engine.RetractMove();
+        EXPECT_TRUE(Snapshot(engine.gamePos) == before[i - 1].pos);
+        EXPECT_TRUE(Snapshot(engine.searchPos) == before[i - 1].pos);
+        EXPECT_EQ(engine.hashAge, before[i - 1].age);
+        EXPECT_EQ(engine.repStackSize, before[i - 1].repSize);
+        EXPECT_EQ(engine.NumGameMoves(), before[i - 1].numMoves);
+    }
+    EXPECT_TRUE(Snapshot(engine.gamePos) == Snapshot(start));
+    engine.RetractMove();
+    EXPECT_TRUE(Snapshot(engine.gamePos) == Snapshot(start));
+}
+
+// Thousands of plies of knight shuffles, far beyond the initial room of the
+// record: every move is kept, a search path still fits on top without the
+// stack moving, and the whole game is taken back to the start.
+TEST(Engine, LongGameIsPlayedAndFullyTakenBack) {
+    Engine engine;
+    const uint8_t age0 = engine.hashAge;
+    const char* cycle[4] = {"Nf3", "Nf6", "Ng1", "Ng8"};
+    constexpr uint32_t PLIES = 6000;
+    std::vector<uint32_t> hashes;  // game position key before each ply
+    for (uint32_t i = 0; i < PLIES; i++) {
+        hashes.push_back(engine.gamePos.HashKey);
+        Play(engine, cycle[i % 4]);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(engine.NumGameMoves(), PLIES);
+    EXPECT_EQ(engine.repStackSize, PLIES);
+    EXPECT_TRUE(engine.gamePos.IsStdStart());
+    EXPECT_EQ(engine.gamePos.PlyNumber, PLIES);
+    EXPECT_EQ(engine.hashAge, uint8_t(age0 + PLIES));
+    // Every entry was kept: the start position stands at every fourth one.
+    EXPECT_EQ(engine.RepeatedPosition(), PLIES / 4 + 1);
+    for (uint32_t i = 0; i < PLIES; i++) ASSERT_EQ(engine.repStack[i].hash, hashes[i]) << i;
+    ExpectSearchRoom(engine);
+
+    // A full search path on top of the game: no reallocation.
+    const RepeatEntry* stackBefore = engine.repStack.data();
+    std::vector<SimpleMove> path;
+    for (uint32_t p = 0; p + 1 < MAX_PLY; p++) {
+        MoveList list;
+        engine.searchPos.GenerateMoves(&list);
+        ASSERT_GT(list.Size(), 0u);
+        path.push_back(list.Get(0));
+        engine.DoMove(path.back());
+    }
+    EXPECT_EQ(engine.repStack.data(), stackBefore);
+    EXPECT_EQ(engine.repStackSize, PLIES + MAX_PLY - 1);
+    for (size_t i = path.size(); i > 0; i--) engine.UndoMove(path[i - 1]);
+    EXPECT_EQ(engine.ply, 0u);
+    EXPECT_TRUE(Snapshot(engine.searchPos) == Snapshot(engine.gamePos));
+
+    for (uint32_t i = PLIES; i > 0; i--) {
+        engine.RetractMove();
+        ASSERT_EQ(engine.gamePos.HashKey, hashes[i - 1]) << i;
+        ASSERT_EQ(engine.searchPos.HashKey, hashes[i - 1]) << i;
+        ASSERT_EQ(engine.repStackSize, i - 1);
+        ASSERT_EQ(engine.NumGameMoves(), i - 1);
+    }
+    EXPECT_TRUE(engine.gamePos.IsStdStart());
+    EXPECT_TRUE(engine.searchPos.IsStdStart());
+    EXPECT_EQ(engine.gamePos.PlyNumber, 0);
+    EXPECT_EQ(engine.hashAge, age0);
+    EXPECT_EQ(CheckConsistency(engine.gamePos), "");
+    EXPECT_EQ(CheckConsistency(engine.searchPos), "");
+    engine.RetractMove();
+    EXPECT_EQ(engine.NumGameMoves(), 0u);
+    EXPECT_TRUE(engine.gamePos.IsStdStart());
+}
+
+TEST(Engine, OutputGoesToStdoutAndFlushedLog) {
+    Engine engine;
+    const std::string path = testing::TempDir() + "engine_output_test.log";
+    FILE* log = std::fopen(path.c_str(), "w");
+    ASSERT_NE(log, nullptr);
+    auto logText = [&path]() {
+        std::ifstream in(path);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    };
+
+    testing::internal::CaptureStdout();
+    engine.Output("# no log yet %d\n", 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "# no log yet 1\n");
+    EXPECT_EQ(logText(), "");
+
+    engine.SetLogFile(log);
+    testing::internal::CaptureStdout();
+    engine.Output("move %s\n", "e4");
+    engine.Output("%2d %5d %s\n", 3, -25, "Nf3 Nc6");
+    // Read while the file is still open (and before the capture ends, which
+    // flushes every stream): the engine must have flushed the log itself.
+    EXPECT_EQ(logText(), "move e4\n 3   -25 Nf3 Nc6\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "move e4\n 3   -25 Nf3 Nc6\n");
+
+    engine.SetLogFile(nullptr);
+    testing::internal::CaptureStdout();
+    engine.Output("pong %d\n", 9);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "pong 9\n");
+    EXPECT_EQ(logText(), "move e4\n 3   -25 Nf3 Nc6\n");
+    std::fclose(log);
+    std::remove(path.c_str());
+}
+
+TEST(Engine, SettersClampDepthAndSetAllTimeLimits) {
+    Engine engine;
+    engine.SetSearchDepth(0);
+    EXPECT_EQ(engine.maxDepth, 1u);
+    engine.SetSearchDepth(100);
+    EXPECT_EQ(engine.maxDepth, 40u);
+    engine.SetSearchDepth(17);
+    EXPECT_EQ(engine.maxDepth, 17u);
+    engine.SetSearchTime(10);
+    EXPECT_EQ(engine.searchTime, 10);
+    EXPECT_EQ(engine.minSearchTime, 10);
+    EXPECT_EQ(engine.maxSearchTime, 10);
+}
+
+}  // namespace
