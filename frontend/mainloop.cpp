@@ -19,7 +19,25 @@ static uint32_t megabytesToKilobytes(uint32_t mb) {
 }
 
 // The size a table of 16-byte entries really has, in whole megabytes.
-static uint32_t tableMegabytes(uint32_t entries) { return uint32_t(uint64_t(entries) * 16 / (1024 * 1024)); }
+static uint32_t tableMegabytes(uint64_t entries) { return uint32_t(entries * 16 / (1024 * 1024)); }
+
+// Sizes the pawn table. Its sizing takes kilobytes times 1024 in 32 bits,
+// so the request is held below 4 GB where that would wrap to a tiny or
+// empty table; when the memory cannot be had, half the size is tried until
+// a table fits, and a comment line says so.
+static void sizePawnTable(Engine& engine, uint32_t mb) {
+    constexpr uint32_t MAX_PAWN_KB = UINT32_MAX / 1024;
+    uint32_t kb = std::min(megabytesToKilobytes(mb), MAX_PAWN_KB);
+    uint64_t wanted = uint64_t(kb) * 1024 / sizeof(PawnTableEntry);
+    engine.SetPawnTableKilobytes(kb);
+    while (engine.NumPawnTableEntries() == 0 && kb > 1) {
+        kb /= 2;
+        engine.SetPawnTableKilobytes(kb);
+    }
+    if (engine.NumPawnTableEntries() < wanted)
+        output("# Pawn hash table of %u MB could not be allocated; using %u MB.\n", tableMegabytes(wanted),
+               tableMegabytes(engine.NumPawnTableEntries()));
+}
 
 void startUp(Engine& engine, int argc, char** argv) {
     engine.SetXBoardMode(false);
@@ -34,7 +52,7 @@ void startUp(Engine& engine, int argc, char** argv) {
     }
 
     engine.SetHashTableKilobytes(megabytesToKilobytes(config.hash));
-    engine.SetPawnTableKilobytes(megabytesToKilobytes(config.pawnhash));
+    sizePawnTable(engine, config.pawnhash);
     engine.SetPruning(config.pruning);
 
     if (config.log) {

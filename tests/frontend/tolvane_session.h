@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,7 +54,9 @@ public:
         return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     }
 
-    bool Start(const std::vector<std::string>& args = {}) {
+    // Starts the program with the given parameters; a memory limit (bytes of
+    // address space, 0 for none) makes large allocations fail quickly.
+    bool Start(const std::vector<std::string>& args = {}, uint64_t memoryLimit = 0) {
         int toChild[2], fromChild[2];
         if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) return false;
         pid = fork();
@@ -61,6 +64,10 @@ public:
             dup2(toChild[0], 0);
             dup2(fromChild[1], 1);
             if (chdir(dir.c_str()) != 0) _exit(126);
+            if (memoryLimit > 0) {
+                struct rlimit limit = {rlim_t(memoryLimit), rlim_t(memoryLimit)};
+                setrlimit(RLIMIT_AS, &limit);
+            }
             std::vector<char*> argv{const_cast<char*>("tolvane")};
             for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
