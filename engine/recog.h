@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "board/position.h"
 
@@ -15,7 +16,9 @@ constexpr int RECOG_UPPER = 3;  // the side to move scores at most the score
 // Packs a result: score * 16 + kind (score from the side to move's view).
 inline int32_t recogValue(int kind, int32_t score) { return score * 16 + kind; }
 // Unpacks a result: the kind is the low four bits, the score the value / 16
-// (signed, truncating towards zero).
+// with truncating division. For a negative score with a kind above 0 this
+// reads one point towards zero (-495 * 16 + 3 reads -494): the recognizers'
+// upper bounds are never positive, so they only come out a point looser.
 inline int recog_Kind(int32_t value) { return value & 15; }
 inline int32_t recog_Score(int32_t value) { return value / 16; }
 
@@ -36,3 +39,27 @@ int32_t KBPK(const Position& pos);
 int32_t KMKP(const Position& pos);
 int32_t KQKP(const Position& pos);
 int32_t KRKP(const Position& pos);
+
+// A row of the KQKP or KRKP draw table, in the orientation its recognizer
+// uses (the pawn's side is Black, its pawn on files a to d): with the pawn on
+// `pawn` and its king on `king`, the other king draws on the squares of the
+// bit set `squares` (bit sq for square sq).
+struct DrawTableRow {
+    squareT pawn;
+    squareT king;
+    uint64_t squares;
+};
+std::span<const DrawTableRow> KQKPDrawTable();
+std::span<const DrawTableRow> KRKPDrawTable();
+
+// Geometry shared by the recognizers.
+inline bool recog_OnEdge(squareT sq) {
+    return square_Rank(sq) == 0 || square_Rank(sq) == 7 || square_Fyle(sq) == 0 ||
+           square_Fyle(sq) == 7;
+}
+inline bool recog_IsCorner(squareT sq) { return sq == A1 || sq == H1 || sq == A8 || sq == H8; }
+// The square as seen from the strong side: mirrored top to bottom when the
+// strong side is Black, so that it always plays up the board.
+inline squareT recog_Orient(squareT sq, colorT strong) {
+    return strong == WHITE ? sq : square_FlipRank(sq);
+}
