@@ -1,0 +1,461 @@
+// Pondering: the guess of the opponent's answer (in process), and with the
+// real program over pipes: pondering after the reply, a ponder hit that
+// needs no second search, a miss, and what prevents pondering.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "frontend/book.h"
+#include "frontend/engine_process.h"
+#include "frontend/tolvane.h"
+
+namespace {
+
+std::string San(Position& pos, const SimpleMove& m) {
+    SimpleMove copy = m;
+    char text[32];
+    pos.WriteSAN(copy, text);
+    return text;
+}
+
+// ---- guessPonderMove in process
+
+// The polling callback counts its calls, to see that the ordering search
+// runs with polling off.
+int pollCount = 0;
+bool countingCallback(Engine*, void*) {
+    pollCount++;
+    return false;
+}
+
+class GuessTest : public ::testing::Test {
+protected:
+    void SetUp() override { readBook("no-such-book.tbk"); }
+    void TearDown() override { readBook("no-such-book.tbk"); }
+    void SetFen(const char* fen) {
+        Position pos;
+        ASSERT_EQ(pos.ReadFromFEN(fen), OK) << fen;
+        engine.SetPosition(&pos);
+    }
+    Engine engine;
+};
+
+TEST_F(GuessTest, NoGuessAtTheStartOrWithoutLegalMoves) {
+    SimpleMove guess;
+    EXPECT_FALSE(guessPonderMove(engine, guess)) << "standard starting position";
+    // White is checkmated (fool's mate): nothing to expect.
+    SetFen("rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3");
+    EXPECT_FALSE(guessPonderMove(engine, guess)) << "checkmated";
+    SetFen("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+    EXPECT_FALSE(guessPonderMove(engine, guess)) << "stalemated";
+}
+
+// After the engine's own search and reply, the second move of its principal
+// variation is the expected answer.
+TEST_F(GuessTest, PrincipalVariationGivesTheExpectedAnswer) {
+    SetFen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    engine.SetSearchDepth(5);
+    engine.SetSearchTime(60000);
+    MoveList list;
+    engine.gamePos.GenerateMoves(&list);
+    engine.Think(&list);
+    const PVLine* pv = engine.GetPV();
+    ASSERT_GE(pv->length, 2u);
+    ASSERT_TRUE(pv->moves[0].SameMove(list.Get(0)));
+    SimpleMove predicted = pv->moves[1];
+    engine.PlayMove(list.Get(0));
+
+    engine.SetCallbackFunction(countingCallback, nullptr);
+    pollCount = 0;
+    SimpleMove guess;
+    ASSERT_TRUE(guessPonderMove(engine, guess));
+    EXPECT_TRUE(guess.SameMove(predicted)) << San(engine.gamePos, guess) << " instead of "
+                                           << San(engine.gamePos, predicted);
+    EXPECT_EQ(pollCount, 0) << "no search was needed";
+}
+
+// Without a prediction a 10 ms search orders the opponent's moves; it does
+// not poll for input, and polling is on again afterwards.
+TEST_F(GuessTest, ShortSearchFindsTheAnswerWithPollingOff) {
+    // Black's queen is en prise to the knight: the obvious answer is Nxd4.
+    SetFen("4k3/8/8/8/3q4/8/4N3/4K3 w - - 0 1");
+    ASSERT_EQ(engine.GetPV()->length, 0u);
+    engine.SetCallbackFunction(countingCallback, nullptr);
+    pollCount = 0;
+    SimpleMove guess;
+    ASSERT_TRUE(guessPonderMove(engine, guess));
+    EXPECT_EQ(San(engine.gamePos, guess), "Nxd4");
+    EXPECT_EQ(pollCount, 0) << "input is not polled during the ordering search";
+    EXPECT_EQ(engine.callbackFunction, &callback);
+    EXPECT_EQ(engine.searchTime, 10);
+}
+
+// Candidates after which the book has a move are skipped: the engine would
+// answer those from the book at once.
+TEST_F(GuessTest, AnswersThatLeadIntoTheBookAreSkipped) {
+    // After 1.e4 e5 2.Nf3 Nc6 3.Bb5, whatever the guess is.
+    Position& pos = engine.gamePos;
+    for (const char* text : {"e4", "e5", "Nf3", "Nc6", "Bb5"}) {
+        SimpleMove m;
+        ASSERT_EQ(pos.ParseMove(m, text), OK) << text;
+        engine.PlayMove(m);
+    }
+    SimpleMove first;
+    ASSERT_TRUE(guessPonderMove(engine, first));
+
+    // A book whose lines continue after the expected answer, then one that
+    // continues after every answer.
+    std::string moves;
+    for (uint32_t i = 0; i < engine.NumGameMoves(); i++) {
+        Position replay;
+        replay.StdStart();
+        for (uint32_t j = 0; j < i; j++) {
+            SimpleMove m = engine.gameMoves[j];
+            replay.DoSimpleMove(m);
+        }
+        moves += " " + San(replay, engine.gameMoves[i]);
+    }
+    MoveList answers;
+    pos.GenerateMoves(&answers);
+    auto lineAfter = [&](const SimpleMove& answer) {
+        SimpleMove a = answer;
+        std::string text = moves + " " + San(pos, a);
+        pos.DoSimpleMove(a);
+        MoveList next;
+        pos.GenerateMoves(&next);
+        text += " " + San(pos, next.Get(0));
+        pos.UndoSimpleMove(a);
+        return "1" + text + "\n";
+    };
+    char dir[] = "/tmp/tolvane-book-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string one = std::string(dir) + "/one.txt", all = std::string(dir) + "/all.txt";
+    std::ofstream(one) << lineAfter(first);
+    {
+        std::ofstream out(all);
+        for (uint32_t i = 0; i < answers.Size(); i++) out << lineAfter(answers.Get(i));
+    }
+    testing::internal::CaptureStdout();
+    makeBook(one.c_str());
+    makeBook(all.c_str());
+    testing::internal::GetCapturedStdout();
+
+    ASSERT_EQ(readBook((std::string(dir) + "/one.tbk").c_str()), 1u);
+    SimpleMove second;
+    ASSERT_TRUE(guessPonderMove(engine, second));
+    EXPECT_FALSE(second.SameMove(first)) << "the expected answer leads into the book";
+    EXPECT_NE(answers.Find(second), -1);
+
+    ASSERT_EQ(readBook((std::string(dir) + "/all.tbk").c_str()), answers.Size());
+    SimpleMove none;
+    EXPECT_FALSE(guessPonderMove(engine, none)) << "every answer leads into the book";
+
+    for (const char* name : {"/one.txt", "/all.txt", "/one.tbk", "/all.tbk"}) unlink((dir + std::string(name)).c_str());
+    rmdir(dir);
+}
+
+// ---- The real program over pipes
+
+// The leading depth of a thinking line, or -1 for any other line.
+int ThinkingDepth(const std::string& line) {
+    int depth = -1, used = 0;
+    if (sscanf(line.c_str(), " %d%n", &depth, &used) != 1) return -1;
+    if (used >= int(line.size()) || line[size_t(used)] != ' ') return -1;
+    int fields = 0;
+    bool inField = false;
+    for (char ch : line) {
+        if (ch != ' ' && !inField) fields++;
+        inField = ch != ' ';
+    }
+    return fields >= 4 ? depth : -1;
+}
+
+// The first move of a thinking line's principal variation, without its
+// move number ("2.Nf3" and "1...e5" give "Nf3" and "e5").
+std::string FirstPVMove(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t i = 0;
+    while ((i = line.find_first_not_of(' ', i)) != std::string::npos) {
+        size_t end = line.find(' ', i);
+        fields.push_back(line.substr(i, end == std::string::npos ? std::string::npos : end - i));
+        i = end;
+    }
+    // Console format: depth, a label that may be empty, score, time, nodes, line.
+    bool labelled = fields.size() > 1 && (fields[1] == "++" || fields[1] == "--" || fields[1] == ">>>");
+    size_t first = labelled ? 5 : 4;
+    if (fields.size() <= first) return "";
+    const std::string& m = fields[first];
+    size_t start = m.find_first_not_of("0123456789.");
+    return start == std::string::npos ? "" : m.substr(start);
+}
+
+bool IsMoveLine(const std::string& s) { return s.rfind("move ", 0) == 0; }
+bool IsPonderLine(const std::string& s) { return s.rfind("# Pondering: ", 0) == 0; }
+
+// An engine at the console (so that every thinking line is shown, also in
+// a search's first 50 ms), ponder mode on, post mode on.
+class PonderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(engine.Started());
+        engine.Send("hard");
+        engine.Send("post");
+        engine.Send("ping 0");
+        ASSERT_TRUE(engine.WaitForLine("pong 0", 5000)) << engine.Transcript();
+        engine.SetMark();
+        game.StdStart();
+    }
+    // Plays a move on the test's copy of the game.
+    void Track(const std::string& san) {
+        SimpleMove m;
+        ASSERT_EQ(game.ParseMove(m, san.c_str()), OK) << san << "\n" << engine.Transcript();
+        game.DoSimpleMove(m);
+    }
+    // Sends the opponent's move and waits for the engine's reply and for the
+    // "# Pondering" line that follows; returns the expected move's text.
+    std::string PlayAndWaitForPondering(const std::string& move) {
+        engine.Send(move);
+        Track(move);
+        auto reply = engine.WaitFor(IsMoveLine, 10000);
+        EXPECT_TRUE(reply) << engine.Transcript();
+        if (!reply) return "";
+        Track(engine.Lines()[*reply].substr(5));
+        auto pondering = engine.WaitFor(IsPonderLine, 3000, *reply);
+        EXPECT_TRUE(pondering) << "no pondering after the reply\n" << engine.Transcript();
+        if (!pondering) return "";
+        engine.SetMark(*pondering);
+        return engine.Lines()[*pondering].substr(13);
+    }
+    size_t Barrier(int id) {
+        engine.Send("ping " + std::to_string(id));
+        auto pong = engine.WaitForLine("pong " + std::to_string(id), 3000);
+        EXPECT_TRUE(pong) << engine.Transcript();
+        return pong ? *pong : 0;
+    }
+    size_t Count(size_t from, size_t to, bool (*pred)(const std::string&)) {
+        size_t n = 0;
+        for (size_t i = from; i < to && i < engine.Lines().size(); i++) n += pred(engine.Lines()[i]);
+        return n;
+    }
+    int MinDepth(size_t from, size_t to) {
+        int least = 1000;
+        for (size_t i = from; i < to && i < engine.Lines().size(); i++) {
+            int d = ThinkingDepth(engine.Lines()[i]);
+            if (d >= 0 && d < least) least = d;
+        }
+        return least;
+    }
+    int MaxDepth(size_t from, size_t to) {
+        int most = -1;
+        for (size_t i = from; i < to && i < engine.Lines().size(); i++) most = std::max(most, ThinkingDepth(engine.Lines()[i]));
+        return most;
+    }
+
+    EngineProcess engine{{"hash=1"}};
+    Position game;
+};
+
+TEST_F(PonderTest, PondersOnItsPredictionAfterItsReply) {
+    engine.Send("st 1");
+    std::string expected = PlayAndWaitForPondering("e4");
+    ASSERT_FALSE(expected.empty());
+    SimpleMove m;
+    EXPECT_EQ(game.ParseMove(m, expected.c_str()), OK) << "a legal move of the opponent: " << expected;
+    // The pondering search shows its thinking and runs on without a limit.
+    EXPECT_TRUE(engine.WaitFor([](const std::string& s) { return ThinkingDepth(s) >= 0; }, 3000))
+        << engine.Transcript();
+    engine.Drain(1500);
+    EXPECT_EQ(Count(engine.Mark(), engine.Lines().size(), IsMoveLine), 0u) << engine.Transcript();
+}
+
+// The expected move continues the running search as the engine's own: the
+// reply comes at once (the time spent pondering counts against the limit),
+// no search starts again at depth 1, and the move played is the pondering
+// search's best.
+TEST_F(PonderTest, PonderHitRepliesWithoutASecondSearch) {
+    engine.Send("st 1");
+    std::string expected = PlayAndWaitForPondering("e4");
+    ASSERT_FALSE(expected.empty());
+    engine.Drain(1500);
+    size_t hitAt = engine.Lines().size();
+    int depthBefore = MaxDepth(engine.Mark(), hitAt);
+    ASSERT_GT(depthBefore, 1) << engine.Transcript();
+    auto sent = EngineProcess::Clock::now();
+    engine.Send(expected);
+    auto reply = engine.WaitFor(IsMoveLine, 5000, hitAt);
+    ASSERT_TRUE(reply) << engine.Transcript();
+    EXPECT_LT(MillisSince(sent), 500) << engine.Transcript();
+    EXPECT_GE(MinDepth(hitAt, *reply), depthBefore) << "a second search began\n" << engine.Transcript();
+
+    std::string lastBest;
+    for (size_t i = engine.Mark(); i < *reply; i++)
+        if (ThinkingDepth(engine.Lines()[i]) >= 0) lastBest = FirstPVMove(engine.Lines()[i]);
+    EXPECT_EQ("move " + lastBest, engine.Lines()[*reply]) << engine.Transcript();
+    Track(expected);
+    Track(engine.Lines()[*reply].substr(5));
+}
+
+// Another move stops pondering and gets a search of its own.
+TEST_F(PonderTest, OtherMoveIsAnsweredByAFreshSearch) {
+    engine.Send("st 1");
+    std::string expected = PlayAndWaitForPondering("e4");
+    ASSERT_FALSE(expected.empty());
+    engine.Drain(500);
+    MoveList list;
+    game.GenerateMoves(&list);
+    std::string other;
+    for (uint32_t i = 0; i < list.Size() && other.empty(); i++) {
+        std::string text = San(game, list.Get(i));
+        if (text != expected) other = text;
+    }
+    ASSERT_FALSE(other.empty());
+    size_t missAt = engine.Lines().size();
+    engine.Send(other);
+    Track(other);
+    auto reply = engine.WaitFor(IsMoveLine, 5000, missAt);
+    ASSERT_TRUE(reply) << engine.Transcript();
+    EXPECT_EQ(MinDepth(missAt, *reply), 1) << "a fresh search starts at depth 1\n" << engine.Transcript();
+    Track(engine.Lines()[*reply].substr(5));
+}
+
+// A pondering search that ends by itself (here at the depth limit) leaves
+// the engine waiting; the expected move then gets an ordinary search.
+TEST_F(PonderTest, PonderingThatEndsByItselfLeavesAnOrdinarySearch) {
+    engine.Send("sd 3");
+    std::string expected = PlayAndWaitForPondering("e4");
+    ASSERT_FALSE(expected.empty());
+    engine.Drain(300);
+    size_t sentAt = engine.Lines().size();
+    engine.Send(expected);
+    auto reply = engine.WaitFor(IsMoveLine, 5000, sentAt);
+    ASSERT_TRUE(reply) << engine.Transcript();
+    EXPECT_EQ(MinDepth(sentAt, *reply), 1) << engine.Transcript();
+}
+
+// A promotion to another piece than the expected one is not a hit.
+TEST(PonderPromotion, OnlyTheSamePromotionIsAHit) {
+    struct Case {
+        const char* piece;
+        bool hit;
+    };
+    for (const Case c : {Case{"Q", true}, Case{"N", false}}) {
+        SCOPED_TRACE(c.piece);
+        EngineProcess engine({"hash=1"});
+        // Black to move cannot stop b8=Q; otim keeps the losing engine from resigning.
+        engine.Send("setboard 6k1/1P3ppp/8/8/8/8/5PPP/6K1 b - - 0 1");
+        engine.Send("otim 1000");
+        engine.Send("hard");
+        engine.Send("post");
+        engine.Send("st 1");
+        engine.Send("go");
+        auto pondering = engine.WaitFor(IsPonderLine, 10000, 0);
+        ASSERT_TRUE(pondering) << engine.Transcript();
+        ASSERT_EQ(engine.Lines()[*pondering].rfind("# Pondering: b8=Q", 0), 0u) << engine.Transcript();
+        engine.Drain(1500);
+        size_t sentAt = engine.Lines().size();
+        int depthBefore = 0;
+        for (size_t i = *pondering; i < sentAt; i++) depthBefore = std::max(depthBefore, ThinkingDepth(engine.Lines()[i]));
+        ASSERT_GT(depthBefore, 1) << engine.Transcript();
+        engine.Send(std::string("b8=") + c.piece);
+        auto reply = engine.WaitFor(IsMoveLine, 5000, sentAt);
+        ASSERT_TRUE(reply) << engine.Transcript();
+        int least = 1000;
+        for (size_t i = sentAt; i < *reply; i++) {
+            int d = ThinkingDepth(engine.Lines()[i]);
+            if (d >= 0) least = std::min(least, d);
+        }
+        if (c.hit)
+            EXPECT_GE(least, depthBefore) << engine.Transcript();
+        else
+            EXPECT_EQ(least, 1) << engine.Transcript();
+    }
+}
+
+// What keeps the engine from pondering: after the first pondering has
+// begun, a command that stops it and turns pondering off (or sets force
+// mode) keeps it from pondering again; "post", which also stops it, does
+// not, so the engine ponders a second time.
+TEST(PonderStop, EasyAndForceEndPondering) {
+    struct Case {
+        const char* command;
+        size_t ponderings;
+    };
+    for (const Case c : {Case{"easy", 1}, Case{"force", 1}, Case{"post", 2}}) {
+        SCOPED_TRACE(c.command);
+        EngineProcess engine({"hash=1"});
+        engine.Send("hard");
+        engine.Send("post");
+        engine.Send("st 1");
+        engine.Send("e4");
+        ASSERT_TRUE(engine.WaitFor(IsPonderLine, 10000, 0)) << engine.Transcript();
+        engine.Drain(200);
+        engine.Send(c.command);
+        engine.Send("ping 1");
+        ASSERT_TRUE(engine.WaitForLine("pong 1", 3000)) << engine.Transcript();
+        engine.Drain(700);
+        size_t ponderings = 0;
+        for (const std::string& s : engine.Lines()) ponderings += IsPonderLine(s);
+        EXPECT_EQ(ponderings, c.ponderings) << engine.Transcript();
+    }
+}
+
+TEST(PonderStop, NoPonderingAfterEasyInForceModeOrAtTheStart) {
+    struct Case {
+        const char* name;
+        const char* commands;
+    };
+    const Case cases[] = {
+        {"easy", "easy\nst 1\ne4"},
+        {"force", "force\ne4\ne5\nNf3"},
+        // White to move in the starting position: nothing to guess.
+        {"start", "new"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineProcess engine({"hash=1"});
+        engine.Send("hard");
+        engine.Send("post");
+        engine.Send(c.commands);
+        engine.Drain(1500);
+        engine.Send("ping 1");
+        ASSERT_TRUE(engine.WaitForLine("pong 1", 3000)) << engine.Transcript();
+        engine.Drain(300);
+        size_t ponderings = 0;
+        for (const std::string& s : engine.Lines()) ponderings += IsPonderLine(s);
+        EXPECT_EQ(ponderings, 0u) << engine.Transcript();
+    }
+}
+
+// With input already waiting after the reply the engine reads it first and
+// ponders only afterwards. The reply here is forced (one legal move), so no
+// search runs that could take the waiting line early.
+TEST_F(PonderTest, WaitingInputIsReadBeforePondering) {
+    engine.Send("setboard k7/8/2K5/8/8/8/8/7R w - - 0 1");
+    engine.SendRaw("Kc7\nping 5\n");
+    auto reply = engine.WaitForLine("move Ka7", 5000);
+    ASSERT_TRUE(reply) << engine.Transcript();
+    auto pong = engine.WaitForLine("pong 5", 3000);
+    ASSERT_TRUE(pong) << engine.Transcript();
+    auto pondering = engine.WaitFor(IsPonderLine, 3000, *reply);
+    ASSERT_TRUE(pondering) << engine.Transcript();
+    EXPECT_GT(*pondering, *pong) << "pondering began before the waiting line was read\n" << engine.Transcript();
+}
+
+// Closing the input while pondering ends the program with status 0 at once.
+TEST_F(PonderTest, ClosedInputWhilePonderingEndsTheProgram) {
+    engine.Send("st 1");
+    ASSERT_FALSE(PlayAndWaitForPondering("e4").empty());
+    engine.Drain(300);
+    engine.CloseInput();
+    auto closed = EngineProcess::Clock::now();
+    EXPECT_EQ(engine.WaitExit(3000), 0) << engine.Transcript();
+    EXPECT_LT(MillisSince(closed), 1500);
+}
+
+}  // namespace
