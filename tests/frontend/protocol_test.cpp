@@ -501,4 +501,42 @@ TEST_F(XBoardTest, FiftyMoveRuleCountsTheLastHundredPlies) {
     EXPECT_EQ(Ask("go"), "1/2-1/2 {Draw by 50 move rule}\n");
 }
 
+// A book move is played at once; xboard's post mode shows it as a thinking
+// line of zeros first.
+TEST(Book, BookMoveIsPlayedWithAZeroLineInXBoardPostMode) {
+    TolvaneSession maker;
+    maker.WriteFile("book.txt", "100 1.e4\n");
+    ASSERT_TRUE(maker.Start());
+    maker.Send("makebook book.txt");
+    maker.Send("quit");
+    ASSERT_EQ(maker.WaitExit(), 0);
+    std::string book = maker.ReadFile("book.tbk");
+    ASSERT_FALSE(book.empty()) << maker.Output();
+
+    struct Mode {
+        bool xboard, post;
+        const char* expected;
+    };
+    for (Mode mode : {Mode{true, true, " 0  0  0  0  e4\nmove e4\n"}, Mode{true, false, "move e4\n"},
+                      Mode{false, true, "move e4\n"}}) {
+        TolvaneSession s;
+        s.WriteFile("tolvane.tbk", book);
+        ASSERT_TRUE(s.Start());
+        ASSERT_TRUE(s.WaitFor("# Opening book (tolvane.tbk): 1 positions.\n")) << s.Output();
+        if (mode.xboard) s.Send("xboard");
+        if (mode.post) s.Send("post");
+        s.Send("ping 1");
+        ASSERT_TRUE(s.WaitFor("pong 1\n"));
+        size_t from = s.Output().size();
+        s.Send("go");
+        s.Send("ping 2");
+        ASSERT_TRUE(s.WaitFor("pong 2\n", WAIT_MS));
+        std::string out = s.Since(from);
+        // Drop console prompts for the comparison.
+        for (size_t at; (at = out.find("\ntolvane> ")) != std::string::npos;) out.erase(at, 10);
+        if (out.rfind("tolvane> ", 0) == 0) out.erase(0, 9);
+        EXPECT_EQ(out, std::string(mode.expected) + "pong 2\n") << mode.xboard << mode.post;
+    }
+}
+
 }  // namespace

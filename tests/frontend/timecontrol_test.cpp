@@ -18,6 +18,9 @@ struct Clocks {
     int32_t expectNormal, expectMin, expectMax;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const Clocks& c, std::ostream* os) { *os << c.name; }
+
 class SetSearchTimeTest : public ::testing::TestWithParam<Clocks> {
 protected:
     void SetUp() override {
