@@ -128,5 +128,8 @@ int32_t lookupBook(Position& pos, MoveList& list) {
 int32_t compareBookEntries(const BookEntry& a, const BookEntry& b) {
     if (a.PawnHash != b.PawnHash) return a.PawnHash < b.PawnHash ? -1 : 1;
     if (a.Key != b.Key) return a.Key < b.Key ? -1 : 1;
-    return int32_t(a.Frequency - b.Frequency);
+    // Compared rather than subtracted: a difference of two large frequencies
+    // would overflow and give the sort an inconsistent order.
+    if (a.Frequency != b.Frequency) return a.Frequency < b.Frequency ? -1 : 1;
+    return 0;
 }

@@ -1,7 +1,139 @@
-// The book maker: replays text lines of moves and writes a "TBK" book file.
+// The book maker behind "makebook": replays text lines of moves from the
+// starting position and writes the positions they reach, with their
+// frequencies, as a "TBK" book file.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "frontend/book.h"
+#include "frontend/misc.h"
+#include "frontend/tolvane.h"
 
-// Placeholder until the string routines it needs are in place.
-void makeBook(const char* inputFile) { (void)inputFile; }
+namespace {
 
-std::string bookOutputName(const char* inputFile) { return std::string(inputFile) + ".tbk"; }
+// Room reserved at once for the records; a larger input makes the block grow.
+constexpr size_t BOOK_RECORD_BLOCK = 1048576;
+
+struct FileCloser {
+    void operator()(FILE* fp) const { fclose(fp); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// Reads one whole line, line end included, however long it is. False at the
+// end of the file when nothing was read.
+bool readWholeLine(FILE* fp, std::string& line) {
+    line.clear();
+    char chunk[512];
+    while (fgets(chunk, sizeof chunk, fp) != nullptr) {
+        line += chunk;
+        if (!line.empty() && line.back() == '\n') return true;
+    }
+    return !line.empty();
+}
+
+// True when the name's suffix (the text after its last '.') is "tbk" in any
+// letter case: such a file is a book already, not a text of lines.
+bool hasBookSuffix(const char* name) {
+    const char* dot = strrchr(name, '.');
+    return dot != nullptr && strCaseEqual(dot + 1, "tbk");
+}
+
+// Replays one line of text ("<frequency> <moves>") on pos. Returns the
+// frequency, 0 for a line to skip silently (blank, comment, no frequency),
+// and sets failed when the moves could not be replayed.
+uint32_t replayLine(Position& pos, const std::string& line, bool& failed) {
+    failed = false;
+    pos.StdStart();
+    const char* rest = strTrimLeft(line.c_str());
+    if (*rest == '\0' || *rest == '#') return 0;
+    uint32_t frequency = strGetUnsigned(rest);
+    if (frequency == 0) return 0;
+    while (isdigit(static_cast<unsigned char>(*rest))) rest++;
+    failed = pos.ReadLine(rest) != 0;
+    return frequency;
+}
+
+// Writes the records, already sorted, in the book file format: the tag, the
+// count, then for each record its pawn-hash difference to the previous
+// record, its key and its frequency. False when any byte failed.
+bool writeBookFile(FILE* fp, const std::vector<BookEntry>& records) {
+    bool ok = writeString(fp, "TBK", 4) == 0;
+    ok = writeFourBytes(fp, uint32_t(records.size())) == 0 && ok;
+    uint32_t previous = 0;
+    for (const BookEntry& e : records) {
+        ok = writeCompactUint(fp, e.PawnHash - previous) == 0 && ok;
+        ok = writeFourBytes(fp, e.Key) == 0 && ok;
+        ok = writeCompactUint(fp, e.Frequency) == 0 && ok;
+        previous = e.PawnHash;
+    }
+    return ok && ferror(fp) == 0;
+}
+
+}  // namespace
+
+// The input name with its suffix replaced by ".tbk". A '.' in the directory
+// part is no suffix: "../book" gives "../book.tbk".
+std::string bookOutputName(const char* inputFile) {
+    std::string name(inputFile);
+    size_t dot = name.rfind('.');
+    size_t slash = name.rfind('/');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
+    return name + ".tbk";
+}
+
+// Builds a book file from a text file of lines. Lines that cannot be replayed
+// are reported with their line number and left out; the rest are written.
+void makeBook(const char* inputFile) {
+    if (hasBookSuffix(inputFile)) {
+        output("# The input file is already in \"tbk\" format.\n");
+        return;
+    }
+    FilePtr in(fopen(inputFile, "r"));
+    if (!in) {
+        output("# Error opening file: %s\n", inputFile);
+        return;
+    }
+
+    std::vector<BookEntry> records;
+    records.reserve(BOOK_RECORD_BLOCK);
+    Position pos;
+    std::string line;
+    uint32_t lineNumber = 0;
+    while (readWholeLine(in.get(), line)) {
+        lineNumber++;
+        bool failed = false;
+        uint32_t frequency = replayLine(pos, line, failed);
+        if (frequency == 0) continue;
+        if (failed) {
+            const char* end = line.back() == '\n' ? "" : "\n";
+            output("# Error parsing line %u: %s%s", lineNumber, line.c_str(), end);
+            continue;
+        }
+        uint32_t key = pos.HashValue();
+        if (pos.GetToMove() == BLACK) key = ~key;
+        records.push_back(BookEntry{key, pos.PawnHashValue(), frequency, nullptr});
+    }
+    in.reset();
+    output("# Read %u positions from %s\n", uint32_t(records.size()), inputFile);
+
+    std::sort(records.begin(), records.end(), [](const BookEntry& a, const BookEntry& b) {
+        return compareBookEntries(a, b) < 0;
+    });
+
+    std::string outName = bookOutputName(inputFile);
+    FilePtr out(fopen(outName.c_str(), "wb"));
+    if (!out) {
+        output("# Error opening file for writing: %s\n", outName.c_str());
+        return;
+    }
+    bool ok = writeBookFile(out.get(), records);
+    ok = fclose(out.release()) == 0 && ok;
+    if (!ok) {
+        output("# Error writing file: %s\n", outName.c_str());
+        return;
+    }
+    output("# Wrote %u positions to %s\n", uint32_t(records.size()), outName.c_str());
+}

@@ -1,0 +1,279 @@
+// The book maker: text lines of moves in, a byte-exact book file out, with
+// its per-line error reports and summary lines.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "board/position.h"
+#include "frontend/book.h"
+#include "frontend/book_fixture.h"
+#include "frontend/misc.h"
+#include "support/testutil.h"
+
+namespace {
+
+class BookMakerTest : public BookTest {
+protected:
+    // Runs the book maker on a text file in the scratch directory and
+    // returns what it printed.
+    std::string Make(const std::string& name, const std::string& text) {
+        WriteText(name, text);
+        return MakeFrom(Path(name));
+    }
+    std::string MakeFrom(const std::string& path) {
+        testing::internal::CaptureStdout();
+        makeBook(path.c_str());
+        return testing::internal::GetCapturedStdout();
+    }
+    std::string Summary(const std::string& in, uint32_t n) const {
+        return "# Read " + std::to_string(n) + " positions from " + Path(in) + "\n# Wrote " +
+               std::to_string(n) + " positions to " + bookOutputName(Path(in).c_str()) + "\n";
+    }
+
+    // The records of a book file, decoded with the book's own readers.
+    std::vector<BookEntry> Decode(const std::string& name) {
+        std::vector<BookEntry> v;
+        FILE* fp = fopen(Path(name).c_str(), "rb");
+        EXPECT_NE(fp, nullptr);
+        if (fp == nullptr) return v;
+        char tag[4];
+        uint32_t count = 0, pawn = 0;
+        EXPECT_TRUE(readString(fp, tag, 4));
+        EXPECT_TRUE(readFourBytes(fp, count));
+        for (uint32_t i = 0; i < count; i++) {
+            uint32_t diff, key, freq;
+            EXPECT_TRUE(readCompactUint(fp, diff) && readFourBytes(fp, key) && readCompactUint(fp, freq));
+            pawn += diff;
+            v.push_back({key, pawn, freq, nullptr});
+        }
+        EXPECT_EQ(getc(fp), EOF) << "bytes after the last record";
+        fclose(fp);
+        return v;
+    }
+};
+
+TEST(BookOutputName, TheSuffixIsReplacedByTbk) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"games.txt", "games.tbk"},
+        {"book", "book.tbk"},
+        {"lines.v2.txt", "lines.v2.tbk"},
+        {"dir/book.txt", "dir/book.tbk"},
+        {"/tmp/a b/my book.pgn", "/tmp/a b/my book.tbk"},
+        // A '.' in the directory part is not a suffix.
+        {"../book", "../book.tbk"},
+        {"./book", "./book.tbk"},
+        {"a.dir/book", "a.dir/book.tbk"},
+        {"book.", "book.tbk"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(bookOutputName(c.in), c.out) << c.in;
+}
+
+// The bytes of a four-record book, checked against the hand-computed
+// encodings of the pawn-hash differences and frequencies. All four positions
+// keep the starting pawns, so after the first record the differences are 0.
+TEST_F(BookMakerTest, BytesOfASmallBookAreExact) {
+    std::string printed = Make("small.txt",
+                               "127 1.Nf3\n"
+                               "128 1.Nc3\n"
+                               "300 1.Nf3 Nf6\n"
+                               "4000000000 1.Nc3 Nc6\n");
+    EXPECT_EQ(printed, Summary("small.txt", 4));
+
+    struct Rec {
+        uint32_t key;
+        Bytes freq;
+    };
+    std::vector<Rec> recs = {
+        {PositionAfter("Nf3").key, {0x7F}},
+        {PositionAfter("Nc3").key, {0x80, 0x01}},
+        {PositionAfter("Nf3 Nf6").key, {0xAC, 0x02}},
+        {PositionAfter("Nc3 Nc6").key, {0x80, 0xD0, 0xAC, 0xF3, 0x0E}},
+    };
+    std::sort(recs.begin(), recs.end(), [](const Rec& a, const Rec& b) { return a.key < b.key; });
+    const uint32_t pawn = PositionAfter("Nf3").pawnHash;
+    ASSERT_EQ(pawn, StartPawnHashKey);
+
+    // The first pawn-hash difference is the pawn hash itself: seven bits a byte.
+    Bytes firstDiff;
+    for (uint32_t v = pawn; v >= 128; v >>= 7) firstDiff.push_back(uint8_t(0x80 | (v & 0x7F)));
+    firstDiff.push_back(uint8_t(pawn >> (7 * firstDiff.size())));
+
+    Bytes expected = {'T', 'B', 'K', 0, 0, 0, 0, 4};
+    for (size_t i = 0; i < recs.size(); i++) {
+        Append(expected, i == 0 ? firstDiff : Bytes{0x00});
+        Append(expected, BigEndian(recs[i].key));
+        Append(expected, recs[i].freq);
+    }
+    EXPECT_EQ(ReadBytes("small.tbk"), expected);
+}
+
+TEST_F(BookMakerTest, OneLineBookAlwaysPlaysItsMove) {
+    ASSERT_EQ(Make("one.txt", "10 1.e4\n"), Summary("one.txt", 1));
+    std::vector<BookEntry> recs = Decode("one.tbk");
+    ASSERT_EQ(recs.size(), 1u);
+    BookPosition e4 = PositionAfter("e4");
+    EXPECT_EQ(recs[0].Key, e4.key);
+    EXPECT_EQ(recs[0].Key, ~PositionAfter("").key ^ HashKeys[WP][Sq("e2")] ^ HashKeys[WP][Sq("e4")])
+        << "Black to move after 1.e4: the key is complemented";
+    EXPECT_EQ(recs[0].PawnHash, e4.pawnHash);
+    EXPECT_EQ(recs[0].Frequency, 10u);
+
+    ASSERT_EQ(readBook(Path("one.tbk").c_str()), 1u);
+    Position pos;
+    pos.StdStart();
+    for (unsigned seed = 0; seed < 50; seed++) {
+        srand(seed);
+        EXPECT_EQ(BookMove(pos), "e4");
+    }
+}
+
+TEST_F(BookMakerTest, AnEmptyInputWritesAnEightByteBook) {
+    EXPECT_EQ(Make("empty.txt", ""), Summary("empty.txt", 0));
+    EXPECT_EQ(ReadBytes("empty.tbk"), (Bytes{'T', 'B', 'K', 0, 0, 0, 0, 0}));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(readBook(Path("empty.tbk").c_str()), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// What the maker writes, the loader reads back entry for entry, in the sort
+// order: pawn hash, then key, then frequency.
+TEST_F(BookMakerTest, RecordsAreSortedAndReadBack) {
+    std::string text =
+        "50 1.e4\n40 1.d4\n30 1.e4 e5\n20 1.e4 c5\n10 1.d4 d5\n5 1.e4 e5 2.Nf3\n"
+        "7 1.Nf3 d5 2.d4\n3 1.d4 d5 2.Nf3\n";  // the last two reach the same position
+    ASSERT_EQ(Make("sorted.txt", text), Summary("sorted.txt", 8));
+    std::vector<BookEntry> recs = Decode("sorted.tbk");
+    ASSERT_EQ(recs.size(), 8u);
+    for (size_t i = 1; i < recs.size(); i++)
+        EXPECT_LE(compareBookEntries(recs[i - 1], recs[i]), 0) << "record " << i;
+    BookPosition same = PositionAfter("d4 d5 Nf3");
+    auto at = std::find_if(recs.begin(), recs.end(), [&](const BookEntry& e) { return e.Key == same.key; });
+    ASSERT_NE(at, recs.end());
+    ASSERT_NE(at + 1, recs.end());
+    EXPECT_EQ(at->Frequency, 3u) << "equal positions are not merged, lower frequency first";
+    EXPECT_EQ((at + 1)->Key, same.key);
+    EXPECT_EQ((at + 1)->Frequency, 7u);
+
+    ASSERT_EQ(readBook(Path("sorted.tbk").c_str()), 8u);
+    Position pos;
+    pos.StdStart();
+    srand(5);
+    for (int i = 0; i < 100; i++) {
+        std::string m = BookMove(pos);
+        EXPECT_TRUE(m == "e4" || m == "d4" || m == "Nf3") << m;
+    }
+}
+
+// Blank lines, comments and lines without a frequency give no record and no
+// message; every line read counts for the line numbers of the errors.
+TEST_F(BookMakerTest, SkippedLinesAndParseErrors) {
+    std::string text =
+        "\n"                        // 1 blank
+        "   \t \r\n"                // 2 white space only
+        "# a comment 10 1.e4\n"     // 3
+        "  # indented comment\n"    // 4
+        "0 1.e4\n"                  // 5 frequency 0
+        "e4 e5\n"                   // 6 no frequency
+        "10 1.e4 e5 2.Nf9\n"        // 7 no such square
+        "10 1.e4 e5 2.bc4\n"        // 8 lower-case bishop
+        "12 1.e4 e5 2.Ke3\n"        // 9 illegal
+        "  20 1.e4 e5 2.Nf3 Nc6\r\n"  // 10 fine, CRLF and indented
+        "+3 1.d4\n"                 // 11 fine: the sign is read with the number
+        "30 1.d4 d5 2.c4 dxc4 3.e4 e5 4.Nf3 exd4 5.Bxc4 Nc6 6.O-O Be6\n"  // 12 fine
+        "5 1.e4 e5 2.Nf3 Nc6 3.Bb5 a6 4.Ba4 Nf6 5.O-O Be7 6.Re1 b5 7.Bb3 O-O 8.c3 d5 9.exd5 Nxd5 "
+        "10.Nxe5 Nxe5 11.Rxe5 c6 12.d4 Bd6 13.Re1 Qh4 14.g3 Qh3 15.Be3 Bg4 16.Qd3 Rae8 17.Nd2 Re6 "
+        "18.a4 Qh5 19.axb5 axb5 20.Qf1 Bh3\n"  // 13 fine, long
+        "9 1.e4 e5 2.Qh5 Nc6 3.Bc4 Nf6 4.Qxf7#\n"  // 14 fine, mate
+        "4 1.d4 Nf6 2.c4 e6 3.Nc3 Bb4 4.e3 O-O 5.Bd3 d5 6.a3 Bxc3+ 7.bxc3 dxc4 8.Bxc4 c5\n"  // 15
+        "7 1.e4 e5 2.Nf9";          // 16 error, no line end
+    std::string printed = Make("mixed.txt", text);
+    const std::string expected =
+        "# Error parsing line 7: 10 1.e4 e5 2.Nf9\n"
+        "# Error parsing line 8: 10 1.e4 e5 2.bc4\n"
+        "# Error parsing line 9: 12 1.e4 e5 2.Ke3\n"
+        "# Error parsing line 16: 7 1.e4 e5 2.Nf9\n" +
+        Summary("mixed.txt", 6);
+    EXPECT_EQ(printed, expected);
+
+    std::vector<BookEntry> recs = Decode("mixed.tbk");
+    ASSERT_EQ(recs.size(), 6u);
+    BookPosition mate = PositionAfter("e4 e5 Qh5 Nc6 Bc4 Nf6 Qxf7");
+    EXPECT_TRUE(std::any_of(recs.begin(), recs.end(), [&](const BookEntry& e) {
+        return e.Key == mate.key && e.PawnHash == mate.pawnHash && e.Frequency == 9;
+    }));
+    BookPosition d4 = PositionAfter("d4");
+    EXPECT_TRUE(std::any_of(recs.begin(), recs.end(), [&](const BookEntry& e) {
+        return e.Key == d4.key && e.Frequency == 3;
+    }));
+}
+
+// A line longer than one read buffer is still one line: it gives one record
+// (here the starting position again, after a long knight dance) and the
+// lines after it keep their numbers.
+TEST_F(BookMakerTest, LongLinesAreReadWhole) {
+    std::string dance;
+    for (int i = 0; i < 40; i++) dance += std::to_string(2 * i + 1) + ".Nf3 Nf6 " + std::to_string(2 * i + 2) + ".Ng1 Ng8 ";
+    ASSERT_GT(dance.size(), 800u);  // well beyond one 511-character read
+    std::string printed = Make("long.txt", "1 " + dance + "\n" + "2 1.e4 e5 2.Nf9\n");
+    EXPECT_EQ(printed, "# Error parsing line 2: 2 1.e4 e5 2.Nf9\n" + Summary("long.txt", 1));
+    std::vector<BookEntry> recs = Decode("long.tbk");
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0].Key, StartHashKey);
+    EXPECT_EQ(recs[0].PawnHash, StartPawnHashKey);
+}
+
+TEST_F(BookMakerTest, BookFilesAreRefusedAsInput) {
+    for (const char* name : {"games.TBK", "games.tbk", "x.Tbk"}) {
+        std::string printed = Make(name, "10 1.e4\n");
+        EXPECT_EQ(printed, "# The input file is already in \"tbk\" format.\n") << name;
+        EXPECT_EQ(ReadBytes(name), (Bytes{'1', '0', ' ', '1', '.', 'e', '4', '\n'})) << "input untouched";
+    }
+    // Only the suffix counts: "tbk" elsewhere in the name is fine.
+    EXPECT_EQ(Make("tbk.txt", "10 1.e4\n"), Summary("tbk.txt", 1));
+    EXPECT_EQ(Make("gamestbk", "10 1.e4\n"), Summary("gamestbk", 1));
+}
+
+TEST_F(BookMakerTest, FileErrorsAreReported) {
+    EXPECT_EQ(MakeFrom(Path("absent.txt")), "# Error opening file: " + Path("absent.txt") + "\n");
+
+    // The output name leads into a directory that does not exist.
+    ASSERT_EQ(symlink((dir_ + "/no/such/dir").c_str(), Path("out.tbk").c_str()), 0);
+    EXPECT_EQ(Make("out.txt", "10 1.e4\n"),
+              "# Read 1 positions from " + Path("out.txt") + "\n# Error opening file for writing: " +
+                  Path("out.tbk") + "\n");
+}
+
+// A write that fails (a full disk) is reported instead of the summary.
+TEST_F(BookMakerTest, AFailedWriteIsNotReportedAsWritten) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    ASSERT_EQ(symlink("/dev/full", Path("full.tbk").c_str()), 0);
+    EXPECT_EQ(Make("full.txt", "10 1.e4\n"),
+              "# Read 1 positions from " + Path("full.txt") + "\n# Error writing file: " + Path("full.tbk") + "\n");
+}
+
+// More positions than the record block's first allocation: the block grows.
+TEST_F(BookMakerTest, MoreThanAMillionPositionsAreAllWritten) {
+    const uint32_t n = 1048576 + 3;
+    {
+        std::string text;
+        text.reserve(n * 8);
+        for (uint32_t i = 0; i < n; i++) text += (i % 2 ? "2 1.d4\n" : "1 1.e4\n");
+        WriteText("big.txt", text);
+    }
+    std::string printed = MakeFrom(Path("big.txt"));
+    EXPECT_EQ(printed, Summary("big.txt", n));
+    std::vector<BookEntry> recs = Decode("big.tbk");
+    EXPECT_EQ(recs.size(), size_t(n));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(readBook(Path("big.tbk").c_str()), n);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+}  // namespace
