@@ -178,7 +178,9 @@ TEST(GenerateMoves, EnPassant) {
         EXPECT_EQ(MovesFrom(list, c.from), c.moves);
         EXPECT_TRUE(Snapshot(pos) == before);  // the board test was undone
         for (uint32_t i = 0; i < list.Size(); i++) {
-            if (list.Get(i).To == pos.EnPassantSquare) EXPECT_EQ(list.Get(i).Captured, EMPTY);
+            if (list.Get(i).To == pos.EnPassantSquare) {
+                EXPECT_EQ(list.Get(i).Captured, EMPTY);
+            }
         }
     }
 }

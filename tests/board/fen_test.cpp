@@ -1,0 +1,297 @@
+// FEN reading and board printing, including hostile input.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "board/movelist.h"
+#include "board/position.h"
+#include "support/testutil.h"
+
+namespace {
+
+struct Accepted {
+    const char* fen;
+    colorT toMove;
+    uint8_t castling;
+    const char* ep;  // "" for none
+    uint16_t fifty;
+    uint16_t ply;
+};
+
+TEST(ReadFromFEN, AcceptedFields) {
+    const Accepted table[] = {
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", BLACK, 15, "e3", 0, 1},
+        {"rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3", WHITE, 15, "d6", 0, 4},
+        {"8/8/8/8/8/8/8/K6k w", WHITE, 0, "", 0, 0},
+        {"4k3/8/8/8/8/8/8/R3K2R w", WHITE, WHITE_KINGSIDE | WHITE_QUEENSIDE, "", 0, 0},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w", WHITE, 15, "", 0, 0},
+        {"r3k3/8/8/8/8/8/8/4K2R b", BLACK, WHITE_KINGSIDE | BLACK_QUEENSIDE, "", 0, 1},
+        {"r3k2r/8/8/8/8/8/8/R2K3R w", WHITE, BLACK_KINGSIDE | BLACK_QUEENSIDE, "", 0, 0},  // king off e1
+        {"4k3/8/8/8/8/8/8/R3K2R w -", WHITE, 0, "", 0, 0},
+        {"4k3/8/8/8/8/8/8/4K3 w KQ", WHITE, WHITE_KINGSIDE | WHITE_QUEENSIDE, "", 0, 0},
+        {"4k3/8/8/8/8/8/8/4K2R b K - 0 1", BLACK, WHITE_KINGSIDE, "", 0, 1},
+        {"4k3/8/8/8/8/8/8/4K3 b - - 0 30", BLACK, 0, "", 0, 59},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 12 40", WHITE, 0, "", 12, 78},
+        {"4k3/8/8/8/8/8/8/4K3 w KKqq", WHITE, WHITE_KINGSIDE | BLACK_QUEENSIDE, "", 0, 0},
+        {"4k3/8/8/8/8/8/8/4K3 w qKkQ - 5", WHITE, 15, "", 5, 0},
+        {"4k3888888K7 w", WHITE, 0, "", 0, 0},             // ranks run into each other
+        {"/4k3/8/8/8/8/8/8/4K3 w", WHITE, 0, "", 0, 0},    // a slash at a rank boundary
+        {"4k3/8/8/8/8/8/8/4K3\t w \t -  -\t3   7", WHITE, 0, "", 3, 12},
+        {"4k3/8/8/8/8/8/8/4K3 w - - -3 1", WHITE, 0, "", 65533, 0},
+        {"4k3/8/8/8/8/8/8/4K3 w - - +9 +2", WHITE, 0, "", 9, 2},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 70000 1", WHITE, 0, "", 70000 % 65536, 0},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 7x9 4y", WHITE, 0, "", 7, 6},
+        {"4k3/8/8/8/8/8/8/4K3 w - - abc 5", WHITE, 0, "", 0, 8},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 0", WHITE, 0, "", 0, 0},
+        {"4k3/8/8/8/8/8/8/4K3 b - - 0 -4", BLACK, 0, "", 0, 1},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 and some words after", WHITE, 0, "", 0, 0},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0000000000000000000000000 00000000000000000000000002", WHITE, 0, "", 0, 2},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.fen);
+        Position pos;
+        ASSERT_EQ(pos.ReadFromFEN(c.fen), OK);
+        EXPECT_EQ(pos.GetToMove(), c.toMove);
+        EXPECT_EQ(pos.CastlingRights, c.castling);
+        EXPECT_EQ(pos.EnPassantSquare, *c.ep ? Sq(c.ep) : NO_SQUARE);
+        EXPECT_EQ(pos.PlyNumber, c.ply);
+        EXPECT_EQ(pos.FiftyMoveCounter, c.fifty);
+        EXPECT_EQ(CheckConsistency(pos), "");
+    }
+}
+
+TEST(ReadFromFEN, HugeClockIsKeptModulo65536) {
+    Position pos;
+    // The remainder of a 23-digit number, worked out digit by digit.
+    uint32_t v = 0;
+    for (char ch : std::string("99999999999999999999999")) v = (v * 10 + uint32_t(ch - '0')) % 65536;
+    ASSERT_EQ(pos.ReadFromFEN("4k3/8/8/8/8/8/8/4K3 w - - 99999999999999999999999 1"), OK);
+    EXPECT_EQ(pos.FiftyMoveCounter, v);
+}
+
+TEST(ReadFromFEN, PlacementAndLists) {
+    Position pos;
+    ASSERT_EQ(pos.ReadFromFEN("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), OK);
+    EXPECT_EQ(CheckConsistency(pos), "");
+    Position start;
+    start.StdStart();
+    for (int sq = 0; sq < 64; sq++) EXPECT_EQ(pos.PieceOn[sq], start.PieceOn[sq]) << sq;
+    EXPECT_EQ(pos.HashKey, StartHashKey);
+    EXPECT_EQ(pos.PawnHashKey, StartPawnHashKey);
+    EXPECT_TRUE(pos.IsStdStart());
+    // Pieces are added in reading order (rank 8 first), the king moved to the front.
+    EXPECT_EQ(pos.GetKingSquare(WHITE), E1);
+    EXPECT_EQ(pos.GetList(WHITE)[1], B2);
+    EXPECT_EQ(pos.GetList(WHITE)[12], A2);  // a2 made way for the king
+    EXPECT_EQ(pos.GetList(BLACK)[0], E8);
+    EXPECT_EQ(pos.GetList(BLACK)[1], B8);
+    EXPECT_EQ(pos.GetList(BLACK)[4], A8);  // a8 made way for the king
+}
+
+struct Rejected {
+    const char* name;
+    const char* fen;
+    bool adjacentMessage;
+};
+
+TEST(ReadFromFEN, Rejected) {
+    const Rejected table[] = {
+        {"empty string", "", false},
+        {"placement only", "4k3/8/8/8/8/8/8/4K3", false},
+        {"truncated placement", "4k3/8/8", false},
+        {"no black king", "8/8/8/8/8/8/8/K7 w", false},
+        {"two white kings", "K7/8/8/8/8/8/8/K6k w", false},
+        {"seventeen white pieces", "k7/8/QQQQQQQQ/QQQQQQQQ/8/8/8/K7 w", false},
+        {"digit 9", "4k3/9/8/8/8/8/8/4K3 w", false},
+        {"digit 0", "4k3/08/8/8/8/8/8/4K3 w", false},
+        {"letter x", "4k3/8/8/x7/8/8/8/4K3 w", false},
+        {"slash in mid-rank", "4k3/8/8/8/8/8/8/4K/3 w", false},
+        {"space inside the placement", "4k3/8/8/8 8/8/8/4K3 w", false},
+        {"kings adjacent", "8/8/8/8/8/8/8/Kk6 w", true},
+        {"white pawn on rank 8", "P3k3/8/8/8/8/8/8/4K3 w", false},
+        {"black pawn on rank 1", "4k3/8/8/8/8/8/8/p3K3 w", false},
+        {"side to move attacks the king", "4k3/8/8/8/8/8/8/4R2K w - -", false},
+        {"no side to move", "4k3/8/8/8/8/8/8/4K3  ", false},
+        {"side to move in capitals", "4k3/8/8/8/8/8/8/4K3 W", false},
+        {"side to move is junk", "4k3/8/8/8/8/8/8/4K3 x KQ", false},
+        {"castling letter X", "4k3/8/8/8/8/8/8/R3K2R w KX", false},
+        {"castling dash with letters", "4k3/8/8/8/8/8/8/R3K2R w -K", false},
+        {"en passant e4", "4k3/8/8/8/8/8/8/4K3 w - e4", false},
+        {"en passant i3", "4k3/8/8/8/8/8/8/4K3 b - i3", false},
+        {"en passant in capitals", "4k3/8/8/3pP3/8/8/8/4K3 w - D6", false},
+        {"en passant with junk after it", "4k3/8/8/3pP3/8/8/8/4K3 w - d6x 0 1", false},
+        {"en passant dash with junk", "4k3/8/8/8/8/8/8/4K3 w - -x 0 1", false},
+        // The en passant square must fit the side to move and the pawns.
+        {"rank 3 square with white to move", "4k3/8/8/8/4P3/8/8/4K3 w - e3 0 1", false},
+        {"rank 6 square with black to move", "4k3/8/8/3pP3/8/8/8/4K3 b - d6 0 1", false},
+        {"no pawn in front of the square", "4k3/8/8/8/8/8/8/4K3 w - e6 0 1", false},
+        {"own pawn in front of the square", "4k3/8/8/4P3/8/8/8/4K3 w - e6 0 1", false},
+        {"the square is occupied", "4k3/8/4n3/4p3/8/8/8/4K3 w - e6 0 1", false},
+        {"the pawn's start square is occupied", "4k3/4n3/8/4p3/8/8/8/4K3 w - e6 0 1", false},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.name);
+        Position pos;
+        ::testing::internal::CaptureStdout();
+        const errorT err = pos.ReadFromFEN(c.fen);
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(err, ERROR_InvalidFEN) << c.fen;
+        EXPECT_EQ(out, c.adjacentMessage ? "Kings adjacent\n" : "");
+    }
+    Position pos;
+    EXPECT_EQ(pos.ReadFromFEN(nullptr), ERROR_InvalidFEN);
+}
+
+// A position that failed to read can be read into again.
+TEST(ReadFromFEN, ReuseAfterFailure) {
+    Position pos;
+    pos.StdStart();
+    ASSERT_EQ(pos.ReadFromFEN("k7/8/QQQQQQQQ/QQQQQQQQ/8/8/8/K7 w"), ERROR_InvalidFEN);
+    ASSERT_EQ(pos.ReadFromFEN("4k3/8/8/8/8/8/8/4K2R w K - 3 9"), OK);
+    EXPECT_EQ(CheckConsistency(pos), "");
+    EXPECT_EQ(pos.GetCount(WHITE), 2u);
+    EXPECT_EQ(pos.GetCount(BLACK), 1u);
+    EXPECT_EQ(Perft(pos, 2), 66u);
+}
+
+// Whatever was read must be a sound position: consistent members, one king
+// each, legal by IsLegal's rules, an en passant square that fits, and legal
+// moves that make and unmake cleanly.
+void CheckSound(Position& pos, const std::string& fen) {
+    ASSERT_EQ(CheckConsistency(pos), "") << fen;
+    ASSERT_EQ(pos.MaterialCount[WK], 1) << fen;
+    ASSERT_EQ(pos.MaterialCount[BK], 1) << fen;
+    ASSERT_FALSE(square_Adjacent(pos.GetKingSquare(WHITE), pos.GetKingSquare(BLACK))) << fen;
+    ASSERT_EQ(pos.CalcAttacks(pos.GetToMove(), pos.GetEnemyKingSquare(), nullptr), 0u) << fen;
+    if (pos.EnPassantSquare != NO_SQUARE) {
+        const bool white = pos.GetToMove() == WHITE;
+        ASSERT_EQ(square_Rank(pos.EnPassantSquare), white ? 5 : 2) << fen;
+        ASSERT_EQ(pos.PieceOn[white ? pos.EnPassantSquare - 8 : pos.EnPassantSquare + 8], white ? BP : WP) << fen;
+    }
+    const PositionSnapshot before = Snapshot(pos);
+    Perft(pos, 2);
+    ASSERT_TRUE(Snapshot(pos) == before) << fen;
+}
+
+TEST(ReadFromFEN, EveryPrefixOfValidStrings) {
+    const char* fens[] = {
+        "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 10 25",
+        "8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1",
+    };
+    for (const char* fen : fens) {
+        const std::string full(fen);
+        for (size_t n = 0; n <= full.size(); n++) {
+            const std::string prefix = full.substr(0, n);
+            Position pos;
+            const errorT err = pos.ReadFromFEN(prefix.c_str());
+            ASSERT_TRUE(err == OK || err == ERROR_InvalidFEN) << prefix;
+            if (err == OK) CheckSound(pos, prefix);
+        }
+    }
+}
+
+TEST(ReadFromFEN, HostileStrings) {
+    Position pos;
+    // Very long strings of one kind of character.
+    for (char ch : {'x', '1', '/', ' ', 'K', 'p', '8', '\xff'}) {
+        const std::string s(200000, ch);
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(pos.ReadFromFEN(s.c_str()), ERROR_InvalidFEN) << "repeated " << int(ch);
+        ::testing::internal::GetCapturedStdout();
+    }
+    // A valid string followed by a long tail is read up to the full-move number.
+    std::string tail = "4k3/8/8/8/8/8/8/4K3 w - - 0 1 " + std::string(100000, '\x80');
+    ASSERT_EQ(pos.ReadFromFEN(tail.c_str()), OK);
+    CheckSound(pos, "long tail");
+    // Bytes above 127 are not white space and not pieces.
+    EXPECT_EQ(pos.ReadFromFEN("4k3/8/8/8/8/8/8/4K3\xa0w"), ERROR_InvalidFEN);
+    EXPECT_EQ(pos.ReadFromFEN("4k3/8/8/8/\xc3\xa9/8/8/4K3 w"), ERROR_InvalidFEN);
+    // Random bytes.
+    std::mt19937 rng(7);
+    for (int i = 0; i < 3000; i++) {
+        std::string s(rng() % 90, ' ');
+        for (char& ch : s) ch = char(1 + rng() % 255);
+        ::testing::internal::CaptureStdout();
+        const errorT err = pos.ReadFromFEN(s.c_str());
+        ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(err == OK || err == ERROR_InvalidFEN);
+        if (err == OK) CheckSound(pos, s);
+    }
+}
+
+// Valid strings with a few characters changed: either rejected, or read
+// into a sound position.
+TEST(ReadFromFEN, MutatedStrings) {
+    const auto cases = LoadPerftFile(DataPath("perft.epd"));
+    ASSERT_FALSE(cases.empty());
+    const std::string alphabet = "KQRBNPkqrbnp12345678/ -wbabcdefgh36x0+";
+    std::mt19937 rng(99);
+    int accepted = 0;
+    for (const auto& pc : cases) {
+        for (int round = 0; round < 20; round++) {
+            std::string s = pc.fen;
+            const int changes = 1 + int(rng() % 3);
+            for (int k = 0; k < changes; k++) {
+                const size_t at = rng() % s.size();
+                switch (rng() % 3) {
+                case 0: s[at] = alphabet[rng() % alphabet.size()]; break;
+                case 1: s.erase(at, 1); break;
+                default: s.insert(at, 1, alphabet[rng() % alphabet.size()]); break;
+                }
+                if (s.empty()) s = "x";
+            }
+            Position pos;
+            ::testing::internal::CaptureStdout();
+            const errorT err = pos.ReadFromFEN(s.c_str());
+            ::testing::internal::GetCapturedStdout();
+            ASSERT_TRUE(err == OK || err == ERROR_InvalidFEN) << s;
+            if (err == OK) {
+                accepted++;
+                CheckSound(pos, s);
+            }
+        }
+    }
+    EXPECT_GT(accepted, 0);  // the mutations do reach the later fields
+}
+
+std::string Dump(const Position& pos) {
+    FILE* fp = std::tmpfile();
+    if (fp == nullptr) return "no temporary file";
+    pos.DumpBoard(fp);
+    std::rewind(fp);
+    std::string out;
+    int ch;
+    while ((ch = std::fgetc(fp)) != EOF) out += char(ch);
+    std::fclose(fp);
+    return out;
+}
+
+TEST(DumpBoard, ExactFormat) {
+    Position pos;
+    pos.StdStart();
+    EXPECT_EQ(Dump(pos),
+              "   r n b q k b n r \n"
+              "   p p p p p p p p \n"
+              "   . . . . . . . . \n"
+              "   . . . . . . . . \n"
+              "   . . . . . . . . \n"
+              "   . . . . . . . . \n"
+              "   P P P P P P P P \n"
+              "   R N B Q K B N R \n");
+    ASSERT_EQ(pos.ReadFromFEN("7k/8/8/3pP3/8/8/8/K7 w - d6 0 1"), OK);
+    EXPECT_EQ(Dump(pos),
+              "   . . . . . . . k \n"
+              "   . . . . . . . . \n"
+              "   . . . . . . . . \n"
+              "   . . . p P . . . \n"
+              "   . . . . . . . . \n"
+              "   . . . . . . . . \n"
+              "   . . . . . . . . \n"
+              "   K . . . . . . . \n");
+}
+
+}  // namespace
