@@ -1,4 +1,411 @@
+// The static evaluation: material with its adjustments, piece placement,
+// mobility, king safety, rooks on files and the pawn structure, blended
+// between middlegame and endgame by the material left on the board.
 #include "engine/engine.h"
 
-int32_t Engine::Score(int32_t, int32_t) { return 0; }
-bool Engine::isOutpost(squareT, colorT) const { return false; }
+namespace {
+
+// Material values; the king has none.
+constexpr int QUEEN_VALUE = 900;
+constexpr int ROOK_VALUE = 500;
+constexpr int MINOR_VALUE = 300;
+constexpr int PAWN_VALUE = 100;
+
+// Phases by non-pawn material (both sides): the endgame at or below the
+// first bound, full material at or above the second, the middlegame between.
+constexpr int ENDGAME_MATERIAL = 2400;
+constexpr int FULL_MATERIAL = 4000;
+
+// Lazy evaluation margins around the material balance.
+constexpr int LAZY_MARGIN_PAWN_ENDING = 800;
+constexpr int LAZY_MARGIN_ENDGAME = 400;
+constexpr int LAZY_MARGIN = 250;
+constexpr int LAZY_MARGIN_SECOND = 200;
+
+// Piece-square tables, written from the side's own point of view: the first
+// row is its eighth rank, the last row its first rank; files a to h.
+constexpr int KnightSquareTable[64] = {
+    -24, -12,  -6,  -6,  -6,  -6, -12, -24,
+     -8,   0,   0,   0,   0,   0,   0,  -8,
+     -6,   5,  10,  10,  10,  10,   5,  -6,
+     -6,   0,  10,  10,  10,  10,   0,  -6,
+     -6,   0,   5,   8,   8,   5,   0,  -6,
+     -6,   0,   5,   5,   5,   5,   0,  -6,
+     -6,   0,   0,   0,   0,   0,   0,  -8,
+    -10,  -8,  -5,  -6,  -6,  -6,  -6, -10,
+};
+
+constexpr int BishopSquareTable[64] = {
+    -10,  -5,   0,   0,   0,   0,  -5, -10,
+     -5,   8,   0,   5,   5,   0,   8,  -5,
+      0,   0,   5,   5,   5,   5,   0,   0,
+      0,   5,  10,   5,   5,  10,   5,   0,
+      0,   5,  10,   5,   5,  10,   5,   0,
+      0,   0,   5,   5,   5,   5,   0,   0,
+     -5,   8,   0,   5,   5,   0,   8,  -5,
+    -10,  -5,  -2,  -2,  -2,  -2,  -5, -10,
+};
+
+constexpr int QueenSquareTable[64] = {
+     -5,   0,   0,   0,   0,   0,   0,  -5,
+     -5,   0,   3,   3,   3,   3,   0,  -5,
+      0,   3,   6,   9,   9,   6,   3,   0,
+      0,   3,   9,  12,  12,   9,   3,   0,
+     -5,   3,   9,  12,  12,   9,   3,  -5,
+     -5,   3,   6,   9,   9,   6,   3,  -5,
+     -5,   0,   3,   3,   3,   3,   0,  -5,
+    -10,  -5,   0,   0,   0,   0,  -5, -10,
+};
+
+constexpr int KingMiddlegameTable[64] = {
+    -50, -50, -50, -50, -50, -50, -50, -50,
+    -50, -50, -50, -50, -50, -50, -50, -50,
+    -50, -50, -50, -50, -50, -50, -50, -50,
+    -50, -50, -50, -60, -60, -50, -50, -50,
+    -40, -40, -40, -60, -60, -40, -40, -40,
+    -15, -15, -15, -20, -20, -15, -15, -15,
+      5,   5,   0,   0,   0,   0,   5,   5,
+     20,  20,  15,   5,   5,   5,  20,  20,
+};
+
+constexpr int KingEndgameTable[64] = {
+    -10,  -5,   0,   5,   5,   0,  -5, -10,
+     -5,   0,   5,  10,  10,   5,   0,  -5,
+      0,   5,  10,  15,  15,  10,   5,   0,
+      5,  10,  15,  20,  20,  15,  10,   5,
+      5,  10,  15,  20,  20,  15,  10,   5,
+      0,   5,  10,  15,  15,  10,   5,   0,
+     -5,   0,   5,  10,  10,   5,   0,  -5,
+    -10,  -5,   0,   5,   5,   0,  -5, -10,
+};
+// Mobility bonuses by the number of squares reached (at most 15 counted).
+constexpr int BishopMobility[16] = {-20, -15, -10, -6, -3, 0, 3, 6, 9, 12, 15, 15, 15, 15, 15, 15};
+constexpr int RookMobility[16] = {-25, -20, -15, -10, -5, 2, 0, 2, 4, 6, 8, 8, 8, 8, 8, 8};
+
+// Central files suit a rook even when closed.
+constexpr int RookFileBonus[8] = {0, 0, 4, 8, 8, 4, 0, 0};
+
+// Tropism: bonus for pieces near the enemy king, by king distance.
+constexpr int KnightTropism[8] = {0, 10, 14, 10, 5, 2, 0, 0};
+constexpr int BishopTropism[8] = {0, 8, 6, 4, 2, 1, 0, 0};
+constexpr int RookTropism[8] = {0, 8, 6, 4, 2, 1, 0, 0};
+constexpr int QueenTropism[8] = {0, 15, 12, 9, 6, 3, 0, 0};
+
+constexpr directionT StraightDirections[4] = {UP, DOWN, LEFT, RIGHT};
+constexpr directionT DiagonalDirections[4] = {UP_LEFT, UP_RIGHT, DOWN_LEFT, DOWN_RIGHT};
+
+// Entry index of a square in a table written from colour c's side.
+inline int tableIndex(colorT c, squareT sq) {
+    int rank = square_Rank(sq);
+    return (c == WHITE ? 7 - rank : rank) * 8 + square_Fyle(sq);
+}
+
+inline int relativeRank(colorT c, squareT sq) {
+    return c == WHITE ? square_Rank(sq) : 7 - square_Rank(sq);
+}
+
+inline int absDiff(int a, int b) { return a > b ? a - b : b - a; }
+
+// Squares a slider of colour c on sq reaches along the four directions:
+// every empty square, plus the first occupied one if it holds an enemy.
+int mobility(const Position& pos, squareT sq, colorT c, const directionT (&dirs)[4]) {
+    int n = 0;
+    for (directionT d : dirs) {
+        for (squareT s = SquareStep[sq][d]; s != NO_SQUARE; s = SquareStep[s][d]) {
+            pieceT p = pos.PieceOn[s];
+            if (p == EMPTY) {
+                n++;
+                continue;
+            }
+            if (piece_Color(p) != c) n++;
+            break;
+        }
+    }
+    return n;
+}
+
+int material(const uint8_t* count, colorT c) {
+    return QUEEN_VALUE * count[piece_Make(c, QUEEN)] + ROOK_VALUE * count[piece_Make(c, ROOK)] +
+           MINOR_VALUE * (count[piece_Make(c, BISHOP)] + count[piece_Make(c, KNIGHT)]) +
+           PAWN_VALUE * count[piece_Make(c, PAWN)];
+}
+
+}  // namespace
+
+// Whether a knight of colour c on sq can never be driven away by an enemy
+// pawn from the squares that matter: the enemy's second rank on the
+// neighbouring files, and for the knight's fifth rank also its third.
+bool Engine::isOutpost(squareT sq, colorT c) const {
+    const int r = square_Rank(sq);
+    const int f = square_Fyle(sq);
+    const pieceT enemyPawn = piece_Make(color_Flip(c), PAWN);
+    int homeRank, nextRank;  // the enemy pawns' second rank, and the one after it
+    if (c == WHITE) {
+        if (r < 3 || r > 5) return false;
+        homeRank = 6;
+        nextRank = r == 4 ? 5 : -1;
+    } else {
+        if (r < 2 || r > 4) return false;
+        homeRank = 1;
+        nextRank = r == 3 ? 2 : -1;
+    }
+    for (int ff = f - 1; ff <= f + 1; ff += 2) {
+        if (ff < 0 || ff > 7) continue;
+        if (searchPos.PieceOn[square_Make(fyleT(ff), rankT(homeRank))] == enemyPawn) return false;
+        if (nextRank >= 0 &&
+            searchPos.PieceOn[square_Make(fyleT(ff), rankT(nextRank))] == enemyPawn)
+            return false;
+    }
+    return true;
+}
+
+// The static score of searchPos for the side to move. Returns early with a
+// material-based value when that already lies far outside (alpha, beta).
+int32_t Engine::Score(int32_t alpha, int32_t beta) {
+    const Position& pos = searchPos;
+    const uint8_t* count = pos.MaterialCount;
+    const pieceT* board = pos.PieceOn;
+    const bool blackToMove = pos.SideToMove == BLACK;
+
+    // Step 1: material.
+    const int material0[2] = {material(count, WHITE), material(count, BLACK)};
+    int mat[2] = {material0[WHITE], material0[BLACK]};
+    const int allPawns = count[WP] + count[BP];
+    const int nonPawn = material0[WHITE] + material0[BLACK] - PAWN_VALUE * allPawns;
+    int pieces[2];  // pieces other than pawns, the king included
+    for (colorT c = WHITE; c <= BLACK; c++)
+        pieces[c] = int(pos.SideCount[c]) - count[piece_Make(c, PAWN)];
+
+    // Step 2: phase.
+    const bool endgame = nonPawn <= ENDGAME_MATERIAL;
+    const bool fullMaterial = !endgame && nonPawn >= FULL_MATERIAL;
+    const bool pawnEnding = pieces[WHITE] == 1 && pieces[BLACK] == 1;
+
+    // Step 3: material adjustments.
+    // With pawns left, a side short of minors (majors level) or of majors
+    // (minors level) has traded badly.
+    if (count[WP] > 0 && count[BP] > 0) {
+        int majors[2], minors[2];
+        for (colorT c = WHITE; c <= BLACK; c++) {
+            majors[c] = count[piece_Make(c, ROOK)] + 2 * count[piece_Make(c, QUEEN)];
+            minors[c] = count[piece_Make(c, BISHOP)] + count[piece_Make(c, KNIGHT)];
+        }
+        if (majors[WHITE] == majors[BLACK]) {
+            if (minors[WHITE] < minors[BLACK]) mat[WHITE] -= 80;
+            else if (minors[BLACK] < minors[WHITE]) mat[BLACK] -= 80;
+        } else if (minors[WHITE] == minors[BLACK]) {
+            if (majors[WHITE] < majors[BLACK]) mat[WHITE] -= 80;
+            else if (majors[BLACK] < majors[WHITE]) mat[BLACK] -= 80;
+        }
+    }
+    // The bishop pair.
+    if (count[WB] >= 2) mat[WHITE] += 25;
+    if (count[BB] >= 2) mat[BLACK] += 25;
+    // Without pawns a single minor piece up rarely wins.
+    if (allPawns == 0 && absDiff(material0[WHITE], material0[BLACK]) == MINOR_VALUE) {
+        mat[WHITE] /= 4;
+        mat[BLACK] /= 4;
+    }
+    // A bishop that took a rook pawn and is shut in by a pawn.
+    if (board[A7] == WB && board[B6] == BP) mat[WHITE] -= 120;
+    if (board[H7] == WB && board[G6] == BP) mat[WHITE] -= 120;
+    if (board[A2] == BB && board[B3] == WP) mat[BLACK] -= 120;
+    if (board[H2] == BB && board[G3] == WP) mat[BLACK] -= 120;
+
+    // Step 4: first lazy exit, on material alone.
+    {
+        const int margin = pawnEnding ? LAZY_MARGIN_PAWN_ENDING
+                         : endgame    ? LAZY_MARGIN_ENDGAME
+                                      : LAZY_MARGIN;
+        int v = mat[WHITE] - mat[BLACK];
+        if (blackToMove) v = -v;
+        if (beta < v - margin || alpha > v + margin) return v;
+    }
+
+    // Step 5: pawn structure.
+    PawnTableEntry pawns;
+    ScorePawnStructure(&pawns);
+    const int pawn = pawns.score;
+
+    // Step 6: a centre pawn blocked on its home square shuts in the bishop.
+    if (board[D2] == WP && board[D3] != EMPTY) mat[WHITE] -= 15;
+    if (board[E2] == WP && board[E3] != EMPTY) mat[WHITE] -= 15;
+    if (board[D7] == BP && board[D6] != EMPTY) mat[BLACK] -= 15;
+    if (board[E7] == BP && board[E6] != EMPTY) mat[BLACK] -= 15;
+
+    // Step 7: when ahead, trade pieces.
+    if (material0[WHITE] > material0[BLACK]) mat[WHITE] += 25 - 5 * pieces[BLACK];
+    else if (material0[BLACK] > material0[WHITE]) mat[BLACK] += 25 - 5 * pieces[WHITE];
+
+    // Step 8: second lazy exit, with the pawn structure.
+    {
+        int v = mat[WHITE] - mat[BLACK] + pawn;
+        if (blackToMove) v = -v;
+        if (v > beta + LAZY_MARGIN_SECOND || v < alpha - LAZY_MARGIN_SECOND) return v;
+    }
+
+    // Step 9: the accumulators of each colour.
+    int common[2] = {mat[WHITE], mat[BLACK]};
+    int middle[2] = {0, 0};
+    int end[2] = {0, 0};
+
+    const squareT wk = pos.PieceList[WHITE][0];
+    const squareT bk = pos.PieceList[BLACK][0];
+
+    // Step 10: kings on opposite wings: pawn storms.
+    if (!endgame) {
+        const int wf = square_Fyle(wk), bf = square_Fyle(bk);
+        if (wf <= 2 && bf >= 5) middle[WHITE] += pawns.stormQueenSide;
+        if (wf >= 5 && bf <= 2) middle[WHITE] += pawns.stormKingSide;
+    }
+
+    // Step 11: the pieces.
+    for (colorT c = WHITE; c <= BLACK; c++) {
+        const colorT e = color_Flip(c);
+        const squareT ek = pos.PieceList[e][0];
+        const pieceT enemyPawn = piece_Make(e, PAWN);
+        for (uint32_t n = 0; n < pos.SideCount[c]; n++) {
+            const squareT sq = pos.PieceList[c][n];
+            const int i = tableIndex(c, sq);
+            const int d = square_Distance(sq, ek);
+            switch (piece_Type(board[sq])) {
+            case KING:
+                // A bare king must stay central to avoid being mated.
+                if (pos.SideCount[c] == 1) {
+                    common[c] += 5 * KingEndgameTable[i] - 150;
+                } else {
+                    middle[c] += KingMiddlegameTable[i];
+                    end[c] += KingEndgameTable[i];
+                }
+                break;
+            case QUEEN:
+                common[c] += QueenTropism[d] + QueenSquareTable[i];
+                break;
+            case ROOK:
+                common[c] += RookFileBonus[square_Fyle(sq)];
+                // The seventh rank, best when it holds the enemy king in.
+                if (relativeRank(c, sq) == 6)
+                    common[c] += square_Rank(ek) == (c == WHITE ? 7 : 0) ? 50 : 25;
+                if (!endgame) middle[c] += RookTropism[d];
+                if (!fullMaterial) end[c] += RookMobility[mobility(pos, sq, c, StraightDirections)];
+                break;
+            case BISHOP:
+                common[c] += BishopSquareTable[i] +
+                             BishopMobility[mobility(pos, sq, c, DiagonalDirections)];
+                if (!endgame) {
+                    middle[c] += BishopTropism[d];
+                    // Aiming at the enemy king's diagonals.
+                    const int r = square_Rank(sq), f = square_Fyle(sq);
+                    const int er = square_Rank(ek), ef = square_Fyle(ek);
+                    if (absDiff(r + f, er + ef) <= 2 || absDiff(r - f, er - ef) <= 2)
+                        middle[c] += 12;
+                }
+                break;
+            case KNIGHT:
+                common[c] += KnightSquareTable[i];
+                if (!endgame) {
+                    middle[c] += KnightTropism[d];
+                    const int r = square_Rank(sq), f = square_Fyle(sq);
+                    if (relativeRank(c, sq) >= 3 && f != 0 && f != 7 && r != 0 && r != 7 &&
+                        isOutpost(sq, c))
+                        middle[c] += 15;
+                }
+                // Short-stepping knights are poor against pawns on both wings.
+                if (!fullMaterial) {
+                    const uint8_t* pawnFiles = pos.CountOnFyle[enemyPawn];
+                    bool queenSide = pawnFiles[0] || pawnFiles[1] || pawnFiles[2];
+                    bool kingSide = pawnFiles[5] || pawnFiles[6] || pawnFiles[7];
+                    if (queenSide && kingSide) end[c] -= 30;
+                }
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    // Step 12: rooks on open, half-open and passed-pawn files.
+    const uint8_t passedFiles = pawns.passedFiles[WHITE] | pawns.passedFiles[BLACK];
+    for (colorT c = WHITE; c <= BLACK; c++) {
+        const colorT e = color_Flip(c);
+        const pieceT rook = piece_Make(c, ROOK);
+        if (count[rook] == 0) continue;
+        const pieceT ownPawn = piece_Make(c, PAWN), enemyPawn = piece_Make(e, PAWN);
+        const int ekFile = square_Fyle(pos.PieceList[e][0]);
+        for (int f = 0; f < 8; f++) {
+            const int rooks = pos.CountOnFyle[rook][f];
+            if (rooks == 0) continue;
+            int bonus = rooks >= 2 ? 20 : 0;
+            if (passedFiles & (1 << f)) {
+                bonus += 25;
+            } else if (pos.CountOnFyle[ownPawn][f] == 0) {
+                bonus += pos.CountOnFyle[enemyPawn][f] == 0 ? 20 : 8;
+                if (ekFile == f || ekFile == f + 1) bonus += 12;
+            }
+            common[c] += bonus;
+        }
+    }
+
+    // Step 13: middlegame extras.
+    if (!endgame) {
+        // Castling rights are worth keeping while the enemy queen is on.
+        for (colorT c = WHITE; c <= BLACK; c++) {
+            if (count[piece_Make(color_Flip(c), QUEEN)] == 0) continue;
+            middle[c] += 10 * (pos.GetCastling(c, QUEEN_SIDE) + pos.GetCastling(c, KING_SIDE));
+        }
+
+        // King shelter: pawns or a bishop in front of a castled king, and a
+        // penalty for a rook shut in beside it.
+        if (square_Rank(wk) == 0 && wk != D1 && wk != E1) {
+            for (directionT d : {UP_LEFT, UP, UP_RIGHT}) {
+                pieceT p = board[SquareStep[wk][d]];
+                if (p == WP || p == WB) middle[WHITE] += 12;
+            }
+            const bool kingSide = (wk == F1 || wk == G1) &&
+                                  (board[G1] == WR || board[H1] == WR || board[H2] == WR);
+            const bool queenSide = (wk == B1 || wk == C1) &&
+                                   (board[A1] == WR || board[B1] == WR || board[A2] == WR);
+            if (kingSide || queenSide) middle[WHITE] -= 35;
+        }
+        if (square_Rank(bk) == 7 && bk != D8 && bk != E8) {
+            for (directionT d : {DOWN_LEFT, DOWN, DOWN_RIGHT}) {
+                pieceT p = board[SquareStep[bk][d]];
+                if (p == BP || p == BB) middle[BLACK] += 12;
+            }
+            const bool kingSide = (bk == F8 || bk == G8) &&
+                                  (board[G8] == BR || board[H8] == BR || board[H7] == BR);
+            const bool queenSide = (bk == B8 || bk == C8) &&
+                                   (board[A8] == BR || board[B8] == BR || board[A7] == BR);
+            if (kingSide || queenSide) middle[BLACK] -= 35;
+        }
+
+        // A pawn centre.
+        if ((board[D4] == WP || board[D5] == WP) && (board[E4] == WP || board[E5] == WP))
+            middle[WHITE] += 15;
+        if ((board[D4] == BP || board[D5] == BP) && (board[E4] == BP || board[E5] == BP))
+            middle[BLACK] += 15;
+
+        // Development: minor pieces off their home squares.
+        middle[WHITE] +=
+            8 * ((board[B1] != WN) + (board[C1] != WB) + (board[F1] != WB) + (board[G1] != WN));
+        middle[BLACK] +=
+            8 * ((board[B8] != BN) + (board[C8] != BB) + (board[F8] != BB) + (board[G8] != BN));
+    }
+
+    // Step 14: blend the middlegame and endgame scores by phase.
+    int mid = common[WHITE] - common[BLACK] + middle[WHITE] - middle[BLACK] + pawn;
+    int fin = common[WHITE] - common[BLACK] + end[WHITE] - end[BLACK] + (5 * pawn) / 4;
+    // Bishops of opposite colours draw many endings.
+    if (count[WB] == 1 && count[BB] == 1 &&
+        pos.CountOnSquareColor[WB][WHITE] != pos.CountOnSquareColor[BB][WHITE] &&
+        count[WQ] == count[BQ] && count[WR] == count[BR] && count[WN] == count[BN])
+        fin = (5 * fin) / 8;
+    if (blackToMove) {
+        mid = -mid;
+        fin = -fin;
+    }
+    if (fullMaterial) return mid;
+    if (endgame) return fin;
+    return (mid * (nonPawn - ENDGAME_MATERIAL) + fin * (FULL_MATERIAL - nonPawn)) /
+           (FULL_MATERIAL - ENDGAME_MATERIAL);
+}
