@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <new>
 
 #include "frontend/misc.h"
 #include "frontend/tolvane.h"
@@ -69,7 +70,13 @@ uint32_t readBook(const char* fileName) {
     // A damaged count must not make us allocate more than the file can hold.
     uint64_t room = fileBytesLeft(fp) / MIN_ENTRY_BYTES;
     uint32_t capacity = uint64_t(count) < room ? count : uint32_t(room);
-    if (capacity > 0) bookBlock.reset(new BookEntry[capacity]);
+    if (capacity > 0) {
+        bookBlock.reset(new (std::nothrow) BookEntry[capacity]);
+        if (!bookBlock) {
+            output("# Opening book file (%s) is too large to load.\n", fileName);
+            return 0;
+        }
+    }
 
     uint32_t pawnHash = 0;
     for (uint32_t i = 0; complete && i < count; i++) {

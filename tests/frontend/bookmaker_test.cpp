@@ -134,6 +134,16 @@ TEST_F(BookMakerTest, OneLineBookAlwaysPlaysItsMove) {
     }
 }
 
+TEST_F(BookMakerTest, TheBookInMemoryIsLeftAlone) {
+    ASSERT_EQ(Make("d4.txt", "10 1.d4\n"), Summary("d4.txt", 1));
+    ASSERT_EQ(readBook(Path("d4.tbk").c_str()), 1u);
+    ASSERT_EQ(Make("many.txt", "10 1.e4\n10 1.c4\n10 1.Nf3\n"), Summary("many.txt", 3));
+    EXPECT_EQ(bookEntryCount(), 1u);
+    Position pos;
+    pos.StdStart();
+    EXPECT_EQ(BookMove(pos), "d4");
+}
+
 TEST_F(BookMakerTest, AnEmptyInputWritesAnEightByteBook) {
     EXPECT_EQ(Make("empty.txt", ""), Summary("empty.txt", 0));
     EXPECT_EQ(ReadBytes("empty.tbk"), (Bytes{'T', 'B', 'K', 0, 0, 0, 0, 0}));
