@@ -84,6 +84,8 @@ public:
 
     // ---- Settings
     void SetHashTableKilobytes(uint32_t kb);
+    // Entries a table of kb kilobytes holds (whole pairs, computed in 64 bits).
+    static uint32_t HashEntriesForKilobytes(uint32_t kb);
     void SetPawnTableKilobytes(uint32_t kb);
     uint32_t NumHashTableEntries() const { return hashTableSize; }
     uint32_t NumPawnTableEntries() const { return pawnTableSize; }

@@ -1,30 +1,499 @@
-// Iterative deepening, root search and main search (placeholder, being written).
+// The search: iterative deepening with aspiration windows around the root
+// search, the recursive principal-variation alpha-beta search below it, the
+// time test, the principal-variation table and the thinking lines.
 #include "engine/engine.h"
+#include "engine/recog.h"
+#include "frontend/config.h"
 
+namespace {
+
+// Iterative deepening.
+constexpr int32_t ASPIRATION_WINDOW = 35;
+constexpr int32_t EASY_MOVE_MARGIN = 200;
+constexpr int32_t BEST_ROOT_SCORE = 1073741824;  // keeps the best move first in a re-sort
+constexpr int32_t EARLY_STOP_DEPTH = 5;          // from here on a mate or the clock ends the search
+constexpr double ITERATION_TIME_RATIO = 0.7;
+
+// Main search.
+constexpr uint32_t DEEPEST_PLY = MAX_PLY - 1;
+constexpr uint32_t RECOGNIZER_PIECES = 6;
+constexpr int32_t NULL_MOVE_SWITCH_DEPTH = 6;  // reduction 3 above it, 2 up to it
+constexpr int32_t FUTILITY_MARGIN_1 = 200;
+constexpr int32_t FUTILITY_MARGIN_2 = 500;
+constexpr int32_t HASH_MOVE_SCORE = 100000000;
+
+// Material by piece type for futility pruning (none, king, queen, rook,
+// bishop, knight, pawn, empty).
+constexpr int32_t FutilityValue[8] = {0, 0, 900, 500, 300, 300, 100, 0};
+
+// The time test consults the clock and the callback once per this many nodes.
+constexpr uint32_t TIME_CHECK_INTERVAL = 1024;
+
+// Material of one side by the futility values.
+int32_t material(const Position& pos, colorT c) {
+    int32_t sum = 0;
+    for (pieceT type = QUEEN; type <= PAWN; type++) {
+        sum += FutilityValue[type] * pos.MaterialCount[piece_Make(c, type)];
+    }
+    return sum;
+}
+
+// Pieces other than pawns (king included) of a side.
+uint32_t piecesBesidesPawns(const Position& pos, colorT c) {
+    return pos.SideCount[c] - pos.MaterialCount[piece_Make(c, PAWN)];
+}
+
+}  // namespace
+
+// ---- Iterative deepening ----------------------------------------------------
+
+// Searches the search position with growing depth until the depth limit,
+// the clock or the callback stops it, or a mate is found. Returns the score
+// of the last finished iteration; the list comes back best move first.
 int32_t Engine::Think(MoveList* list) {
-    (void)list;
-    return 0;
+    // Step 1-2: fresh search state.
+    startTime.setTimer();
+    nodeCount = 0;
+    ply = 0;
+    nullMoveCount = 0;
+    isOutOfTime = false;
+    easyMove = false;
+    hardMove = false;
+    for (uint32_t p = 0; p < MAX_PLY; p++) pv[p].length = p;
+    for (uint32_t p = 0; p < MAX_PLY; p++) {
+        for (SimpleMove& killer : killerMove[p]) {
+            killer = SimpleMove{};
+            killer.From = NO_SQUARE;
+        }
+    }
+    for (int piece = 1; piece <= 14; piece++) {
+        for (int sq = 0; sq < 64; sq++) history[piece][sq] = 0;
+    }
+
+    // Step 3-4: the root moves; none means checkmate or stalemate.
+    if (list == nullptr) {
+        searchPos.GenerateMoves();
+        list = searchPos.GetLegalMoves();
+    }
+    if (list->Size() == 0) return searchPos.IsKingInCheck() ? -MATE_SCORE : 0;
+
+    // Step 5: a short capture search orders the root moves for depth 1.
+    for (uint32_t i = 0; i < list->Size(); i++) {
+        SimpleMove& m = list->Get(i);
+        DoMove(m);
+        m.Score = -Quiesce(-MATE_SCORE, MATE_SCORE);
+        UndoMove(m);
+    }
+    list->Sort();
+
+    // Step 6: one move far ahead of the rest needs less time.
+    if (list->Size() > 1 && list->Get(0).Score > list->Get(1).Score + EASY_MOVE_MARGIN) {
+        easyMove = true;
+    }
+
+    hardMove = false;
+    int32_t prev = -MATE_SCORE;
+    for (uint32_t depth = 1;; ) {
+        const int32_t d = int32_t(depth);
+        int32_t alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
+        if (depth > 1) {
+            alpha = prev - ASPIRATION_WINDOW;
+            beta = prev + ASPIRATION_WINDOW;
+        }
+        int32_t v = SearchRoot(d, alpha, beta, *list);
+        if (OutOfTime()) return prev;
+
+        // Outside the aspiration window: search again with the window
+        // opened on the side where it failed.
+        if (v >= beta) {
+            PrintPV(d, v, "++");
+            alpha = v - 1;
+            beta = INFINITE_SCORE;
+            v = SearchRoot(d, alpha, beta, *list);
+        } else if (v <= alpha) {
+            PrintPV(d, v, "--");
+            easyMove = false;
+            hardMove = true;
+            alpha = -INFINITE_SCORE;
+            beta = v + 1;
+            v = SearchRoot(d, alpha, beta, *list);
+        }
+        if (OutOfTime()) return prev;
+
+        // Still outside: the score is unstable; search the full window.
+        if (v < alpha || v > beta) {
+            easyMove = false;
+            hardMove = true;
+            v = SearchRoot(d, -MATE_SCORE, MATE_SCORE, *list);
+        }
+        if (OutOfTime()) return prev;
+
+        prev = v;
+        PrintPV(d, v, ">>>");
+        if (d >= EARLY_STOP_DEPTH && v > MATE_THRESHOLD) return v;
+
+        // The best move stays first; the others follow by subtree size.
+        list->Get(0).Score = BEST_ROOT_SCORE;
+        list->Sort();
+
+        depth++;
+        if (depth > maxDepth) return v;
+        hardMove = false;
+        // A deeper iteration would not finish in the time left.
+        if (depth >= uint32_t(EARLY_STOP_DEPTH)) {
+            const double used = double(startTime.MilliSecs()) / double(searchTime);
+            if (used > ITERATION_TIME_RATIO) return v;
+        }
+    }
 }
+
+// Searches every root move to the given depth. There is no cut-off at the
+// root: the caller tells a failed window from the returned score. Each
+// move's Score becomes the size of its subtree, which orders the next
+// iteration; a new best move goes to the front of the list.
 int32_t Engine::SearchRoot(int32_t depth, int32_t alpha, int32_t beta, MoveList& list) {
-    (void)depth;
-    (void)beta;
-    (void)list;
-    return alpha;
+    if (list.Size() == 0) return searchPos.IsKingInCheck() ? -MATE_SCORE : 0;
+
+    int32_t best = -INFINITE_SCORE;
+    const bool onlyMove = list.Size() == 1;
+    for (uint32_t i = 0; i < list.Size(); i++) {
+        SimpleMove& m = list.Get(i);
+        const uint32_t nodes = nodeCount;
+        DoMove(m);
+        inCheck[ply] = MoveGivesCheck(&m);
+        int32_t v;
+        if (i == 0) {
+            v = -Search(depth - 1, -beta, -alpha, true);
+        } else {
+            v = -Search(depth - 1, -alpha - 1, -alpha, true);
+            if (v > alpha && v < beta) v = -Search(depth - 1, -beta, -v, true);
+        }
+        UndoMove(m);
+        if (OutOfTime()) return best;
+
+        m.Score = int32_t(nodeCount - nodes);
+        if (i == 0 || v > best) {
+            best = v;
+            alpha = v;
+            UpdatePV(m);
+            PrintPV(depth, v, "");
+            StoreHash(depth, SCORE_EXACT, v, &m, onlyMove);
+            if (i > 0) {
+                list.MoveToFront(i);
+                easyMove = false;
+            }
+        }
+    }
+    return best;
 }
-bool Engine::OutOfTime() { return isOutOfTime; }
-void Engine::PrintPV(int32_t depth, int32_t score, const char* label) {
-    (void)depth;
-    (void)score;
-    (void)label;
-}
-void Engine::UpdatePV(const SimpleMove& m) { (void)m; }
-int32_t Engine::Search(int32_t depth, int32_t alpha, int32_t beta, bool nullAllowed) {
-    (void)depth;
-    (void)beta;
-    (void)nullAllowed;
-    return alpha;
-}
-bool Engine::MoveGivesCheck(const SimpleMove* m) {
-    (void)m;
+
+// The time test, made by every search layer: true once the search must
+// stop. The clock and the front end's callback (which handles input that
+// arrived meanwhile) are consulted only once per 1024 nodes.
+bool Engine::OutOfTime() {
+    if (isOutOfTime) return true;
+    if (nodeCount % TIME_CHECK_INTERVAL != 0) return false;
+    const int32_t elapsed = startTime.MilliSecs();
+    const int32_t limit = easyMove ? minSearchTime : hardMove ? maxSearchTime : searchTime;
+    isOutOfTime = elapsed > limit;
+    if (isOutOfTime) return true;
+    if (callbackFunction != nullptr) {
+        isOutOfTime = callbackFunction(this, callbackData);
+        return isOutOfTime;
+    }
     return false;
+}
+
+// Records a move as the first of the line at the current ply, followed by
+// the line found below it. Lines under a null move are never recorded.
+void Engine::UpdatePV(const SimpleMove& m) {
+    if (ply >= DEEPEST_PLY || nullMoveCount > 0) return;
+    const uint32_t p = ply;
+    PVLine& line = pv[p];
+    const PVLine& below = pv[p + 1];
+    line.moves[p] = m;
+    for (uint32_t j = p + 1; j < below.length; j++) line.moves[j] = below.moves[j];
+    line.length = below.length;
+}
+
+// Prints one thinking line in post mode: depth, score, time, nodes and the
+// principal variation in standard algebraic notation, played out on the
+// search position (which is the root whenever this is called) and taken
+// back afterwards. A move the position does not allow ends the line.
+void Engine::PrintPV(int32_t depth, int32_t score, const char* label) {
+    if (!postMode) return;
+    const uint32_t elapsed = uint32_t(startTime.MilliSecs());
+    if (xboardMode) {
+        if (elapsed < 50 && ply < 6) return;
+        Output(" %2u %6d %5u %9u  ", unsigned(depth), score, elapsed / 10, nodeCount);
+    } else {
+        Output(" %2u %-3s %+6d %5u %9u  ", unsigned(depth), label, score, elapsed, nodeCount);
+    }
+
+    const PVLine& line = pv[0];
+    SimpleMove played[MAX_PLY];
+    uint32_t numPlayed = 0;
+    if (searchPos.SideToMove == BLACK) Output("%u...", unsigned(searchPos.PlyNumber / 2 + 1));
+    for (uint32_t i = 0; i < line.length && i < MAX_PLY; i++) {
+        SimpleMove m = line.moves[i];
+        if (!searchPos.IsLegalMove(m)) {
+            Output(" <illegal>");
+            break;
+        }
+        if (i > 0) Output(" ");
+        if (searchPos.SideToMove == WHITE) Output("%u.", unsigned(searchPos.PlyNumber / 2 + 1));
+        char san[16];
+        searchPos.WriteSAN(m, san);
+        Output("%s", san);
+        searchPos.DoSimpleMove(m);
+        played[numPlayed++] = m;
+    }
+    Output("\n");
+    while (numPlayed > 0) searchPos.UndoSimpleMove(played[--numPlayed]);
+}
+
+// ---- Main search ------------------------------------------------------------
+
+// Fail-hard principal-variation alpha-beta search of the search position
+// to the given depth (plies, extensions added as it goes).
+int32_t Engine::Search(int32_t depth, int32_t alpha, int32_t beta, bool nullAllowed) {
+    const uint32_t p = ply;
+    const colorT side = searchPos.SideToMove;
+
+    // Step 1-3: the horizon and the deepest ply.
+    if (p < DEEPEST_PLY) pv[p].length = p;
+    if (depth <= 0) return Quiesce(alpha, beta);
+    if (p >= DEEPEST_PLY) return alpha;
+
+    // Step 4: draws by material, by the fifty-move rule and by repetition.
+    // A single earlier occurrence counts from the third ply on, where the
+    // side that could avoid it has already had its chance.
+    if (NoMatingMaterial()) return 0;
+    if (FiftyMoveDraw()) return 0;
+    {
+        const uint32_t repeats = RepeatedPosition();
+        if (repeats >= 3 || (repeats == 2 && p > 2)) return 0;
+    }
+
+    // Step 5: count the node; stop when the time is up.
+    nodeCount++;
+    if (OutOfTime()) return alpha;
+
+    // Step 6: endgame knowledge may settle the position or narrow the window.
+    if (searchPos.SideCount[WHITE] + searchPos.SideCount[BLACK] <= RECOGNIZER_PIECES) {
+        const int32_t r = Recognize(searchPos);
+        const int32_t score = recog_Score(r);
+        switch (recog_Kind(r)) {
+        case RECOG_EXACT: return score;
+        case RECOG_LOWER:
+            if (score >= beta) return score;
+            if (score > alpha) alpha = score;
+            break;
+        case RECOG_UPPER:
+            if (score <= alpha) return score;
+            if (score < beta) beta = score;
+            break;
+        default: break;
+        }
+    }
+
+    // Step 7: the transposition table.
+    SimpleMove hashMove{};
+    bool singleReply = false;
+    {
+        int32_t score = 0;
+        switch (ProbeHash(depth, &score, &hashMove, &singleReply)) {
+        case PROBE_EXACT:
+            if (score > alpha && score < beta) {
+                UpdatePV(hashMove);
+                return score;
+            }
+            break;
+        case PROBE_LOWER:
+            if (score >= beta) return score;
+            if (score > alpha) alpha = score;
+            break;
+        case PROBE_UPPER:
+            if (score <= alpha) return score;
+            if (score < beta) beta = score;
+            break;
+        case PROBE_NONE:
+        case PROBE_SHALLOW:
+            // Internal iterative deepening: a shallower search leaves a best
+            // move in the table and in the killer and history tables.
+            if (nullAllowed && nullMoveCount == 0 && config.useIID) {
+                const int32_t v = Search(depth - 2, alpha, beta, nullAllowed);
+                if (v < alpha) Search(depth - 2, -MATE_SCORE, alpha + 1, nullAllowed);
+            }
+            break;
+        case PROBE_TOO_SHALLOW: break;
+        }
+    }
+
+    // Step 8-10: null move and the extensions it and a check give.
+    int32_t ext = 0;
+    if (nullAllowed && !inCheck[p] && depth >= 2 && piecesBesidesPawns(searchPos, side) >= 3) {
+        // Passing: if the opponent still cannot reach beta, a real move will.
+        const squareT savedEnPassant = searchPos.EnPassantSquare;
+        searchPos.EnPassantSquare = NO_SQUARE;
+        searchPos.SideToMove = color_Flip(side);
+        nullMoveCount++;
+        const int32_t reduction = depth > NULL_MOVE_SWITCH_DEPTH ? 3 : 2;
+        const int32_t v = -Search(depth - 1 - reduction, -beta, -beta + 1, false);
+        nullMoveCount--;
+        searchPos.SideToMove = side;
+        searchPos.EnPassantSquare = savedEnPassant;
+        if (v >= beta) return beta;
+        if (v < -MATE_THRESHOLD) ext = 1;  // passing gets mated: a mate threat
+    }
+    if (inCheck[p]) ext++;
+
+    // Step 11-12: the hash move alone, or every legal move in order.
+    MoveList list;
+    bool onlyHashMove = false;
+    if (hashMove.From != NO_SQUARE && searchPos.IsLegalMove(hashMove)) {
+        hashMove.Score = HASH_MOVE_SCORE;
+        list.Push(hashMove);
+        onlyHashMove = true;
+    } else {
+        searchPos.GenerateMoves(&list, ALL_MOVES, inCheck[p]);
+        ScoreMoves(list);
+        singleReply = list.Size() == 1;
+    }
+    if (singleReply) ext++;
+
+    // Step 13: the moves.
+    const int32_t oldAlpha = alpha;
+    SimpleMove bestMove{};
+    for (uint32_t i = 0; i < list.Size(); i++) {
+        list.FindBest(i);
+        SimpleMove& m = list.Get(i);
+
+        // Extensions: never more than one ply for a move, and halved deep in
+        // the tree, where the path is already twice the nominal depth.
+        int32_t e = ext;
+        if (piece_Type(m.Piece) == PAWN) {
+            const rankT r = square_Rank(m.To);
+            if (r == 0 || r == 1 || r == 6 || r == 7) e++;
+        }
+        if (e > 0 && 2 * depth <= int32_t(p)) e /= 2;
+        if (e > 1) e = 1;
+
+        DoMove(m);
+        const bool givesCheck = MoveGivesCheck(&m);
+        inCheck[p + 1] = givesCheck;
+
+        // Futility pruning near the horizon: a quiet position that stays far
+        // below alpha after this move is not worth searching.
+        if (pruning && e == 0 && p + 1 > 2 && depth <= 2 && !givesCheck &&
+            alpha <= MATE_THRESHOLD && !singleReply &&
+            piecesBesidesPawns(searchPos, WHITE) > 1 && piecesBesidesPawns(searchPos, BLACK) > 1) {
+            const int32_t mat = material(searchPos, side) - material(searchPos, color_Flip(side));
+            if ((depth == 1 && mat + FUTILITY_MARGIN_1 < alpha) ||
+                (depth == 2 && mat + FUTILITY_MARGIN_2 < alpha)) {
+                UndoMove(m);
+                continue;
+            }
+        }
+
+        int32_t v;
+        if (i == 0) {
+            v = -Search(depth - 1 + e, -beta, -alpha, true);
+        } else {
+            v = -Search(depth - 1 + e, -alpha - 1, -alpha, true);
+            if (v > alpha && v < beta) v = -Search(depth - 1 + e, -beta, -v, true);
+        }
+        UndoMove(m);
+
+        if (v >= beta) {
+            IncHistoryValue(m, depth * depth);
+            AddKillerMove(m);
+            StoreHash(depth, SCORE_LOWER, v, &m, singleReply);
+            return beta;
+        }
+        if (v > alpha) {
+            alpha = v;
+            bestMove = m;
+            UpdatePV(m);
+        }
+
+        // The hash move did not cut off: go on with all the other moves.
+        if (i == 0 && onlyHashMove && !singleReply) {
+            const SimpleMove searched = m;
+            searchPos.GenerateMoves(&list, ALL_MOVES, inCheck[p]);
+            ScoreMoves(list);
+            const int32_t index = list.Find(searched);
+            if (index >= 0) {
+                list.SwapWithFirst(uint32_t(index));
+                list.Get(0) = searched;
+            } else {
+                // Unreachable while the legality test and the generator
+                // agree; search the whole regenerated list.
+                Output("# Yikes! Hash table move not in move list! Bug?\n");
+                i = uint32_t(-1);
+            }
+            onlyHashMove = false;
+        }
+    }
+
+    // Step 14: no legal move: checkmate or stalemate.
+    if (list.Size() == 0) return inCheck[p] ? int32_t(p) - MATE_SCORE : 0;
+
+    // Step 15-16: remember the result.
+    if (alpha == oldAlpha) {
+        StoreHash(depth, SCORE_UPPER, alpha, nullptr, singleReply);
+        return alpha;
+    }
+    IncHistoryValue(bestMove, depth * depth);
+    AddKillerMove(bestMove);
+    StoreHash(depth, SCORE_EXACT, alpha, &bestMove, singleReply);
+    return alpha;
+}
+
+// After a move has been made: is the side now to move in check? Direct
+// checks are read from the moved piece's type and destination, discovered
+// ones from the line between the king and the origin square.
+bool Engine::MoveGivesCheck(const SimpleMove* m) {
+    if (m == nullptr) return searchPos.IsKingInCheck();
+    const Position& pos = searchPos;
+    const colorT s = pos.SideToMove;
+    const squareT k = pos.GetKingSquare();
+    const pieceT t = m->Promotion != EMPTY ? m->Promotion : piece_Type(m->Piece);
+
+    switch (t) {
+    case KING:
+        if (square_Fyle(m->From) == 4 && (square_Fyle(m->To) == 6 || square_Fyle(m->To) == 2)) {
+            // Castling: the rook may give check.
+            return pos.CalcAttacks(color_Flip(s), k, nullptr) > 0;
+        }
+        break;
+    case PAWN:
+        if (piece_Type(m->Captured) == PAWN && square_Rank(m->CaptureSquare) == square_Rank(m->From)) {
+            // En passant uncovers two squares at once: test fully.
+            return pos.IsKingInCheck();
+        }
+        if (s == WHITE) {
+            if (pos.MaterialCount[BP] > 0 && (pos.PieceOn[SquareStep[k][UP_LEFT]] == BP ||
+                                              pos.PieceOn[SquareStep[k][UP_RIGHT]] == BP)) {
+                return true;
+            }
+        } else {
+            if (pos.MaterialCount[WP] > 0 && (pos.PieceOn[SquareStep[k][DOWN_LEFT]] == WP ||
+                                              pos.PieceOn[SquareStep[k][DOWN_RIGHT]] == WP)) {
+                return true;
+            }
+        }
+        break;
+    case KNIGHT:
+        if (square_IsKnightHop(m->To, k)) return true;
+        break;
+    default: {
+        const directionT d = SquareDirection[k][m->To];
+        if (d != NO_DIRECTION && pos.IsKingInCheckDir(d)) return true;
+        break;
+    }
+    }
+
+    const directionT d = SquareDirection[k][m->From];
+    return d != NO_DIRECTION && pos.IsKingInCheckDir(d);
 }

@@ -1,0 +1,719 @@
+// The search: mates, draws inside the tree, the null move, futility
+// pruning, the check test after a move, the principal variation and its
+// thinking lines, and stopping on the clock or the callback.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/movelist.h"
+#include "engine/engine.h"
+#include "frontend/config.h"
+#include "frontend/timer.h"
+#include "support/testutil.h"
+
+namespace {
+
+const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+constexpr int32_t NO_LIMIT = 0x7FFFFFFF;
+
+// A clock the tests drive: milliseconds derived from the node count of one
+// engine (so that time-limited searches are reproducible), or a fixed value.
+Engine* clockEngine = nullptr;
+uint32_t nodesPerMilli = 1;
+int64_t fixedMillis = 0;
+
+void nodeClock(int32_t* seconds, int32_t* millis) {
+    const int64_t ms = clockEngine == nullptr ? 0 : clockEngine->nodeCount / nodesPerMilli;
+    *seconds = int32_t(ms / 1000);
+    *millis = int32_t(ms % 1000);
+}
+
+void fixedClock(int32_t* seconds, int32_t* millis) {
+    *seconds = int32_t(fixedMillis / 1000);
+    *millis = int32_t(fixedMillis % 1000);
+}
+
+class SearchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedClock = timer_Clock;
+        savedUseIID = config.useIID;
+        engine = std::make_unique<Engine>();
+        engine->SetSearchTime(NO_LIMIT);
+    }
+    void TearDown() override {
+        timer_Clock = savedClock;
+        clockEngine = nullptr;
+        config.useIID = savedUseIID;
+    }
+
+    void SetFen(const char* fen) {
+        Position pos;
+        ASSERT_EQ(SetFEN(pos, fen), OK) << fen;
+        engine->SetPosition(&pos);
+    }
+
+    // The legal move given in coordinates ("e2e4", "e7e8q") of the search position.
+    SimpleMove Move(const char* text) {
+        SimpleMove m{};
+        EXPECT_EQ(engine->searchPos.ReadCoordMove(m, text), OK) << text;
+        return m;
+    }
+
+    // Plays moves in coordinates on the game.
+    void Play(std::initializer_list<const char*> moves) {
+        for (const char* text : moves) {
+            SimpleMove m{};
+            ASSERT_EQ(engine->gamePos.ReadCoordMove(m, text), OK) << text;
+            engine->PlayMove(m);
+        }
+    }
+
+    static std::string Coord(const SimpleMove& m) {
+        std::string s;
+        s += char('a' + square_Fyle(m.From));
+        s += char('1' + square_Rank(m.From));
+        s += char('a' + square_Fyle(m.To));
+        s += char('1' + square_Rank(m.To));
+        if (m.Promotion != EMPTY) s += "?qrbn"[m.Promotion - 1];
+        return s;
+    }
+
+    // Runs Think on the legal moves of the position; returns its score.
+    int32_t Think(MoveList& list) {
+        engine->searchPos.GenerateMoves(&list);
+        return engine->Think(&list);
+    }
+
+    // A search node at the given ply, as the root search would call it.
+    int32_t SearchAt(uint32_t ply, int32_t depth, int32_t alpha, int32_t beta, bool nullAllowed) {
+        engine->ply = ply;
+        engine->nodeCount = 1;
+        engine->isOutOfTime = false;
+        engine->nullMoveCount = 0;
+        engine->inCheck[ply] = engine->searchPos.IsKingInCheck();
+        const int32_t v = engine->Search(depth, alpha, beta, nullAllowed);
+        engine->ply = 0;
+        return v;
+    }
+
+    std::unique_ptr<Engine> engine;
+    clockFunctionT savedClock;
+    bool savedUseIID;
+};
+
+// A finished iteration, read from its ">>>" thinking line.
+struct Iteration {
+    unsigned depth;
+    int32_t score;
+    uint32_t nodes;
+};
+
+std::vector<Iteration> FinishedIterations(const std::string& out) {
+    std::vector<Iteration> finished;
+    std::istringstream lines(out);
+    std::string text;
+    while (std::getline(lines, text)) {
+        unsigned depth, ms, nodes;
+        char label[8];
+        int score;
+        if (sscanf(text.c_str(), "%u %7s %d %u %u", &depth, label, &score, &ms, &nodes) == 5 &&
+            std::strcmp(label, ">>>") == 0) {
+            finished.push_back({depth, score, nodes});
+        }
+    }
+    return finished;
+}
+
+const char* const KIWIPETE_FEN = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+
+// ---- Mates and results without a move -----------------------------------------
+
+TEST_F(SearchTest, ForcedMatesGiveTheMoveAndTheExactScore) {
+    struct Case {
+        const char* fen;
+        const char* move;
+        int moves;  // mate in this many moves
+    } cases[] = {
+        {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", "a1a8", 1},
+        {"r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5Q2/PPPP1PPP/RNB1K1NR w KQkq - 4 4", "f3f7", 1},
+        {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", "d5f6", 2},
+        {"r1b2k1r/ppppq3/5N1p/4P2Q/4PP2/1B6/PP5P/n2K2R1 w - - 1 1", "h5h6", 2},
+        {"r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1", "f6a6", 3},
+        {"2r3k1/p4p2/3Rp2p/1p2P1pK/8/1P4P1/P3Q2P/1q6 b - - 0 1", "b1g6", 3},
+        {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", "f8c5", 3},
+        {"4qk1r/5p2/1ppp1P2/6Pp/3p1B2/3P3P/PPP1Q3/6K1 w - - 0 2", "f4d6", 4},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SetFen(c.fen);
+        engine->SetSearchDepth(2 * c.moves + 2);
+        MoveList list;
+        const int32_t score = Think(list);
+        EXPECT_EQ(score, 32000 - (2 * c.moves - 1)) << c.fen;
+        EXPECT_EQ(Coord(list.Get(0)), c.move) << c.fen;
+        ASSERT_GT(engine->GetPV()->length, 0u);
+        EXPECT_EQ(Coord(engine->GetPV()->moves[0]), c.move) << c.fen;
+        // The game position is untouched and the search position restored.
+        EXPECT_TRUE(Snapshot(engine->searchPos) == Snapshot(engine->gamePos));
+        EXPECT_EQ(engine->ply, 0u);
+        EXPECT_EQ(engine->repStackSize, 0u);
+    }
+}
+
+TEST_F(SearchTest, NoLegalMoveRootsReturnAtOnceAndPrintNothing) {
+    struct Case {
+        const char* fen;
+        int32_t score;
+    } cases[] = {
+        {"R6k/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", -32000},  // checkmated
+        {"7k/5Q2/6K1/p7/P7/1p6/1P6/8 b - - 0 1", 0},      // stalemated
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SetFen(c.fen);
+        engine->SetPostMode(true);
+        MoveList list;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(Think(list), c.score) << c.fen;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.fen;
+        EXPECT_EQ(engine->nodeCount, 0u);
+    }
+}
+
+TEST_F(SearchTest, SingleReplyRootStoresMarkedEntries) {
+    SetFen("7k/8/8/8/8/8/7P/r6K w - - 0 1");  // Kg2 is the only move
+    MoveList list;
+    engine->SetSearchDepth(3);
+    Think(list);
+    ASSERT_EQ(list.Size(), 1u);
+    EXPECT_EQ(Coord(list.Get(0)), "h1g2");
+    int32_t score;
+    SimpleMove move{};
+    bool single = false;
+    EXPECT_EQ(engine->ProbeHash(1, &score, &move, &single), Engine::PROBE_TOO_SHALLOW);
+    EXPECT_TRUE(single);
+    EXPECT_EQ(Coord(move), "h1g2");
+}
+
+TEST_F(SearchTest, MateInsideTheTreeScoresByPly) {
+    SetFen("R6k/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1");
+    EXPECT_EQ(SearchAt(5, 2, -32000, 32000, true), 5 - 32000);
+    EXPECT_EQ(SearchAt(5, 2, -100, 100, true), 5 - 32000);  // not clamped to the window
+    SetFen("7k/5Q2/6K1/p7/P7/1p6/1P6/8 b - - 0 1");
+    EXPECT_EQ(SearchAt(5, 2, 10, 100, true), 0);
+}
+
+// ---- Draws inside the tree ------------------------------------------------------
+
+TEST_F(SearchTest, RepetitionCountsFromThePlyOn) {
+    // White mates in one (Ra8#); the position has occurred once before.
+    SetFen("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");
+    Play({"g1h1", "g8f8", "h1g1", "f8g8"});
+    ASSERT_EQ(engine->RepeatedPosition(), 2u);
+    struct Case {
+        uint32_t ply;
+        bool draw;
+    } cases[] = {{1, false}, {2, false}, {3, true}, {4, true}, {10, true}};
+    for (const Case& c : cases) {
+        const int32_t v = SearchAt(c.ply, 2, -32000, 32000, true);
+        if (c.draw) {
+            EXPECT_EQ(v, 0) << "ply " << c.ply;
+            EXPECT_EQ(engine->nodeCount, 1u) << "ply " << c.ply;  // not counted
+        } else {
+            EXPECT_EQ(v, 32000 - int32_t(c.ply) - 1) << "ply " << c.ply;
+        }
+    }
+    // A third occurrence is a draw at every ply.
+    Play({"g1h1", "g8f8", "h1g1", "f8g8"});
+    ASSERT_EQ(engine->RepeatedPosition(), 3u);
+    EXPECT_EQ(SearchAt(1, 2, -32000, 32000, true), 0);
+}
+
+TEST_F(SearchTest, InsufficientMaterialIsADrawBeforeCounting) {
+    struct Case {
+        const char* fen;
+        bool draw;
+    } cases[] = {
+        {"8/8/8/4k3/8/8/8/2B1K3 w - - 0 1", true},
+        {"8/8/8/4k3/8/8/8/2n1K3 b - - 0 1", true},
+        {"8/8/8/4k3/8/8/8/4K3 w - - 0 1", true},
+        {"8/8/8/4k3/8/8/8/1NN1K3 w - - 0 1", false},
+        {"8/8/8/4k3/8/8/4P3/4K3 w - - 0 1", false},
+    };
+    for (const Case& c : cases) {
+        SetFen(c.fen);
+        const int32_t v = SearchAt(3, 2, -32000, 32000, true);
+        if (c.draw) {
+            EXPECT_EQ(v, 0) << c.fen;
+            EXPECT_EQ(engine->nodeCount, 1u) << c.fen;
+        } else {
+            EXPECT_GT(engine->nodeCount, 1u) << c.fen;
+        }
+    }
+}
+
+// The fifty-move window reads the repetition stack: 100 entries with the
+// current piece total and pawn key.
+TEST_F(SearchTest, FiftyMoveWindow) {
+    struct Case {
+        const char* name;
+        uint32_t entries;
+        int differentAt;  // entry from the top that had a capture or pawn move; -1 none
+        bool draw;
+    } cases[] = {
+        {"100 quiet plies", 100, -1, true},
+        {"120 quiet plies", 120, -1, true},
+        // The mate comes at the 99th quiet ply, before the rule applies.
+        {"98 quiet plies", 98, -1, false},
+        {"a pawn move 99 plies back", 100, 98, false},
+        {"a pawn move 101 plies back", 101, 100, true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SetFen("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");  // mate in one unless drawn
+        const Position& pos = engine->searchPos;
+        engine->repStack.resize(c.entries + MAX_PLY + 1);
+        for (uint32_t i = 0; i < c.entries; i++) {
+            RepeatEntry& e = engine->repStack[c.entries - 1 - i];  // i-th from the top
+            e.hash = 0x1000 + i;  // all different: no repetition
+            e.pawnHash = pos.PawnHashKey;
+            e.pieceCount = pos.SideCount[WHITE] + pos.SideCount[BLACK];
+            e.toMove = colorT(i % 2 == 0 ? BLACK : WHITE);
+            if (int(i) == c.differentAt) e.pawnHash ^= 1;
+        }
+        engine->repStackSize = c.entries;
+        const int32_t v = SearchAt(1, 2, -32000, 32000, true);
+        EXPECT_EQ(v, c.draw ? 0 : 32000 - 2) << c.name;
+    }
+}
+
+// ---- Null move, futility ------------------------------------------------------------
+
+// The null move leaves an entry for the same placement with the other side
+// to move, searched to depth - 1 - R (R = 2, or 3 above depth 6).
+TEST_F(SearchTest, NullMoveDepthAndConditions) {
+    config.useIID = false;
+    struct Case {
+        const char* name;
+        const char* fen;
+        int32_t depth;
+        bool nullAllowed;
+        int nullDepth;  // -1: no null move
+    } cases[] = {
+        {"depth 5", START_FEN, 5, true, 2},
+        {"depth 6", START_FEN, 6, true, 3},
+        {"depth 7", START_FEN, 7, true, 3},
+        {"depth 1", START_FEN, 1, true, -1},
+        {"not allowed", START_FEN, 5, false, -1},
+        {"in check", "4k3/8/8/8/1b6/8/PPP5/RNB1K3 w - - 0 1", 4, true, -1},
+        {"king, one piece and pawns", "4k3/pppp4/8/8/8/8/PPPP4/R3K3 w - - 0 1", 4, true, -1},
+        {"king and two pieces", "4k3/pppp4/8/8/8/8/PPPP4/R3KB2 w - - 0 1", 4, true, 1},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        config.useIID = false;
+        engine->SetHashTableKilobytes(16 * 1024);
+        SetFen(c.fen);
+        SearchAt(0, c.depth, -32000, 32000, c.nullAllowed);
+        // Look the other side's position up.
+        engine->searchPos.SideToMove = color_Flip(engine->searchPos.SideToMove);
+        const uint32_t key = ~engine->searchPos.HashKey;  // black to move
+        const HashEntry* pair =
+            &engine->hashTable[(key % engine->NumHashTableEntries()) & ~1u];
+        const HashEntry* e = pair[0].key == key ? &pair[0] : &pair[1];
+        if (c.nullDepth < 0) {
+            EXPECT_NE(e->key, key) << c.name;
+        } else {
+            ASSERT_EQ(e->key, key) << c.name;
+            EXPECT_EQ(e->depth, c.nullDepth) << c.name;
+        }
+    }
+}
+
+// Near the horizon a move that leaves the mover far below alpha is skipped
+// when pruning is on; when every move is skipped the node stores an upper
+// bound and returns alpha without visiting a child.
+TEST_F(SearchTest, FutilityPruning) {
+    // White has a knight against queen and rook: every move stays far below 0.
+    const char* fen = "r3k3/pppp4/8/3q4/8/8/PPPP4/1N2K3 w - - 0 1";
+    for (bool on : {false, true}) {
+        SetUp();
+        SetFen(fen);
+        engine->SetPruning(on);
+        const int32_t v = SearchAt(2, 1, 0, 50, false);
+        EXPECT_EQ(v, 0);
+        if (on) {
+            EXPECT_EQ(engine->nodeCount, 2u);  // this node only
+            engine->ply = 2;
+            int32_t score = 1;
+            SimpleMove move{};
+            bool single;
+            EXPECT_EQ(engine->ProbeHash(1, &score, &move, &single), Engine::PROBE_UPPER);
+            EXPECT_EQ(score, 0);
+            EXPECT_EQ(move.From, NO_SQUARE);
+            engine->ply = 0;
+        } else {
+            EXPECT_GT(engine->nodeCount, 2u);
+        }
+    }
+    // Not at the first plies: the same node at ply 1 searches its moves.
+    SetUp();
+    SetFen(fen);
+    engine->SetPruning(true);
+    SearchAt(1, 1, 0, 50, false);
+    EXPECT_GT(engine->nodeCount, 2u);
+}
+
+TEST_F(SearchTest, WithoutATableMatesAreStillFound) {
+    engine->SetHashTableKilobytes(0);
+    SetFen("r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1");
+    engine->SetSearchDepth(6);
+    MoveList list;
+    EXPECT_EQ(Think(list), 32000 - 5);
+    EXPECT_EQ(Coord(list.Get(0)), "f6a6");
+}
+
+// ---- The check test after a move ---------------------------------------------------
+
+void WalkChecks(Engine& engine, int depth, int& checks, int& moves) {
+    MoveList list;
+    engine.searchPos.GenerateMoves(&list);
+    for (uint32_t i = 0; i < list.Size(); i++) {
+        SimpleMove m = list.Get(i);
+        engine.DoMove(m);
+        const bool expected = engine.searchPos.IsKingInCheck();
+        EXPECT_EQ(engine.MoveGivesCheck(&m), expected);
+        EXPECT_EQ(engine.MoveGivesCheck(nullptr), expected);
+        if (expected) checks++;
+        moves++;
+        if (depth > 1) WalkChecks(engine, depth - 1, checks, moves);
+        engine.UndoMove(m);
+    }
+}
+
+TEST_F(SearchTest, MoveGivesCheckAgreesWithTheAttackTest) {
+    int checks = 0, moves = 0;
+    for (const PerftCase& c : LoadPerftFile(DataPath("perft.epd"))) {
+        SetFen(c.fen.c_str());
+        WalkChecks(*engine, 3, checks, moves);
+        if (HasFailure()) {
+            ADD_FAILURE() << c.fen;
+            break;
+        }
+    }
+    EXPECT_GT(checks, 50000);
+    EXPECT_GT(moves, 800000);
+}
+
+// ---- Principal variation and thinking lines ----------------------------------------
+
+TEST_F(SearchTest, UpdatePVCopiesTheLineBelow) {
+    SetFen(START_FEN);
+    SimpleMove e4 = Move("e2e4"), d4 = Move("d2d4");
+    engine->pv[3].length = 6;
+    engine->pv[3].moves[3] = d4;
+    engine->pv[3].moves[4] = e4;
+    engine->pv[3].moves[5] = d4;
+    engine->ply = 2;
+    engine->UpdatePV(e4);
+    EXPECT_EQ(engine->pv[2].length, 6u);
+    EXPECT_EQ(Coord(engine->pv[2].moves[2]), "e2e4");
+    EXPECT_EQ(Coord(engine->pv[2].moves[3]), "d2d4");
+    EXPECT_EQ(Coord(engine->pv[2].moves[5]), "d2d4");
+
+    // Nothing below a null move, nothing at the deepest ply.
+    engine->pv[2].length = 2;
+    engine->nullMoveCount = 1;
+    engine->UpdatePV(d4);
+    EXPECT_EQ(engine->pv[2].length, 2u);
+    engine->nullMoveCount = 0;
+    engine->ply = 39;
+    engine->pv[39].length = 39;
+    engine->UpdatePV(d4);
+    EXPECT_EQ(engine->pv[39].length, 39u);
+    engine->ply = 0;
+}
+
+class PrintPVTest : public SearchTest {
+protected:
+    std::string Print(const char* fen, std::vector<const char*> line, bool xboard, int64_t elapsed,
+                      const char* label = ">>>") {
+        SetFen(fen);
+        timer_Clock = fixedClock;
+        fixedMillis = 5000000;
+        engine->startTime.setTimer();
+        fixedMillis += elapsed;
+        engine->SetPostMode(true);
+        engine->SetXBoardMode(xboard);
+        engine->nodeCount = 1234;
+        engine->pv[0].length = uint32_t(line.size());
+        // The moves of the line are read on the position they are played in.
+        Position walk;
+        walk.CopyFrom(engine->searchPos);
+        for (size_t i = 0; i < line.size(); i++) {
+            SimpleMove m{};
+            if (walk.ReadCoordMove(m, line[i]) != OK) {
+                // Not legal here: keep the squares so the printer meets it.
+                m.From = Sq(std::string(line[i], 2).c_str());
+                m.To = Sq(line[i] + 2);
+                m.Piece = walk.PieceOn[m.From];
+                m.Promotion = EMPTY;
+                engine->pv[0].moves[i] = m;
+                continue;
+            }
+            engine->pv[0].moves[i] = m;
+            walk.DoSimpleMove(m);
+        }
+        const PositionSnapshot before = Snapshot(engine->searchPos);
+        testing::internal::CaptureStdout();
+        engine->PrintPV(3, 12, label);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(Snapshot(engine->searchPos) == before);
+        return out;
+    }
+};
+
+TEST_F(PrintPVTest, Formats) {
+    EXPECT_EQ(Print(START_FEN, {"e2e4", "e7e5", "g1f3"}, false, 40),
+              "  3 >>>    +12    40      1234  1.e4 e5 2.Nf3\n");
+    // The xboard format is silent for 50 ms at the first plies; at ply 6
+    // the same line prints.
+    EXPECT_EQ(Print(START_FEN, {"e2e4", "e7e5", "g1f3"}, true, 40), "");
+    engine->ply = 6;
+    EXPECT_EQ(Print(START_FEN, {"e2e4", "e7e5", "g1f3"}, true, 40),
+              "  3     12     4      1234  1.e4 e5 2.Nf3\n");
+    engine->ply = 0;
+    EXPECT_EQ(Print(START_FEN, {"e2e4"}, false, 7, ""), "  3        +12     7      1234  1.e4\n");
+    EXPECT_EQ(Print(START_FEN, {}, false, 7, "--"), "  3 --     +12     7      1234  \n");
+    // Black to move first: the move number with dots.
+    EXPECT_EQ(Print("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", {"e7e5", "g1f3"},
+                    false, 1234),
+              "  3 >>>    +12  1234      1234  1...e5 2.Nf3\n");
+    // A move the position does not allow ends the line.
+    EXPECT_EQ(Print(START_FEN, {"e2e4", "e2e4", "g1f3"}, false, 40),
+              "  3 >>>    +12    40      1234  1.e4 <illegal>\n");
+    EXPECT_EQ(Print(START_FEN, {"e2e5"}, false, 40), "  3 >>>    +12    40      1234   <illegal>\n");
+    // Check and mate marks come from the move writer.
+    EXPECT_EQ(Print(START_FEN, {"f2f3", "e7e5", "g2g4", "d8h4"}, false, 40),
+              "  3 >>>    +12    40      1234  1.f3 e5 2.g4 Qh4#\n");
+}
+
+TEST_F(PrintPVTest, XBoardModeIsSilentForFiftyMilliseconds) {
+    EXPECT_EQ(Print(START_FEN, {"e2e4"}, true, 49), "");
+    EXPECT_EQ(Print(START_FEN, {"e2e4"}, true, 50), "  3     12     5      1234  1.e4\n");
+    // The plain format has no such pause; without post mode nothing prints.
+    EXPECT_EQ(Print(START_FEN, {"e2e4"}, false, 0), "  3 >>>    +12     0      1234  1.e4\n");
+    engine->SetPostMode(false);
+    testing::internal::CaptureStdout();
+    engine->PrintPV(3, 12, ">>>");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// One line per finished iteration, and every line's variation is legal.
+TEST_F(SearchTest, ThinkingLinesOfASearch) {
+    SetFen(START_FEN);
+    engine->SetPostMode(true);
+    engine->SetSearchDepth(1);
+    MoveList list;
+    testing::internal::CaptureStdout();
+    const int32_t score = Think(list);
+    std::string out = testing::internal::GetCapturedStdout();
+    int finished = 0;
+    std::istringstream lines(out);
+    std::string text;
+    while (std::getline(lines, text)) {
+        EXPECT_EQ(text.find("<illegal>"), std::string::npos) << text;
+        if (text.find(">>>") != std::string::npos) {
+            finished++;
+            char label[8];
+            int depth, printed;
+            ASSERT_EQ(sscanf(text.c_str(), "%d %7s %d", &depth, label, &printed), 3) << text;
+            EXPECT_EQ(depth, 1);
+            EXPECT_EQ(printed, score);
+        }
+    }
+    EXPECT_EQ(finished, 1) << out;
+}
+
+TEST_F(SearchTest, MateEndsTheSearchFromDepthFive) {
+    SetFen("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");
+    engine->SetPostMode(true);
+    MoveList list;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Think(list), 31999);
+    std::string out = testing::internal::GetCapturedStdout();
+    int finished = 0;
+    for (size_t at = out.find(">>>"); at != std::string::npos; at = out.find(">>>", at + 1)) finished++;
+    EXPECT_EQ(finished, 5) << out;
+}
+
+// ---- Stopping --------------------------------------------------------------------------
+
+TEST_F(SearchTest, TimeLimitsFollowEasyAndHardMoves) {
+    timer_Clock = fixedClock;
+    fixedMillis = 1000000;
+    engine->startTime.setTimer();
+    engine->searchTime = 500;
+    engine->minSearchTime = 200;
+    engine->maxSearchTime = 900;
+    struct Case {
+        bool easy, hard;
+        int64_t elapsed;
+        uint32_t nodes;
+        bool out;
+    } cases[] = {
+        {false, false, 500, 1024, false}, {false, false, 501, 1024, true},
+        {true, false, 201, 1024, true},   {true, false, 200, 1024, false},
+        {false, true, 900, 2048, false},  {false, true, 901, 2048, true},
+        {true, true, 201, 1024, true},    {false, false, 5000, 1025, false},  // no clock reading
+    };
+    for (const Case& c : cases) {
+        fixedMillis = 1000000 + c.elapsed;
+        engine->isOutOfTime = false;
+        engine->easyMove = c.easy;
+        engine->hardMove = c.hard;
+        engine->nodeCount = c.nodes;
+        EXPECT_EQ(engine->OutOfTime(), c.out) << c.easy << c.hard << " " << c.elapsed;
+        EXPECT_EQ(engine->isOutOfTime, c.out);
+    }
+    // Once set, the flag answers without a clock reading.
+    engine->isOutOfTime = true;
+    engine->nodeCount = 7;
+    EXPECT_TRUE(engine->OutOfTime());
+}
+
+// With a clock that advances one millisecond per 1000 nodes, a search stops
+// at the first clock reading past its limit and returns the score of the
+// last iteration it finished.
+TEST_F(SearchTest, TimeLimitedSearchStopsCloseToItsLimit) {
+    SetFen(KIWIPETE_FEN);
+    engine->SetSearchDepth(6);
+    engine->SetPostMode(true);
+    MoveList list;
+    testing::internal::CaptureStdout();
+    Think(list);
+    const std::vector<Iteration> finished = FinishedIterations(testing::internal::GetCapturedStdout());
+    ASSERT_EQ(finished.size(), 6u);
+    // A limit that falls inside an iteration started before 0.7 of it.
+    size_t k = 3;
+    while (k + 1 < finished.size() && finished[k + 1].nodes < finished[k].nodes * 16 / 10) k++;
+    ASSERT_LT(k + 1, finished.size());
+    const int32_t limit = int32_t((finished[k].nodes / 700 + finished[k + 1].nodes / 1000) / 2);
+
+    SetUp();
+    SetFen(KIWIPETE_FEN);
+    clockEngine = engine.get();
+    nodesPerMilli = 1000;
+    timer_Clock = nodeClock;
+    engine->SetSearchTime(limit);
+    MoveList again;
+    EXPECT_EQ(Think(again), finished[k].score);
+    EXPECT_TRUE(engine->isOutOfTime);
+    const uint32_t limitNodes = uint32_t(limit) * 1000;
+    EXPECT_GT(engine->nodeCount, limitNodes);
+    // One clock interval and the unwinding of the stopped layers.
+    EXPECT_LE(engine->nodeCount, limitNodes + 1024 + 1000);
+    EXPECT_GE(again.Find(engine->GetPV()->moves[0]), 0);
+    EXPECT_TRUE(Snapshot(engine->searchPos) == Snapshot(engine->gamePos));
+    EXPECT_EQ(engine->ply, 0u);
+    EXPECT_EQ(engine->repStackSize, 0u);
+}
+
+// Iterations from depth 5 on start only while less than 0.7 of the time is used.
+TEST_F(SearchTest, NoNewIterationAfterSevenTenthsOfTheTime) {
+    const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    SetFen(fen);
+    engine->SetSearchDepth(4);
+    MoveList list;
+    Think(list);
+    const uint32_t nodesToDepth4 = engine->nodeCount;
+
+    for (double share : {0.8, 0.6}) {
+        SetUp();
+        SetFen(fen);
+        clockEngine = engine.get();
+        nodesPerMilli = 1;
+        timer_Clock = nodeClock;
+        engine->SetSearchTime(int32_t(nodesToDepth4 / share));
+        engine->SetSearchDepth(6);
+        MoveList again;
+        Think(again);
+        if (share > 0.7) {
+            EXPECT_EQ(engine->nodeCount, nodesToDepth4);
+            EXPECT_FALSE(engine->isOutOfTime);
+        } else {
+            EXPECT_GT(engine->nodeCount, nodesToDepth4);
+        }
+    }
+}
+
+struct CallbackLog {
+    int calls = 0;
+    int stopAt = 0;
+    std::vector<uint32_t> nodes;
+};
+
+bool countingCallback(Engine* engine, void* data) {
+    CallbackLog* log = static_cast<CallbackLog*>(data);
+    log->calls++;
+    log->nodes.push_back(engine->nodeCount);
+    return log->calls == log->stopAt;
+}
+
+TEST_F(SearchTest, CallbackEvery1024NodesAndItsStop) {
+    const char* fen = KIWIPETE_FEN;
+    SetFen(fen);
+    CallbackLog log;
+    engine->SetCallbackFunction(countingCallback, &log);
+    engine->SetSearchDepth(5);
+    engine->SetPostMode(true);
+    MoveList list;
+    testing::internal::CaptureStdout();
+    const int32_t full = Think(list);
+    const std::vector<Iteration> finished = FinishedIterations(testing::internal::GetCapturedStdout());
+    ASSERT_GT(log.calls, 10);
+    for (uint32_t n : log.nodes) EXPECT_EQ(n % 1024, 0u);
+    EXPECT_FALSE(engine->isOutOfTime);
+    ASSERT_EQ(finished.size(), 5u);
+    EXPECT_EQ(finished.back().score, full);
+
+    // Stopping at the first callback after depth 4 finished returns depth 4's score.
+    int stopAt = 0;
+    for (size_t i = 0; i < log.nodes.size(); i++) {
+        if (log.nodes[i] > finished[3].nodes) {
+            stopAt = int(i) + 1;
+            break;
+        }
+    }
+    ASSERT_GT(stopAt, 0);
+    SetUp();
+    SetFen(fen);
+    CallbackLog stopping;
+    stopping.stopAt = stopAt;
+    engine->SetCallbackFunction(countingCallback, &stopping);
+    engine->SetSearchDepth(5);
+    MoveList again;
+    EXPECT_EQ(Think(again), finished[3].score);
+    EXPECT_TRUE(engine->isOutOfTime);
+    EXPECT_EQ(stopping.calls, stopAt);  // no call after the stop
+
+    // Stopped in the first iteration: -32000, with a legal move first.
+    SetUp();
+    SetFen(fen);
+    CallbackLog first;
+    first.stopAt = 1;
+    engine->SetCallbackFunction(countingCallback, &first);
+    MoveList early;
+    EXPECT_EQ(Think(early), -32000);
+    EXPECT_EQ(first.calls, 1);
+    ASSERT_GT(early.Size(), 0u);
+    SimpleMove m = early.Get(0);
+    EXPECT_TRUE(engine->searchPos.IsLegalMove(m));
+}
+
+}  // namespace
