@@ -10,11 +10,16 @@
 // a loss on time by a search that cannot start.
 constexpr int64_t MIN_SEARCH_MS = 10;
 
+// What a fixed time per move keeps back for the search to stop and the move
+// to reach the front end: a front end that gives exactly that time flags a
+// move that arrives a millisecond late.
+constexpr int64_t FIXED_TIME_MARGIN_MS = 100;
+
 static int32_t clampLimit(int64_t ms) {
     return int32_t(std::clamp<int64_t>(ms, MIN_SEARCH_MS, INT32_MAX));
 }
 
-// Budgets the move: a fixed time in "st" mode, an equal share of the time
+// Budgets the move: the fixed time less a margin in "st" mode, an equal share of the time
 // left in a classical control (keeping a reserve), the increment plus a
 // thirtieth of the clock in increment play, a thirtieth in sudden death.
 // The normal limit may shrink to a quarter on an easy move and grow to four
@@ -25,7 +30,7 @@ void setSearchTime(Engine& engine) {
     int64_t ms = int64_t(ownClock) * 10;
     int64_t a;
     if (fixedTime) {
-        a = ms;
+        a = ms >= 2 * FIXED_TIME_MARGIN_MS ? ms - FIXED_TIME_MARGIN_MS : ms / 2;
     } else if (movesPerControl != 0) {
         uint32_t played = engine.GetPosition()->PlyNumber / 2u;
         int64_t k = int64_t(movesPerControl - played % movesPerControl);

@@ -212,7 +212,7 @@ TEST_F(PonderCommandTest, TheExpectedMoveIsAHit) {
         EXPECT_FALSE(Run()) << line;
         EXPECT_TRUE(ponderHit) << line;
         EXPECT_EQ(searchState, SEARCH_THINKING);
-        EXPECT_EQ(engine->searchTime, 3000);  // the real limits are set
+        EXPECT_EQ(engine->searchTime, 2900);  // the real limits are set
         EXPECT_EQ(Fen(), before);
         EXPECT_STREQ(pendingCommand, "");
     }

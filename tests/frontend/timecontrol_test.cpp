@@ -58,10 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
         Clocks{"Classical_ThreeSeconds", false, 40, 0, 300, 60, 150, 37, 600},
         // Between 4 s and 20 s, 2 s are kept back.
         Clocks{"Classical_TenSeconds", false, 40, 0, 1000, 60, 800, 200, 3200},
-        // st 10: every limit is the fixed time.
-        Clocks{"Fixed10", true, 0, 0, 1000, 0, 10000, 10000, 10000},
+        // st 10: every limit is the fixed time, less 100 ms for the move to
+        // arrive in time.
+        Clocks{"Fixed10", true, 0, 0, 1000, 0, 9900, 9900, 9900},
         // Fixed time wins over a control set before it.
-        Clocks{"FixedOverLevel", true, 40, 2, 500, 20, 5000, 5000, 5000},
+        Clocks{"FixedOverLevel", true, 40, 2, 500, 20, 4900, 4900, 4900},
+        // Under 0.2 s, half the time is kept back.
+        Clocks{"FixedTiny", true, 0, 0, 15, 0, 75, 75, 75},
         // Increment play, 30 s and 2 s per move.
         Clocks{"Increment_30s_2", false, 0, 2, 3000, 10, 2983, 745, 11932},
         // Increment play with 1 s left and 5 s per move.
@@ -112,11 +115,11 @@ TEST_F(SetSearchTimeTest, TimeCommandReplacesFixedTime) {
     fixedTime = true;
     ownClock = 1000;
     setSearchTime(*engine);
-    EXPECT_EQ(engine->searchTime, 10000);
+    EXPECT_EQ(engine->searchTime, 9900);
     ownClock = 250;
     setSearchTime(*engine);
-    EXPECT_EQ(engine->searchTime, 2500);
-    EXPECT_EQ(engine->maxSearchTime, 2500);
+    EXPECT_EQ(engine->searchTime, 2400);
+    EXPECT_EQ(engine->maxSearchTime, 2400);
 }
 
 // A clock the test sets by hand.
