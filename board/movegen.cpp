@@ -5,6 +5,11 @@
 // square; only the en passant capture changes the board for a moment, to
 // look for a rank attack opened by removing two pawns at once. When the side
 // to move is in check, generation goes to GenCheckEvasions instead.
+//
+// The generators are templates on the side to move (and, for the full
+// generation, on whether quiet moves are wanted), and they append through a
+// cursor into the list's storage, writing the count back once at the end:
+// generation runs at every node of the search and of perft.
 #include "board/movelist.h"
 #include "board/position.h"
 
@@ -14,26 +19,243 @@ constexpr directionT RookDirs[4] = {UP, DOWN, LEFT, RIGHT};
 constexpr directionT BishopDirs[4] = {UP_LEFT, DOWN_LEFT, UP_RIGHT, DOWN_RIGHT};
 constexpr directionT QueenDirs[8] = {UP, DOWN, LEFT, RIGHT, UP_LEFT, DOWN_LEFT, UP_RIGHT, DOWN_RIGHT};
 
-inline bool inSet(const SquareSet* targets, squareT sq) {
-    return targets == nullptr || targets->Contains(sq);
+// The constants of one side's pawns and king.
+template <colorT Us>
+struct Side {
+    static constexpr colorT Them = colorT(1 - Us);
+    static constexpr directionT Forward = Us == WHITE ? UP : DOWN;
+    static constexpr directionT ForwardLeft = Us == WHITE ? UP_LEFT : DOWN_LEFT;
+    static constexpr directionT ForwardRight = Us == WHITE ? UP_RIGHT : DOWN_RIGHT;
+    static constexpr int Step = Us == WHITE ? 8 : -8;
+    static constexpr rankT StartRank = Us == WHITE ? 1 : 6;
+    static constexpr rankT LastRank = Us == WHITE ? 7 : 0;
+    static constexpr pieceT Pawn = pieceT((Us << 3) | PAWN);
+    static constexpr pieceT King = pieceT((Us << 3) | KING);
+    static constexpr squareT KingHome = Us == WHITE ? E1 : E8;
+};
+
+// Appends one record with the five fields generation fills; the rest of the
+// record is left as the list's memory holds it.
+inline void put(SimpleMove*& out, pieceT piece, squareT from, squareT to, pieceT captured, pieceT promotion) {
+    SimpleMove& m = *out++;
+    m.Piece = piece;
+    m.From = from;
+    m.To = to;
+    m.Captured = captured;
+    m.Promotion = promotion;
+}
+
+// A pawn move onto the last rank is four moves: queen, rook, bishop, knight.
+template <colorT Us>
+inline void putPawnMove(SimpleMove*& out, squareT from, squareT to, pieceT captured) {
+    const pieceT pawn = Side<Us>::Pawn;
+    if (square_Rank(to) == Side<Us>::LastRank) {
+        put(out, pawn, from, to, captured, QUEEN);
+        put(out, pawn, from, to, captured, ROOK);
+        put(out, pawn, from, to, captured, BISHOP);
+        put(out, pawn, from, to, captured, KNIGHT);
+    } else {
+        put(out, pawn, from, to, captured, EMPTY);
+    }
+}
+
+inline bool isEnemy(pieceT p, colorT us) { return p != EMPTY && piece_Color(p) != us; }
+
+// One pawn capture direction. Restricted: a pin direction or target set may
+// apply. An en passant capture is made on the board for a moment (mover off
+// its square, captured pawn removed, mover on the en passant square) to see
+// whether the own king would then be attacked, and the board is put back.
+template <colorT Us, bool Restricted>
+inline void pawnCapture(Position& pos, SimpleMove*& out, squareT from, directionT d, directionT pin,
+                        const SquareSet* targets) {
+    if (Restricted && pin != NO_DIRECTION && pin != d && DirectionReverse[pin] != d) return;
+    const squareT to = SquareStep[from][d];
+    if (to == NO_SQUARE) return;
+    if (Restricted && targets != nullptr && !targets->Contains(to)) return;
+    const pieceT p = pos.PieceOn[to];
+    if (p != EMPTY) {
+        if (piece_Color(p) != Us) putPawnMove<Us>(out, from, to, p);
+    } else if (to == pos.EnPassantSquare) {
+        const squareT victim = squareT(to - Side<Us>::Step);
+        const pieceT captured = pos.PieceOn[victim];
+        pos.PieceOn[from] = EMPTY;
+        pos.PieceOn[victim] = EMPTY;
+        pos.PieceOn[to] = Side<Us>::Pawn;
+        const uint32_t n = pos.CalcAttacks(Side<Us>::Them, pos.PieceList[Us][0], nullptr);
+        pos.PieceOn[from] = Side<Us>::Pawn;
+        pos.PieceOn[victim] = captured;
+        pos.PieceOn[to] = EMPTY;
+        if (n == 0) put(out, Side<Us>::Pawn, from, to, EMPTY, EMPTY);
+    }
+}
+
+// The moves of one pawn: pushes (single, with promotions, then double),
+// capture forward-left, capture forward-right. A pin direction lets the pawn
+// move only along that line (either way); a target set keeps only moves
+// whose destination is in it. Pawns never stand on their last rank, so the
+// push squares are always on the board.
+template <colorT Us, bool Restricted>
+void pawnMoves(Position& pos, SimpleMove*& out, squareT from, directionT pin, const SquareSet* targets,
+               bool quiet) {
+    using S = Side<Us>;
+    const bool forwardAllowed =
+        !Restricted || pin == NO_DIRECTION || pin == S::Forward || DirectionReverse[pin] == S::Forward;
+    if (quiet && forwardAllowed) {
+        const squareT one = squareT(from + S::Step);
+        if (pos.PieceOn[one] == EMPTY) {
+            if (!Restricted || targets == nullptr || targets->Contains(one)) putPawnMove<Us>(out, from, one, EMPTY);
+            // The double push is tested even when a target set left out the single one.
+            if (square_Rank(from) == S::StartRank) {
+                const squareT two = squareT(one + S::Step);
+                if (pos.PieceOn[two] == EMPTY && (!Restricted || targets == nullptr || targets->Contains(two)))
+                    put(out, S::Pawn, from, two, EMPTY, EMPTY);
+            }
+        }
+    }
+    pawnCapture<Us, Restricted>(pos, out, from, S::ForwardLeft, pin, targets);
+    pawnCapture<Us, Restricted>(pos, out, from, S::ForwardRight, pin, targets);
+}
+
+// A slider's moves along one direction: each empty square a quiet move (when
+// wanted), the first occupied square ending the line, a capture when it holds
+// an enemy piece. With a target set only destinations in it are kept, but an
+// occupied square outside it still ends the scan.
+inline void slide(const Position& pos, SimpleMove*& out, colorT us, pieceT piece, squareT from, directionT dir,
+                  const SquareSet* targets, bool quiet) {
+    const squareT edge = SquareEdge[from][dir];
+    if (from == edge) return;
+    const int offset = DirectionOffset[dir];
+    int s = from;
+    do {
+        s += offset;
+        const pieceT p = pos.PieceOn[s];
+        if (p == EMPTY) {
+            if (quiet && (targets == nullptr || targets->Contains(squareT(s))))
+                put(out, piece, from, squareT(s), EMPTY, EMPTY);
+            continue;
+        }
+        if (piece_Color(p) != us && (targets == nullptr || targets->Contains(squareT(s))))
+            put(out, piece, from, squareT(s), p, EMPTY);
+        return;
+    } while (s != edge);
+}
+
+// Castling, queen side first. The caller has made sure the king is not in
+// check and stands on its home square. The squares the king crosses and
+// lands on must not be attacked (tested with the king still at home: no line
+// to them can pass through an unchecked king), the landing square must not
+// touch the enemy king, the squares up to the rook must be empty and the
+// rook must stand on its corner. Whether b1/b8 is attacked does not matter.
+template <colorT Us>
+void castling(const Position& pos, SimpleMove*& out) {
+    const squareT k = Side<Us>::KingHome;
+    const squareT ek = pos.PieceList[Side<Us>::Them][0];
+    const pieceT rook = pieceT((Us << 3) | ROOK);
+    const squareT base = Us == WHITE ? A1 : A8;
+    if (pos.GetCastling(Us, QUEEN_SIDE)) {
+        const squareT b = base + 1, c = base + 2, d = base + 3;
+        if (pos.PieceOn[c] == EMPTY && pos.PieceOn[d] == EMPTY && pos.PieceOn[b] == EMPTY && pos.PieceOn[base] == rook &&
+            pos.CalcNumChecks(c) == 0 && pos.CalcNumChecks(d) == 0 && !square_Adjacent(c, ek))
+            put(out, Side<Us>::King, k, c, EMPTY, EMPTY);
+    }
+    if (pos.GetCastling(Us, KING_SIDE)) {
+        const squareT f = base + 5, g = base + 6, h = base + 7;
+        if (pos.PieceOn[g] == EMPTY && pos.PieceOn[f] == EMPTY && pos.PieceOn[h] == rook && pos.CalcNumChecks(g) == 0 &&
+            pos.CalcNumChecks(f) == 0 && !square_Adjacent(g, ek))
+            put(out, Side<Us>::King, k, g, EMPTY, EMPTY);
+    }
+}
+
+// The king's steps in ascending square order to squares that are neither
+// next to the enemy king nor attacked once the king is lifted off its square
+// (so a checking slider's line is not blocked by the king itself); then
+// castling when allowed.
+template <colorT Us>
+void kingMoves(Position& pos, SimpleMove*& out, bool quiet, bool castlingAllowed) {
+    const squareT k = pos.PieceList[Us][0];
+    const squareT ek = pos.PieceList[Side<Us>::Them][0];
+    for (const squareT* step = KingSteps[k]; *step != NO_SQUARE; step++) {
+        const squareT t = *step;
+        const pieceT p = pos.PieceOn[t];
+        if (p == EMPTY ? !quiet : piece_Color(p) == Us) continue;
+        if (square_Adjacent(t, ek)) continue;
+        pos.PieceOn[t] = Side<Us>::King;
+        pos.PieceOn[k] = EMPTY;
+        const uint32_t n = pos.CalcAttacks(Side<Us>::Them, t, nullptr);
+        pos.PieceOn[k] = Side<Us>::King;
+        pos.PieceOn[t] = p;
+        if (n == 0) put(out, Side<Us>::King, k, t, p, EMPTY);
+    }
+    if (quiet && castlingAllowed && k == Side<Us>::KingHome) castling<Us>(pos, out);
+}
+
+// The full generation when the side to move is not in check: the non-king
+// pieces in list order (pinned ones along their pin line only), then the king.
+template <colorT Us, bool Quiet>
+void generateAll(Position& pos, MoveList* list, bool castlingAllowed) {
+    SimpleMove* const base = &list->Get(0);
+    SimpleMove* out = base + list->Size();
+    const uint32_t count = pos.SideCount[Us];
+    for (uint32_t i = 1; i < count; i++) {
+        const squareT from = pos.PieceList[Us][i];
+        const pieceT piece = pos.PieceOn[from];
+        const pieceT type = piece_Type(piece);
+        const directionT pin = pos.PinDirection[i];
+
+        if (pin != NO_DIRECTION) {
+            // A knight never moves, a rook only on a straight pin, a bishop
+            // only on a diagonal one: away from the king up to the pinner,
+            // then back towards the king.
+            if (type == PAWN) {
+                pawnMoves<Us, true>(pos, out, from, pin, nullptr, Quiet);
+            } else if (type == QUEEN || (type == ROOK && !direction_IsDiagonal(pin)) ||
+                       (type == BISHOP && direction_IsDiagonal(pin))) {
+                slide(pos, out, Us, piece, from, pin, nullptr, Quiet);
+                slide(pos, out, Us, piece, from, DirectionReverse[pin], nullptr, Quiet);
+            }
+            continue;
+        }
+
+        switch (type) {
+        case PAWN: pawnMoves<Us, false>(pos, out, from, NO_DIRECTION, nullptr, Quiet); break;
+        case KNIGHT:
+            for (const squareT* hop = KnightHops[from]; *hop != NO_SQUARE; hop++) {
+                const pieceT p = pos.PieceOn[*hop];
+                if (p == EMPTY) {
+                    if (Quiet) put(out, piece, from, *hop, EMPTY, EMPTY);
+                } else if (piece_Color(p) != Us) {
+                    put(out, piece, from, *hop, p, EMPTY);
+                }
+            }
+            break;
+        case BISHOP:
+            for (directionT d : BishopDirs) slide(pos, out, Us, piece, from, d, nullptr, Quiet);
+            break;
+        case ROOK:
+            for (directionT d : RookDirs) slide(pos, out, Us, piece, from, d, nullptr, Quiet);
+            break;
+        case QUEEN:
+            for (directionT d : QueenDirs) slide(pos, out, Us, piece, from, d, nullptr, Quiet);
+            break;
+        default: break;
+        }
+    }
+    kingMoves<Us>(pos, out, Quiet, castlingAllowed);
+    list->SetSize(uint32_t(out - base));
 }
 
 }  // namespace
 
-// Appends one move with the five fields generation fills; the rest of the
-// record is left for make/unmake and move ordering.
+// Appends one move, taking Piece and Captured from the board.
 void Position::AddLegalMove(MoveList* list, squareT from, squareT to, pieceT promote) {
-    SimpleMove& m = list->Append();
-    m.Piece = PieceOn[from];
-    m.From = from;
-    m.To = to;
-    m.Captured = PieceOn[to];
-    m.Promotion = promote;
+    SimpleMove* out = &list->Append();
+    put(out, PieceOn[from], from, to, PieceOn[to], promote);
 }
 
 // All legal moves of the side to move, in a fixed order: the non-king pieces
 // in list order, then the king's steps, then castling. mayBeInCheck false is
-// the caller's promise that the king is not in check (no test is made).
+// the caller's promise that the king is not in check (no test is made, and
+// castling is allowed).
 void Position::GenerateMoves(MoveList* list, int mode, bool mayBeInCheck) {
     if (list == nullptr) {
         ClearLegalMoves();
@@ -42,200 +264,61 @@ void Position::GenerateMoves(MoveList* list, int mode, bool mayBeInCheck) {
     list->Clear();
     CalcPins();
 
-    uint32_t numChecks = 0;
     if (mayBeInCheck) {
         SquareList checks;
-        numChecks = CalcNumChecks(GetKingSquare(), &checks);
-        if (numChecks > 0) {
+        if (CalcNumChecks(GetKingSquare(), &checks) > 0) {
             GenCheckEvasions(list, mode, checks);
             return;
         }
     }
 
-    const colorT us = SideToMove;
     const bool quiet = (mode & QUIET_MOVES) != 0;
-    const uint32_t count = SideCount[us];
-    for (uint32_t i = 1; i < count; i++) {
-        const squareT from = PieceList[us][i];
-        const pieceT type = piece_Type(PieceOn[from]);
-        const directionT pin = PinDirection[i];
-
-        if (pin != NO_DIRECTION) {
-            // A pinned piece moves only along its pin line: a knight never,
-            // a rook only on a straight pin, a bishop only on a diagonal one.
-            if (type == PAWN) {
-                GenPawnMoves(list, from, pin, nullptr, mode);
-            } else if (type == QUEEN || (type == ROOK && !direction_IsDiagonal(pin)) ||
-                       (type == BISHOP && direction_IsDiagonal(pin))) {
-                // Away from the king up to the pinner, then back towards the king.
-                GenSliderMoves(list, us, from, pin, nullptr, !quiet);
-                GenSliderMoves(list, us, from, DirectionReverse[pin], nullptr, !quiet);
-            }
-            continue;
-        }
-
-        switch (type) {
-        case PAWN: GenPawnMoves(list, from, NO_DIRECTION, nullptr, mode); break;
-        case KNIGHT:
-            for (const squareT* hop = KnightHops[from]; *hop != NO_SQUARE; hop++) {
-                const pieceT p = PieceOn[*hop];
-                if (p == EMPTY) {
-                    if (quiet) AddLegalMove(list, from, *hop, EMPTY);
-                } else if (piece_Color(p) != us) {
-                    AddLegalMove(list, from, *hop, EMPTY);
-                }
-            }
-            break;
-        case BISHOP:
-            for (directionT d : BishopDirs) GenSliderMoves(list, us, from, d, nullptr, !quiet);
-            break;
-        case ROOK:
-            for (directionT d : RookDirs) GenSliderMoves(list, us, from, d, nullptr, !quiet);
-            break;
-        case QUEEN:
-            for (directionT d : QueenDirs) GenSliderMoves(list, us, from, d, nullptr, !quiet);
-            break;
-        default: break;
-        }
-    }
-
-    GenKingMoves(list, mode, numChecks == 0);
-}
-
-// The moves of a slider along one direction: each empty square is a quiet
-// move (left out when capturesOnly), the first occupied square ends the line
-// and is a capture when it holds an enemy piece. With a target set only
-// destinations in the set are appended.
-void Position::GenSliderMoves(MoveList* list, colorT color, squareT from, directionT dir,
-                              const SquareSet* targets, bool capturesOnly) {
-    const squareT edge = SquareEdge[from][dir];
-    if (from == edge) return;
-    const int offset = DirectionOffset[dir];
-    int s = from;
-    do {
-        s += offset;
-        const pieceT p = PieceOn[s];
-        if (p == EMPTY) {
-            if (!capturesOnly && inSet(targets, squareT(s))) AddLegalMove(list, from, squareT(s), EMPTY);
-            continue;
-        }
-        if (piece_Color(p) != color && inSet(targets, squareT(s)))
-            AddLegalMove(list, from, squareT(s), EMPTY);
-        return;
-    } while (s != edge);
-}
-
-// The moves of one pawn of the side to move: pushes (single with promotions,
-// then double), capture forward-left, capture forward-right. A pin direction
-// restricts the pawn to that line; an en passant capture is made on the board
-// for a moment to see whether it would expose the king.
-void Position::GenPawnMoves(MoveList* list, squareT from, directionT dir, const SquareSet* targets,
-                            int mode) {
-    const colorT us = SideToMove;
-    const directionT forward = (us == WHITE) ? UP : DOWN;
-    const directionT fwdLeft = (us == WHITE) ? UP_LEFT : DOWN_LEFT;
-    const directionT fwdRight = (us == WHITE) ? UP_RIGHT : DOWN_RIGHT;
-    const rankT lastRank = (us == WHITE) ? 7 : 0;
-    const rankT startRank = (us == WHITE) ? 1 : 6;
-    auto allowed = [dir](directionT m) {
-        return dir == NO_DIRECTION || dir == m || DirectionReverse[dir] == m;
-    };
-    auto addWithPromotions = [&](squareT to) {
-        if (square_Rank(to) == lastRank) {
-            AddLegalMove(list, from, to, QUEEN);
-            AddLegalMove(list, from, to, ROOK);
-            AddLegalMove(list, from, to, BISHOP);
-            AddLegalMove(list, from, to, KNIGHT);
-        } else {
-            AddLegalMove(list, from, to, EMPTY);
-        }
-    };
-
-    if ((mode & QUIET_MOVES) && allowed(forward)) {
-        const squareT one = SquareStep[from][forward];
-        if (PieceOn[one] == EMPTY) {
-            if (inSet(targets, one)) addWithPromotions(one);
-            if (square_Rank(from) == startRank) {
-                const squareT two = SquareStep[one][forward];
-                if (PieceOn[two] == EMPTY && inSet(targets, two)) AddLegalMove(list, from, two, EMPTY);
-            }
-        }
-    }
-
-    const directionT caps[2] = {fwdLeft, fwdRight};
-    for (directionT d : caps) {
-        if (!allowed(d)) continue;
-        const squareT to = SquareStep[from][d];
-        if (to == NO_SQUARE || !inSet(targets, to)) continue;
-        const pieceT p = PieceOn[to];
-        if (p != EMPTY) {
-            if (piece_Color(p) != us) addWithPromotions(to);
-        } else if (to == EnPassantSquare) {
-            // Make the capture on the board, look at the king, put it back.
-            const squareT victim = (us == WHITE) ? squareT(to - 8) : squareT(to + 8);
-            const pieceT mover = PieceOn[from];
-            const pieceT captured = PieceOn[victim];
-            PieceOn[from] = EMPTY;
-            PieceOn[victim] = EMPTY;
-            PieceOn[to] = mover;
-            const uint32_t n = CalcAttacks(color_Flip(us), GetKingSquare(), nullptr);
-            PieceOn[from] = mover;
-            PieceOn[victim] = captured;
-            PieceOn[to] = EMPTY;
-            if (n == 0) AddLegalMove(list, from, to, EMPTY);
-        }
+    if (SideToMove == WHITE) {
+        if (quiet) generateAll<WHITE, true>(*this, list, true);
+        else generateAll<WHITE, false>(*this, list, true);
+    } else {
+        if (quiet) generateAll<BLACK, true>(*this, list, true);
+        else generateAll<BLACK, false>(*this, list, true);
     }
 }
 
-// The king's steps to squares that are neither next to the enemy king nor
-// attacked with the king lifted off its square (so a checking slider's line
-// is not blocked by the king itself), then castling when allowed.
+// The moves of one pawn of the side to move, restricted to a pin direction
+// (or NO_DIRECTION) and a target set (or none).
+void Position::GenPawnMoves(MoveList* list, squareT from, directionT dir, const SquareSet* targets, int mode) {
+    SimpleMove* const base = &list->Get(0);
+    SimpleMove* out = base + list->Size();
+    const bool quiet = (mode & QUIET_MOVES) != 0;
+    if (SideToMove == WHITE) pawnMoves<WHITE, true>(*this, out, from, dir, targets, quiet);
+    else pawnMoves<BLACK, true>(*this, out, from, dir, targets, quiet);
+    list->SetSize(uint32_t(out - base));
+}
+
+// The moves of a slider along one direction (see slide above).
+void Position::GenSliderMoves(MoveList* list, colorT color, squareT from, directionT dir, const SquareSet* targets,
+                              bool capturesOnly) {
+    SimpleMove* const base = &list->Get(0);
+    SimpleMove* out = base + list->Size();
+    slide(*this, out, color, PieceOn[from], from, dir, targets, !capturesOnly);
+    list->SetSize(uint32_t(out - base));
+}
+
+// The king's legal steps and, when allowed and quiet moves are wanted, castling.
 void Position::GenKingMoves(MoveList* list, int mode, bool castlingAllowed) {
-    const colorT us = SideToMove, enemy = color_Flip(us);
-    const squareT k = GetKingSquare();
-    const squareT ek = GetEnemyKingSquare();
-    const pieceT king = PieceOn[k];
+    SimpleMove* const base = &list->Get(0);
+    SimpleMove* out = base + list->Size();
     const bool quiet = (mode & QUIET_MOVES) != 0;
-
-    for (const squareT* step = KingSteps[k]; *step != NO_SQUARE; step++) {
-        const squareT t = *step;
-        const pieceT p = PieceOn[t];
-        if (p == EMPTY ? !quiet : piece_Color(p) == us) continue;
-        if (square_Adjacent(t, ek)) continue;
-        PieceOn[t] = king;
-        PieceOn[k] = EMPTY;
-        const uint32_t n = CalcAttacks(enemy, t, nullptr);
-        PieceOn[k] = king;
-        PieceOn[t] = p;
-        if (n == 0) AddLegalMove(list, k, t, EMPTY);
-    }
-
-    if (quiet && castlingAllowed && k == (us == WHITE ? E1 : E8)) GenCastling(list);
+    if (SideToMove == WHITE) kingMoves<WHITE>(*this, out, quiet, castlingAllowed);
+    else kingMoves<BLACK>(*this, out, quiet, castlingAllowed);
+    list->SetSize(uint32_t(out - base));
 }
 
-// Castling moves of the side to move, queen side first. The caller has made
-// sure the king is not in check; the squares the king crosses and lands on
-// must be free of attack, the landing square must not touch the enemy king,
-// and the rook must be on its corner. b1/b8 must be empty but may be attacked.
+// The castling moves of the side to move; nothing unless its king is at
+// home. The caller has made sure the king is not in check.
 void Position::GenCastling(MoveList* list) {
-    const colorT us = SideToMove;
-    const squareT k = GetKingSquare();
-    if (k != (us == WHITE ? E1 : E8)) return;
-    const squareT ek = GetEnemyKingSquare();
-    const pieceT rook = piece_Make(us, ROOK);
-    const uint8_t base = (us == WHITE) ? 0 : 56;  // a1 or a8
-
-    if (GetCastling(us, QUEEN_SIDE)) {
-        const squareT b = base + 1, c = base + 2, d = base + 3;
-        if (PieceOn[c] == EMPTY && PieceOn[d] == EMPTY && PieceOn[b] == EMPTY &&
-            PieceOn[base] == rook && CalcNumChecks(c) == 0 && CalcNumChecks(d) == 0 &&
-            !square_Adjacent(c, ek))
-            AddLegalMove(list, k, c, EMPTY);
-    }
-    if (GetCastling(us, KING_SIDE)) {
-        const squareT f = base + 5, g = base + 6, h = base + 7;
-        if (PieceOn[g] == EMPTY && PieceOn[f] == EMPTY && PieceOn[h] == rook && CalcNumChecks(g) == 0 &&
-            CalcNumChecks(f) == 0 && !square_Adjacent(g, ek))
-            AddLegalMove(list, k, g, EMPTY);
-    }
+    if (GetKingSquare() != (SideToMove == WHITE ? E1 : E8)) return;
+    SimpleMove* const base = &list->Get(0);
+    SimpleMove* out = base + list->Size();
+    if (SideToMove == WHITE) castling<WHITE>(*this, out);
+    else castling<BLACK>(*this, out);
+    list->SetSize(uint32_t(out - base));
 }
