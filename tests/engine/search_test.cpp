@@ -39,9 +39,8 @@ void fixedClock(int32_t* seconds, int32_t* millis) {
 
 class SearchTest : public ::testing::Test {
 protected:
+    // Called again by the tests that loop over cases: a fresh engine.
     void SetUp() override {
-        savedClock = timer_Clock;
-        savedUseIID = config.useIID;
         engine = std::make_unique<Engine>();
         engine->SetSearchTime(NO_LIMIT);
     }
@@ -102,8 +101,9 @@ protected:
     }
 
     std::unique_ptr<Engine> engine;
-    clockFunctionT savedClock;
-    bool savedUseIID;
+    // The globals the tests change, restored after each test.
+    clockFunctionT savedClock = timer_Clock;
+    bool savedUseIID = config.useIID;
 };
 
 // A finished iteration, read from its ">>>" thinking line.
@@ -717,3 +717,126 @@ TEST_F(SearchTest, CallbackEvery1024NodesAndItsStop) {
 }
 
 }  // namespace
+
+// ---- The deterministic benchmark set ----------------------------------------------------
+
+namespace {
+
+struct BenchPin {
+    const char* name;
+    uint32_t nodes;
+    const char* move;  // in standard algebraic notation
+};
+
+// The node counts of the benchmark set (bench/search_bench.cpp, data file
+// search_bench.epd): each position searched to its depth in a fresh engine
+// with a 16-megabyte table, no time limit and the default settings. Any
+// change of search, ordering, evaluation or generation order changes them;
+// update them only together with the reason for the change.
+const BenchPin BENCH_PINS[] = {
+    {"start", 365366, "e4"},
+    {"kiwipete", 134593, "Bxa6"},
+    {"rook ending", 850239, "Rxf4+"},
+    {"promotions", 104489, "c5"},
+    {"pawn on d7", 130154, "dxc8=R"},
+    {"symmetrical", 297219, "Nd5"},
+    {"sicilian", 412097, "Nxc6"},
+    {"queen's gambit", 312952, "Bb4"},
+    {"yugoslav", 223678, "Nxc6"},
+    {"pawn ending", 653578, "c5"},
+    {"back-rank mate", 6698, "Ra8#"},
+    {"king and pawn", 5743, "Kd2"},
+};
+constexpr uint64_t BENCH_TOTAL_NODES = 3496806;
+
+// Under the address sanitizer only the smaller searches run.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint32_t BENCH_NODE_BUDGET = 250000;
+#else
+constexpr uint32_t BENCH_NODE_BUDGET = 0xFFFFFFFF;
+#endif
+
+struct BenchLine {
+    std::string fen;
+    int depth = 0;
+    std::string name;
+};
+
+std::vector<BenchLine> ReadBenchFile() {
+    std::vector<BenchLine> set;
+    FILE* in = fopen(DataPath("search_bench.epd").c_str(), "r");
+    if (in == nullptr) return set;
+    char text[256];
+    while (fgets(text, sizeof text, in) != nullptr) {
+        std::string line(text);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        const size_t first = line.find(" ;depth ");
+        const size_t second = line.find(" ;", first + 1);
+        if (first == std::string::npos || second == std::string::npos) continue;
+        BenchLine b;
+        b.fen = line.substr(0, first);
+        b.depth = atoi(line.c_str() + first + 8);
+        b.name = line.substr(second + 2);
+        set.push_back(b);
+    }
+    fclose(in);
+    return set;
+}
+
+// One benchmark search as the benchmark program makes it.
+void BenchSearch(const BenchLine& b, uint32_t* nodes, std::string* move) {
+    auto engine = std::make_unique<Engine>();
+    engine->SetHashTableKilobytes(16 * 1024);
+    Position pos;
+    ASSERT_EQ(pos.ReadFromFEN(b.fen.c_str()), OK) << b.fen;
+    engine->SetPosition(&pos);
+    engine->SetSearchTime(NO_LIMIT);
+    engine->SetSearchDepth(uint32_t(b.depth));
+    MoveList list;
+    pos.GenerateMoves(&list);
+    engine->Think(&list);
+    ASSERT_GT(list.Size(), 0u);
+    char san[16];
+    pos.WriteSAN(list.Get(0), san);
+    *nodes = engine->nodeCount;
+    *move = san;
+}
+
+}  // namespace
+
+TEST(SearchBench, NodeCountsAndMovesArePinned) {
+    const std::vector<BenchLine> set = ReadBenchFile();
+    ASSERT_EQ(set.size(), sizeof BENCH_PINS / sizeof BENCH_PINS[0]);
+    uint64_t total = 0;
+    int searched = 0;
+    for (size_t i = 0; i < set.size(); i++) {
+        const BenchPin& pin = BENCH_PINS[i];
+        ASSERT_EQ(set[i].name, pin.name);
+        total += pin.nodes;
+        if (pin.nodes > BENCH_NODE_BUDGET) continue;
+        uint32_t nodes = 0;
+        std::string move;
+        BenchSearch(set[i], &nodes, &move);
+        EXPECT_EQ(nodes, pin.nodes) << pin.name;
+        EXPECT_EQ(move, pin.move) << pin.name;
+        searched++;
+    }
+    EXPECT_EQ(total, BENCH_TOTAL_NODES);
+    EXPECT_GE(searched, 5);
+}
+
+// A fresh engine repeats a search exactly, also after other searches ran
+// in the same program.
+TEST(SearchBench, FreshEnginesRepeatTheirSearch) {
+    const std::vector<BenchLine> set = ReadBenchFile();
+    ASSERT_GE(set.size(), 2u);
+    BenchLine b = set[1];
+    b.depth = 5;
+    uint32_t first = 0, second = 0;
+    std::string move1, move2;
+    BenchSearch(b, &first, &move1);
+    BenchSearch(set[0].depth > 4 ? BenchLine{set[0].fen, 4, set[0].name} : set[0], &second, &move2);
+    BenchSearch(b, &second, &move2);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(move1, move2);
+}
