@@ -256,7 +256,7 @@ TEST(TestCommand, SearchesEveryPositionOfTheFile) {
     EXPECT_NE(out.substr(second).find("  3 "), std::string::npos) << out;
     EXPECT_EQ(out.find("move "), std::string::npos) << out;  // nothing is played
     // The game is the last position; post mode stays on and force mode off.
-    s.SetMark();
+    ASSERT_TRUE(s.WaitFor("tolvane> "));  // the prompt after the pong
     from = s.Mark();
     s.Send("printboard");
     s.Send("modes");

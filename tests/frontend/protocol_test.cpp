@@ -532,6 +532,7 @@ TEST(Book, BookMoveIsPlayedWithAZeroLineInXBoardPostMode) {
         s.Send("ping 2");
         ASSERT_TRUE(s.WaitFor("pong 2\n", WAIT_MS));
         std::string out = s.Since(from);
+        out.erase(out.find("pong 2\n") + 7);  // the next prompt may follow
         // Drop console prompts for the comparison.
         for (size_t at; (at = out.find("\ntolvane> ")) != std::string::npos;) out.erase(at, 10);
         if (out.rfind("tolvane> ", 0) == 0) out.erase(0, 9);
