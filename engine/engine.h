@@ -126,6 +126,7 @@ public:
     int32_t Search(int32_t depth, int32_t alpha, int32_t beta, bool nullAllowed);
     bool MoveGivesCheck(const SimpleMove* m);
     int32_t Quiesce(int32_t alpha, int32_t beta);
+    bool ApplyRecognizer(int32_t& alpha, int32_t& beta, int32_t& result);
     int32_t SEE(squareT from, squareT to);
 
     // Transposition-table probe outcomes.

@@ -16,7 +16,6 @@ constexpr int32_t PROMOTION_GAIN = 800;
 constexpr int32_t NODE_DELTA = 1000;
 constexpr int32_t MOVE_DELTA = 100;
 // Most recognizer results have at most this many pieces.
-constexpr uint32_t RECOGNIZER_PIECES = 6;
 
 // The exchange's attacker lists: the squares of one colour's pieces that
 // can take part in the exchange on the target square.
@@ -40,22 +39,8 @@ int32_t Engine::Quiesce(int32_t alpha, int32_t beta) {
     if (OutOfTime()) return alpha;
 
     // Endgame knowledge may settle the position or narrow the window.
-    if (searchPos.SideCount[WHITE] + searchPos.SideCount[BLACK] <= RECOGNIZER_PIECES) {
-        const int32_t r = Recognize(searchPos);
-        const int32_t score = recog_Score(r);
-        switch (recog_Kind(r)) {
-        case RECOG_EXACT: return score;
-        case RECOG_LOWER:
-            if (score >= beta) return score;
-            if (score > alpha) alpha = score;
-            break;
-        case RECOG_UPPER:
-            if (score <= alpha) return score;
-            if (score < beta) beta = score;
-            break;
-        default: break;
-        }
-    }
+    int32_t known;
+    if (ApplyRecognizer(alpha, beta, known)) return known;
 
     // Stand pat.
     const int32_t standPat = Score(alpha, beta);

@@ -254,6 +254,36 @@ void Engine::PrintPV(int32_t depth, int32_t score, const char* label) {
 
 // ---- Main search ------------------------------------------------------------
 
+// Endgame knowledge for positions of few pieces: an exact value settles the
+// node; a bound either settles it or narrows the window. Returns true with
+// the node's score in `result` when the node is settled.
+bool Engine::ApplyRecognizer(int32_t& alpha, int32_t& beta, int32_t& result) {
+    if (searchPos.SideCount[WHITE] + searchPos.SideCount[BLACK] > RECOGNIZER_PIECES) return false;
+    const int32_t r = Recognize(searchPos);
+    const int32_t score = recog_Score(r);
+    switch (recog_Kind(r)) {
+    case RECOG_EXACT:
+        result = score;
+        return true;
+    case RECOG_LOWER:
+        if (score >= beta) {
+            result = score;
+            return true;
+        }
+        if (score > alpha) alpha = score;
+        return false;
+    case RECOG_UPPER:
+        if (score <= alpha) {
+            result = score;
+            return true;
+        }
+        if (score < beta) beta = score;
+        return false;
+    default:
+        return false;
+    }
+}
+
 // Fail-hard principal-variation alpha-beta search of the search position
 // to the given depth (plies, extensions added as it goes).
 int32_t Engine::Search(int32_t depth, int32_t alpha, int32_t beta, bool nullAllowed) {
@@ -280,22 +310,8 @@ int32_t Engine::Search(int32_t depth, int32_t alpha, int32_t beta, bool nullAllo
     if (OutOfTime()) return alpha;
 
     // Step 6: endgame knowledge may settle the position or narrow the window.
-    if (searchPos.SideCount[WHITE] + searchPos.SideCount[BLACK] <= RECOGNIZER_PIECES) {
-        const int32_t r = Recognize(searchPos);
-        const int32_t score = recog_Score(r);
-        switch (recog_Kind(r)) {
-        case RECOG_EXACT: return score;
-        case RECOG_LOWER:
-            if (score >= beta) return score;
-            if (score > alpha) alpha = score;
-            break;
-        case RECOG_UPPER:
-            if (score <= alpha) return score;
-            if (score < beta) beta = score;
-            break;
-        default: break;
-        }
-    }
+    int32_t known;
+    if (ApplyRecognizer(alpha, beta, known)) return known;
 
     // Step 7: the transposition table.
     SimpleMove hashMove{};
