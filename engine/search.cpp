@@ -321,6 +321,9 @@ int32_t Engine::Search(int32_t depth, int32_t alpha, int32_t beta, bool nullAllo
         switch (ProbeHash(depth, &score, &hashMove, &singleReply)) {
         case PROBE_EXACT:
             if (score > alpha && score < beta) {
+                // No node below was searched: the line ends with the hash
+                // move rather than picking up a stale line of the next ply.
+                pv[p + 1].length = p + 1;
                 UpdatePV(hashMove);
                 return score;
             }

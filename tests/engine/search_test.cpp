@@ -439,6 +439,23 @@ TEST_F(SearchTest, UpdatePVCopiesTheLineBelow) {
     engine->ply = 0;
 }
 
+// An exact table hit ends the node's line with the hash move: a line left
+// at the next ply by an earlier, unrelated search must not be appended.
+TEST_F(SearchTest, ExactTableHitEndsTheLineWithTheHashMove) {
+    SetFen(START_FEN);
+    SimpleMove e4 = Move("e2e4"), d4 = Move("d2d4");
+    engine->ply = 1;
+    engine->StoreHash(5, SCORE_EXACT, 17, &e4, false);
+    engine->ply = 0;
+    // A stale line at ply 2, as an earlier search leaves it.
+    engine->pv[2].length = 4;
+    engine->pv[2].moves[2] = d4;
+    engine->pv[2].moves[3] = d4;
+    EXPECT_EQ(SearchAt(1, 5, -100, 100, true), 17);
+    EXPECT_EQ(engine->pv[1].length, 2u);
+    EXPECT_EQ(Coord(engine->pv[1].moves[1]), "e2e4");
+}
+
 class PrintPVTest : public SearchTest {
 protected:
     std::string Print(const char* fen, std::vector<const char*> line, bool xboard, int64_t elapsed,
