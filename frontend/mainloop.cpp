@@ -60,7 +60,7 @@ void startUp(Engine& engine, int argc, char** argv) {
         engine.SetLogFile(logFile);
     }
 
-    output("# Tolvane %s   %s\n", TOLVANE_VERSION, TOLVANE_ADDRESS);
+    output("# Tolvane %s   %s\n", TOLVANE_VERSION, TOLVANE_ORIGIN);
     output("# Configuration file (%s) was %s.\n", CONFIG_FILE_NAME, configLoaded ? "loaded" : "not loaded");
     output("# Log file (%s): %s.\n", config.logfile.c_str(), isLogging() ? "on" : "off");
     output("# Futility pruning: %s.\n", config.pruning ? "on" : "off");

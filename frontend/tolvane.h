@@ -12,7 +12,6 @@
 #include "frontend/config.h"
 
 constexpr const char* TOLVANE_VERSION = "3.6.1 (IID) KV";
-constexpr const char* TOLVANE_ADDRESS = "https://example.org/tolvane";
 constexpr const char* CONFIG_FILE_NAME = "tolvane.ini";
 
 // Size of an input line buffer: at most 511 characters are taken per read.

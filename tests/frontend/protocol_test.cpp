@@ -88,7 +88,7 @@ TEST(StartUp, BannerInOrderThenPromptAndQuitExitsZero) {
     ASSERT_TRUE(s.Start());
     ASSERT_TRUE(s.WaitFor("tolvane> ")) << s.Output();
     EXPECT_EQ(s.Output(),
-              "# Tolvane 3.6.1 (IID) KV   https://example.org/tolvane\n"
+              "# Tolvane 3.6.1 (IID) KV   " TOLVANE_ORIGIN "\n"
               "# Configuration file (tolvane.ini) was not loaded.\n"
               "# Log file (tolvane.log): off.\n"
               "# Futility pruning: off.\n"

@@ -39,7 +39,7 @@ TEST(Settings, ConfigurationFileAndCommandLineInOrder) {
               "Not using IID\n"
               "Unrecognised command-line parameter: -bogus=1\n"
               "Unrecognised command-line parameter: --verbose\n"
-              "# Tolvane 3.6.1 (IID) KV   https://example.org/tolvane\n"
+              "# Tolvane 3.6.1 (IID) KV   " TOLVANE_ORIGIN "\n"
               "# Configuration file (tolvane.ini) was loaded.\n"
               "# Log file (tolvane.log): off.\n"
               "# Futility pruning: off.\n"
@@ -115,7 +115,7 @@ TEST(Settings, LogHoldsBannerInputAndRepliesInOrder) {
     // The help list, the empty line of "xboard" and the board go to the
     // screen only.
     EXPECT_EQ(s.ReadFile("game.log"),
-              "# Tolvane 3.6.1 (IID) KV   https://example.org/tolvane\n"
+              "# Tolvane 3.6.1 (IID) KV   " TOLVANE_ORIGIN "\n"
               "# Configuration file (tolvane.ini) was not loaded.\n"
               "# Log file (game.log): on.\n"
               "# Futility pruning: off.\n"
