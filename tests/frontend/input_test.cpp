@@ -305,7 +305,8 @@ TEST_F(SearchInputTest, OtimSentDuringTheSearchIsTaken) {
     for (const Case c : {Case{"otim 1000", false}, Case{"otim 3000", true}}) {
         SCOPED_TRACE(c.otim);
         engine.SetMark();
-        StartLongSearch("setboard k6r/8/8/8/8/2q5/8/K7 w - - 0 1");
+        // Queen and knight against a pawn: hopeless, but no mate within reach.
+        StartLongSearch("setboard 1n1q3k/8/8/8/4K3/8/P7/8 w - - 0 1");
         engine.Send(c.otim);
         engine.Send("?");
         auto answer = engine.WaitFor(
