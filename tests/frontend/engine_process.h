@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -202,3 +203,20 @@ private:
 inline long long MillisSince(EngineProcess::Clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(EngineProcess::Clock::now() - t).count();
 }
+
+// The leading depth of a thinking line (depth, [label], score, time, nodes,
+// line), or -1 for any other line.
+inline int ThinkingDepth(const std::string& line) {
+    int depth = -1, used = 0;
+    if (sscanf(line.c_str(), " %d%n", &depth, &used) != 1) return -1;
+    if (used >= int(line.size()) || line[size_t(used)] != ' ') return -1;
+    int fields = 0;
+    bool inField = false;
+    for (char ch : line) {
+        if (ch != ' ' && !inField) fields++;
+        inField = ch != ' ';
+    }
+    return fields >= 4 ? depth : -1;
+}
+
+inline bool IsMoveLine(const std::string& s) { return s.rfind("move ", 0) == 0; }

@@ -196,22 +196,6 @@ TEST_F(InputReadyTest, CallbackRunsOneWaitingLineAndPassesItsVerdict) {
 
 // ---- The real program over pipes
 
-// The leading depth of a thinking line, or -1 for any other line.
-int ThinkingDepth(const std::string& line) {
-    int depth = -1, used = 0;
-    if (sscanf(line.c_str(), " %d%n", &depth, &used) != 1) return -1;
-    if (used >= int(line.size()) || line[size_t(used)] != ' ') return -1;
-    int fields = 0;
-    bool inField = false;
-    for (char ch : line) {
-        if (ch != ' ' && !inField) fields++;
-        inField = ch != ' ';
-    }
-    return fields >= 5 ? depth : -1;
-}
-
-bool IsMoveLine(const std::string& s) { return s.rfind("move ", 0) == 0; }
-
 // An engine in xboard mode, ready (it has answered a ping).
 class SearchInputTest : public ::testing::Test {
 protected:

@@ -162,20 +162,6 @@ TEST_F(GuessTest, AnswersThatLeadIntoTheBookAreSkipped) {
 
 // ---- The real program over pipes
 
-// The leading depth of a thinking line, or -1 for any other line.
-int ThinkingDepth(const std::string& line) {
-    int depth = -1, used = 0;
-    if (sscanf(line.c_str(), " %d%n", &depth, &used) != 1) return -1;
-    if (used >= int(line.size()) || line[size_t(used)] != ' ') return -1;
-    int fields = 0;
-    bool inField = false;
-    for (char ch : line) {
-        if (ch != ' ' && !inField) fields++;
-        inField = ch != ' ';
-    }
-    return fields >= 4 ? depth : -1;
-}
-
 // The first move of a thinking line's principal variation, without its
 // move number ("2.Nf3" and "1...e5" give "Nf3" and "e5").
 std::string FirstPVMove(const std::string& line) {
@@ -195,7 +181,6 @@ std::string FirstPVMove(const std::string& line) {
     return start == std::string::npos ? "" : m.substr(start);
 }
 
-bool IsMoveLine(const std::string& s) { return s.rfind("move ", 0) == 0; }
 bool IsPonderLine(const std::string& s) { return s.rfind("# Pondering: ", 0) == 0; }
 
 // An engine at the console (so that every thinking line is shown, also in
