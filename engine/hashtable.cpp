@@ -134,6 +134,11 @@ Engine::probeT Engine::ProbeHash(int32_t depth, int32_t* score, SimpleMove* hash
 void Engine::StoreHash(int32_t depth, int kind, int32_t score, const SimpleMove* m,
                        bool singleReply) {
     if (hashTableSize == 0) return;
+    // A search stopped by the clock or by input unwinds with window bounds
+    // instead of results, and a bound beyond the mate scores (the infinite
+    // window edges) is no result either: keeping them would hand the next
+    // search scores past a mate.
+    if (isOutOfTime || score > MATE_SCORE || score < -MATE_SCORE) return;
 
     const uint32_t key = tableKey(searchPos);
     const uint32_t lock = searchPos.PawnHashKey;

@@ -421,3 +421,57 @@ TEST_F(HashTableTest, SwitchedOffTableNeverHits) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stopped search unwinds with window bounds, and the window edges are no
+// scores: neither may reach the table, or a later search reads scores past a
+// mate (an upper bound of -32001 stored at ply 24 reads back as -32025).
+TEST_F(HashTableTest, StoppedSearchesAndWindowEdgesAreNotStored) {
+    SetFen(START_FEN);
+    SimpleMove e4 = MakeMove("e2", "e4");
+    int32_t score;
+    SimpleMove move{};
+    bool single;
+    engine->ply = 24;
+    engine->StoreHash(5, SCORE_UPPER, -32001, nullptr, false);
+    engine->StoreHash(5, SCORE_LOWER, 32001, &e4, false);
+    engine->isOutOfTime = true;
+    engine->StoreHash(5, SCORE_EXACT, 40, &e4, false);
+    engine->isOutOfTime = false;
+    engine->ply = 0;
+    EXPECT_EQ(Probe(1, &score, &move, &single), Engine::PROBE_NONE);
+    EXPECT_EQ(Pair()[0].flags & 7, 0);
+    EXPECT_EQ(Pair()[1].flags & 7, 0);
+
+    // Real mate scores are kept.
+    engine->ply = 24;
+    engine->StoreHash(5, SCORE_UPPER, 24 - 32000, nullptr, false);
+    engine->ply = 0;
+    EXPECT_EQ(Probe(1, &score, &move, &single), Engine::PROBE_UPPER);
+    EXPECT_EQ(score, -32000);
+}
+
+// The same position searched again after a search stopped by input gives
+// a score within the mate range (the stored window edges once surfaced as
+// -32029 here).
+TEST(HashTableStop, SearchAfterAStoppedSearchStaysWithinMateScores) {
+    static uint32_t calls, limit;
+    Engine engine;
+    Position pos;
+    ASSERT_EQ(SetFEN(pos, "k6r/8/8/8/8/2q5/8/K7 w - - 0 1"), OK);
+    engine.SetPosition(&pos);
+    engine.SetSearchTime(0x7FFFFFFF);
+    engine.SetCallbackFunction([](Engine*, void*) { return ++calls >= limit; }, nullptr);
+    MoveList list;
+    for (uint32_t stopAt : {50u, 100u}) {
+        calls = 0;
+        limit = stopAt;
+        engine.searchPos.GenerateMoves(&list);
+        int32_t score = engine.Think(&list);
+        EXPECT_GE(score, -32000) << stopAt;
+        EXPECT_LE(score, 32000) << stopAt;
+    }
+}
+
+}  // namespace
