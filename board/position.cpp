@@ -1,7 +1,6 @@
 // Position set-up, hashing, and making and unmaking moves.
 #include "board/position.h"
 
-#include <array>
 #include <cstring>
 
 #include "board/hashkeys.h"
@@ -63,6 +62,16 @@ void Position::Clear() {
     PlyNumber = 0;
     HashKey = 0;
     PawnHashKey = 0;
+}
+
+void Position::AddToBoard(pieceT piece, squareT sq) {
+    PieceOn[sq] = piece;
+    CountOnRank[piece][square_Rank(sq)]++;
+    CountOnFyle[piece][square_Fyle(sq)]++;
+    CountOnLeftDiag[piece][square_LeftDiag(sq)]++;
+    CountOnRightDiag[piece][square_RightDiag(sq)]++;
+    CountOnSquareColor[piece][square_Color(sq)]++;
+    UnHash(piece, sq);
 }
 
 errorT Position::AddPiece(pieceT piece, squareT sq) {
@@ -145,66 +154,36 @@ void Position::CopyFrom(const Position& src) {
 
 namespace {
 
-// The lines a square lies on, looked up once instead of computed per update.
-struct SquareLines {
-    uint8_t rank, fyle, left, right, color;
-};
-
-constexpr std::array<SquareLines, 64> buildSquareLines() {
-    std::array<SquareLines, 64> t{};
-    for (int sq = 0; sq < 64; sq++) {
-        const int r = sq >> 3, f = sq & 7;
-        t[sq] = {uint8_t(r), uint8_t(f), uint8_t(r + f), uint8_t(r - f + 7), uint8_t(1 ^ (r & 1) ^ (f & 1))};
-    }
-    return t;
-}
-
-constexpr std::array<SquareLines, 64> Lines = buildSquareLines();
-
-inline void countLines(Position& p, pieceT x, squareT s, uint8_t delta) {
-    const SquareLines& l = Lines[s];
-    p.CountOnRank[x][l.rank] += delta;
-    p.CountOnFyle[x][l.fyle] += delta;
-    p.CountOnLeftDiag[x][l.left] += delta;
-    p.CountOnRightDiag[x][l.right] += delta;
-    p.CountOnSquareColor[x][l.color] += delta;
-}
-
 inline void placePiece(Position& p, pieceT x, squareT s) {
     p.PieceOn[s] = x;
-    countLines(p, x, s, 1);
+    p.CountOnRank[x][square_Rank(s)]++;
+    p.CountOnFyle[x][square_Fyle(s)]++;
+    p.CountOnLeftDiag[x][square_LeftDiag(s)]++;
+    p.CountOnRightDiag[x][square_RightDiag(s)]++;
+    p.CountOnSquareColor[x][square_Color(s)]++;
     p.UnHash(x, s);
 }
 
 inline void liftPiece(Position& p, pieceT x, squareT s) {
     p.PieceOn[s] = EMPTY;
-    countLines(p, x, s, uint8_t(-1));
+    p.CountOnRank[x][square_Rank(s)]--;
+    p.CountOnFyle[x][square_Fyle(s)]--;
+    p.CountOnLeftDiag[x][square_LeftDiag(s)]--;
+    p.CountOnRightDiag[x][square_RightDiag(s)]--;
+    p.CountOnSquareColor[x][square_Color(s)]--;
     p.UnHash(x, s);
 }
 
-// Lifts x from `from` and places it on `to` in one step: the same counts and
-// keys as liftPiece followed by placePiece, with one key update.
-inline void movePiece(Position& p, pieceT x, squareT from, squareT to) {
-    p.PieceOn[from] = EMPTY;
-    p.PieceOn[to] = x;
-    countLines(p, x, from, uint8_t(-1));
-    countLines(p, x, to, 1);
-    const uint32_t key = HashKeys[x][from] ^ HashKeys[x][to];
-    p.HashKey ^= key;
-    if (piece_Type(x) == PAWN) p.PawnHashKey ^= key;
-}
-
-// Moves a piece within its list slot (the castling rook).
+// Moves a piece within its list slot (the castling rook, and the moving piece).
 inline void shiftPiece(Position& p, colorT c, pieceT x, squareT from, squareT to) {
     const uint8_t idx = p.ListIndex[from];
     p.ListIndex[to] = idx;
     p.PieceList[c][idx] = to;
-    movePiece(p, x, from, to);
+    liftPiece(p, x, from);
+    placePiece(p, x, to);
 }
 
 }  // namespace
-
-void Position::AddToBoard(pieceT piece, squareT sq) { placePiece(*this, piece, sq); }
 
 void Position::DoSimpleMove(SimpleMove& m) {
     const squareT from = m.From, to = m.To;
@@ -252,7 +231,8 @@ void Position::DoSimpleMove(SimpleMove& m) {
 
     PieceList[c][m.PieceIndex] = to;
     ListIndex[to] = m.PieceIndex;
-    movePiece(*this, mover, from, to);
+    liftPiece(*this, mover, from);
+    placePiece(*this, mover, to);
 
     if (t == KING && square_Fyle(from) == 4) {
         const pieceT rook = piece_Make(c, ROOK);
@@ -331,7 +311,8 @@ void Position::UndoSimpleMove(SimpleMove& m) {
     const pieceT mover = PieceOn[to];
     PieceList[c][m.PieceIndex] = from;
     ListIndex[from] = m.PieceIndex;
-    movePiece(*this, mover, to, from);
+    liftPiece(*this, mover, to);
+    placePiece(*this, mover, from);
 
     if (m.Captured != EMPTY) placePiece(*this, m.Captured, m.CaptureSquare);
 
