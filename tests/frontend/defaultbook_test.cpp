@@ -16,8 +16,8 @@
 #include "board/position.h"
 #include "frontend/book.h"
 #include "frontend/book_fixture.h"
-#include "frontend/engine_process.h"
 #include "support/testutil.h"
+#include "support/tolvane_session.h"
 
 namespace {
 
@@ -219,9 +219,9 @@ TEST(DefaultBookEngine, AFreshEngineOpensFromTheBook) {
     ASSERT_GT(readBook(built.c_str()), 0u);
     const uint32_t count = bookEntryCount();
 
-    EngineProcess engine({"bookfile=" + built});
-    ASSERT_TRUE(engine.Started());
-    ASSERT_TRUE(engine.WaitForLine("# Opening book (" + built + "): " + std::to_string(count) + " positions.", 5000))
+    TolvaneSession engine;
+    ASSERT_TRUE(engine.Start({"bookfile=" + built}));
+    ASSERT_TRUE(engine.WaitForLine("# Opening book (" + built + "): " + std::to_string(count) + " positions."))
         << engine.Transcript();
 
     Position pos;
@@ -230,7 +230,7 @@ TEST(DefaultBookEngine, AFreshEngineOpensFromTheBook) {
     engine.SetMark();
     engine.Send("new");
     engine.Send("go");
-    auto at = engine.WaitForPrefix("move ", 5000);
+    auto at = engine.WaitForPrefix("move ");
     ASSERT_TRUE(at) << engine.Transcript();
     std::string move = engine.Lines()[*at].substr(5);
     EXPECT_TRUE(first.count(move)) << move;
@@ -244,7 +244,7 @@ TEST(DefaultBookEngine, AFreshEngineOpensFromTheBook) {
     std::set<std::string> replies = BookMovesFrom(pos);
     engine.SetMark();
     engine.Send(answer);
-    at = engine.WaitForPrefix("move ", 5000);
+    at = engine.WaitForPrefix("move ");
     ASSERT_TRUE(at) << engine.Transcript();
     EXPECT_TRUE(replies.count(engine.Lines()[*at].substr(5))) << engine.Transcript();
 
@@ -254,13 +254,13 @@ TEST(DefaultBookEngine, AFreshEngineOpensFromTheBook) {
     engine.Send("post");
     engine.Send("new");
     engine.Send("go");
-    at = engine.WaitForPrefix("move ", 5000);
+    at = engine.WaitForPrefix("move ");
     ASSERT_TRUE(at) << engine.Transcript();
     move = engine.Lines()[*at].substr(5);
     EXPECT_TRUE(first.count(move)) << move;
     EXPECT_EQ(engine.Lines()[*at - 1], " 0  0  0  0  " + move) << engine.Transcript();
     engine.Send("quit");
-    EXPECT_EQ(engine.WaitExit(5000), 0);
+    EXPECT_EQ(engine.WaitExit(), 0);
     readBook("");
 }
 

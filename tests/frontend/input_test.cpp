@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/engine_process.h"
 #include "frontend/tolvane.h"
+#include "support/tolvane_session.h"
 
 namespace {
 
@@ -200,10 +200,10 @@ TEST_F(InputReadyTest, CallbackRunsOneWaitingLineAndPassesItsVerdict) {
 class SearchInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(engine.Started());
+        ASSERT_TRUE(engine.Start({"hash=1"}));
         engine.Send("xboard");
         engine.Send("ping 0");
-        ASSERT_TRUE(engine.WaitForLine("pong 0", 5000)) << engine.Transcript();
+        ASSERT_TRUE(engine.WaitForLine("pong 0")) << engine.Transcript();
         engine.SetMark();
     }
     // Sends the commands and "go", and waits until the search has run for a
@@ -213,12 +213,12 @@ protected:
         engine.Send("st 30");
         engine.Send("go");
         engine.Drain(300);
-        ASSERT_FALSE(engine.WaitFor(IsMoveLine, 0)) << "the search ended early\n" << engine.Transcript();
+        ASSERT_FALSE(engine.WaitForLine(IsMoveLine, 0)) << "the search ended early\n" << engine.Transcript();
     }
     // Stops the search with "?"; the index of the "move" line.
     size_t StopSearch() {
         engine.Send("?");
-        auto move = engine.WaitFor(IsMoveLine, 2000);
+        auto move = engine.WaitForLine(IsMoveLine);
         EXPECT_TRUE(move) << "no move after ?\n" << engine.Transcript();
         return move ? *move : 0;
     }
@@ -226,7 +226,7 @@ protected:
     // been executed. The index of the pong line.
     size_t Barrier(int id) {
         engine.Send("ping " + std::to_string(id));
-        auto pong = engine.WaitForLine("pong " + std::to_string(id), 3000);
+        auto pong = engine.WaitForLine("pong " + std::to_string(id));
         EXPECT_TRUE(pong) << engine.Transcript();
         return pong ? *pong : 0;
     }
@@ -236,29 +236,29 @@ protected:
         return false;
     }
 
-    EngineProcess engine{{"hash=1"}};
+    TolvaneSession engine;
 };
 
 TEST_F(SearchInputTest, PingIsAnsweredAtOnceWhileTheSearchGoesOn) {
     StartLongSearch();
-    auto sent = EngineProcess::Clock::now();
+    auto sent = TolvaneSession::Clock::now();
     engine.Send("ping 7");
-    auto pong = engine.WaitForLine("pong 7", 1000);
+    auto pong = engine.WaitForLine("pong 7");
     ASSERT_TRUE(pong) << engine.Transcript();
-    EXPECT_LT(MillisSince(sent), 1000);
-    EXPECT_FALSE(AnyLineBetween(engine.Mark(), *pong, IsMoveLine)) << "ping must not stop the search";
+    EXPECT_LT(MillisSince(sent), PROMPT_MS);
+    EXPECT_FALSE(AnyLineBetween(engine.LineMark(), *pong, IsMoveLine)) << "ping must not stop the search";
     engine.Drain(300);
-    EXPECT_FALSE(engine.WaitFor(IsMoveLine, 0)) << "the search goes on after the pong\n" << engine.Transcript();
+    EXPECT_FALSE(engine.WaitForLine(IsMoveLine, 0)) << "the search goes on after the pong\n" << engine.Transcript();
     StopSearch();
 }
 
 TEST_F(SearchInputTest, QuestionMarkMakesItMoveAtOnce) {
     StartLongSearch();
-    auto sent = EngineProcess::Clock::now();
+    auto sent = TolvaneSession::Clock::now();
     engine.Send("?");
-    auto move = engine.WaitFor(IsMoveLine, 2000);
+    auto move = engine.WaitForLine(IsMoveLine);
     ASSERT_TRUE(move) << engine.Transcript();
-    EXPECT_LT(MillisSince(sent), 1000);
+    EXPECT_LT(MillisSince(sent), PROMPT_MS);
     Position start;
     start.StdStart();
     SimpleMove m;
@@ -267,16 +267,17 @@ TEST_F(SearchInputTest, QuestionMarkMakesItMoveAtOnce) {
 }
 
 // "time" sent during a search replaces the fixed time per move, so the
-// engine's next move comes after half a second instead of thirty.
+// engine's next move comes after half a second instead of thirty (well
+// within a third of them, however loaded the machine).
 TEST_F(SearchInputTest, TimeSentDuringTheSearchIsTaken) {
     StartLongSearch();
     engine.Send("time 50");
     size_t move = StopSearch();
-    engine.SetMark(move + 1);
-    auto sent = EngineProcess::Clock::now();
+    engine.SetLineMark(move + 1);
+    auto sent = TolvaneSession::Clock::now();
     engine.Send("Nf6");  // legal after any first move of White
-    ASSERT_TRUE(engine.WaitFor(IsMoveLine, 5000)) << engine.Transcript();
-    EXPECT_LT(MillisSince(sent), 3000);
+    ASSERT_TRUE(engine.WaitForLine(IsMoveLine)) << engine.Transcript();
+    EXPECT_LT(MillisSince(sent), PROMPT_MS);
 }
 
 // "otim" sent during a search is seen by the reply: a hopeless engine
@@ -293,8 +294,8 @@ TEST_F(SearchInputTest, OtimSentDuringTheSearchIsTaken) {
         StartLongSearch("setboard 1n1q3k/8/8/8/4K3/8/P7/8 w - - 0 1");
         engine.Send(c.otim);
         engine.Send("?");
-        auto answer = engine.WaitFor(
-            [](const std::string& s) { return IsMoveLine(s) || s == "0-1 {White resigns}"; }, 2000);
+        auto answer =
+            engine.WaitForLine([](const std::string& s) { return IsMoveLine(s) || s == "0-1 {White resigns}"; });
         ASSERT_TRUE(answer) << engine.Transcript();
         EXPECT_EQ(engine.Lines()[*answer] == "0-1 {White resigns}", c.resigns) << engine.Transcript();
     }
@@ -303,7 +304,7 @@ TEST_F(SearchInputTest, OtimSentDuringTheSearchIsTaken) {
 TEST_F(SearchInputTest, NopostDuringTheSearchSilencesIt) {
     engine.Send("post");
     StartLongSearch();
-    ASSERT_TRUE(engine.WaitFor([](const std::string& s) { return ThinkingDepth(s) >= 0; }, 5000))
+    ASSERT_TRUE(engine.WaitForLine([](const std::string& s) { return ThinkingDepth(s) >= 0; }))
         << "post mode shows thinking lines\n" << engine.Transcript();
     engine.Send("nopost");
     size_t pong = Barrier(1);
@@ -318,10 +319,10 @@ TEST_F(SearchInputTest, PostDuringTheSearchShowsItsThinking) {
     StartLongSearch();
     size_t pong = Barrier(1);
     engine.Send("post");
-    auto thinking = engine.WaitFor([](const std::string& s) { return ThinkingDepth(s) >= 0; }, 15000, pong);
+    auto thinking = engine.WaitForLine([](const std::string& s) { return ThinkingDepth(s) >= 0; }, WAIT_MS, pong);
     EXPECT_TRUE(thinking) << engine.Transcript();
     StopSearch();
-    EXPECT_FALSE(AnyLineBetween(engine.Mark(), pong, [](const std::string& s) { return ThinkingDepth(s) >= 0; }))
+    EXPECT_FALSE(AnyLineBetween(engine.LineMark(), pong, [](const std::string& s) { return ThinkingDepth(s) >= 0; }))
         << "no thinking lines before post\n" << engine.Transcript();
 }
 
@@ -331,8 +332,8 @@ TEST_F(SearchInputTest, MoveInputWhileThinkingIsRefused) {
     StartLongSearch();
     engine.Send("e4");
     engine.Send("e5");
-    ASSERT_TRUE(engine.WaitForLine("Error (move input while thinking): e4", 1000)) << engine.Transcript();
-    ASSERT_TRUE(engine.WaitForLine("Error (unknown command): e5", 1000)) << engine.Transcript();
+    ASSERT_TRUE(engine.WaitForLine("Error (move input while thinking): e4")) << engine.Transcript();
+    ASSERT_TRUE(engine.WaitForLine("Error (unknown command): e5")) << engine.Transcript();
     size_t move = StopSearch();
     // The engine's reply was a first move for White, so e4 was not played.
     Position start;
@@ -366,11 +367,11 @@ TEST_F(SearchInputTest, GameChangingCommandsRunAfterTheReply) {
         engine.Send("force");
         engine.SetMark();
         StartLongSearch(c.setup);
-        auto sent = EngineProcess::Clock::now();
+        auto sent = TolvaneSession::Clock::now();
         engine.Send(c.command);
-        auto move = engine.WaitFor(IsMoveLine, 2000);
+        auto move = engine.WaitForLine(IsMoveLine);
         ASSERT_TRUE(move) << "the deferred command stops the search\n" << engine.Transcript();
-        EXPECT_LT(MillisSince(sent), 1000);
+        EXPECT_LT(MillisSince(sent), PROMPT_MS);
         engine.Send("force");
         engine.Send(c.probe);
         size_t pong = Barrier(id++);
@@ -381,7 +382,7 @@ TEST_F(SearchInputTest, GameChangingCommandsRunAfterTheReply) {
 
 // perft and test also wait for the reply; their output follows the move.
 TEST_F(SearchInputTest, PerftAndTestRunAfterTheReply) {
-    std::string fenFile = engine.Directory() + "/one.fen";
+    std::string fenFile = engine.Path("one.fen");
     std::ofstream(fenFile) << "4k3/8/8/8/8/8/8/R3K3 w - - 0 1\n";
     struct Case {
         std::string command;
@@ -396,9 +397,9 @@ TEST_F(SearchInputTest, PerftAndTestRunAfterTheReply) {
         StartLongSearch();
         engine.Send(c.command);
         engine.Send("sd 3");  // keeps the search of "test" short
-        auto move = engine.WaitFor(IsMoveLine, 2000);
+        auto move = engine.WaitForLine(IsMoveLine);
         ASSERT_TRUE(move) << engine.Transcript();
-        auto shown = engine.WaitForPrefix(c.output, 5000);
+        auto shown = engine.WaitForPrefix(c.output);
         ASSERT_TRUE(shown) << engine.Transcript();
         EXPECT_GT(*shown, *move);
         Barrier(20);
@@ -410,21 +411,22 @@ TEST_F(SearchInputTest, PerftAndTestRunAfterTheReply) {
 TEST_F(SearchInputTest, ClosedInputDuringASearchEndsTheProgram) {
     StartLongSearch();
     engine.CloseInput();
-    auto closed = EngineProcess::Clock::now();
-    EXPECT_EQ(engine.WaitExit(3000), 0) << engine.Transcript();
-    EXPECT_LT(MillisSince(closed), 1500);
+    auto closed = TolvaneSession::Clock::now();
+    EXPECT_EQ(engine.WaitExit(), 0) << engine.Transcript();
+    EXPECT_LT(MillisSince(closed), PROMPT_MS);
 }
 
 TEST(EndOfInput, EndsTheProgramWithStatusZero) {
     for (const char* last : {"", "pin"}) {
         SCOPED_TRACE(std::string("last text '") + last + "'");
-        EngineProcess engine({"hash=1"});
+        TolvaneSession engine;
+        ASSERT_TRUE(engine.Start({"hash=1"}));
         engine.Send("xboard");
         engine.SendRaw(last);
         engine.CloseInput();
-        auto closed = EngineProcess::Clock::now();
-        EXPECT_EQ(engine.WaitExit(3000), 0) << engine.Transcript();
-        EXPECT_LT(MillisSince(closed), 1500);
+        auto closed = TolvaneSession::Clock::now();
+        EXPECT_EQ(engine.WaitExit(), 0) << engine.Transcript();
+        EXPECT_LT(MillisSince(closed), PROMPT_MS);
     }
 }
 

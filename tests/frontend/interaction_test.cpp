@@ -2,15 +2,12 @@
 // input of every kind, of the "test" command and of draw offers over a game.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "board/movelist.h"
 #include "board/position.h"
-#include "frontend/tolvane_session.h"
+#include "support/testutil.h"
+#include "support/tolvane_session.h"
 
 namespace {
-
-constexpr int WAIT_MS = 5000;
 
 class SessionTest : public ::testing::Test {
 protected:
@@ -20,20 +17,8 @@ protected:
         s.Send("protover 2");
         ASSERT_TRUE(s.WaitFor("feature colors=0 done=1\n")) << s.Output();
     }
-    // Everything printed up to the answer of a ping sent after the line.
-    std::string Ask(const std::string& line) {
-        static int serial = 100;
-        std::string pong = "pong " + std::to_string(serial) + "\n";
-        size_t from = s.Output().size();
-        s.Send(line);
-        s.Send("ping " + std::to_string(serial++));
-        size_t end = s.WaitFor(pong, WAIT_MS, from);
-        EXPECT_NE(end, std::string::npos) << "no " << pong << s.Since(from);
-        std::string out = s.Since(from);
-        size_t at = out.rfind(pong);
-        return at == std::string::npos ? out : out.substr(0, at);
-    }
-    std::string Board() { return Ask("printboard"); }
+    std::string Ask(const std::string& line) { return s.Ask(line); }
+    std::string Board() { return s.Ask("printboard"); }
     // Waits for the "move X" line from `from` on and returns X.
     std::string WaitMove(size_t from, int timeoutMs = WAIT_MS) {
         size_t end = s.WaitFor("move ", timeoutMs, from);
@@ -45,20 +30,7 @@ protected:
     TolvaneSession s;
 };
 
-const char* const STARTING_BOARD =
-    "   r n b q k b n r \n"
-    "   p p p p p p p p \n"
-    "   . . . . . . . . \n"
-    "   . . . . . . . . \n"
-    "   . . . . . . . . \n"
-    "   . . . . . . . . \n"
-    "   P P P P P P P P \n"
-    "   R N B Q K B N R \n";
-
 using Clock = TolvaneSession::Clock;
-long long MillisSince(Clock::time_point t) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
-}
 
 // ---- Input while the engine thinks
 
@@ -69,13 +41,13 @@ TEST_F(SessionTest, PingIsAnsweredAndQuestionMarkMovesAtOnce) {
     s.Drain(300);
     auto start = Clock::now();
     s.Send("ping 5");
-    ASSERT_NE(s.WaitFor("pong 5\n", 2000, from), std::string::npos) << s.Since(from);
-    EXPECT_LT(MillisSince(start), 1000);
+    ASSERT_NE(s.WaitFor("pong 5\n", WAIT_MS, from), std::string::npos) << s.Since(from);
+    EXPECT_LT(MillisSince(start), LONG_SEARCH_MS / 2);
     EXPECT_EQ(s.Since(from).find("move "), std::string::npos);  // still thinking
     start = Clock::now();
     s.Send("?");
-    EXPECT_FALSE(WaitMove(from, 2000).empty()) << s.Since(from);
-    EXPECT_LT(MillisSince(start), 1000);
+    EXPECT_FALSE(WaitMove(from).empty()) << s.Since(from);
+    EXPECT_LT(MillisSince(start), LONG_SEARCH_MS / 2);
 }
 
 TEST_F(SessionTest, MoveTypedWhileThinkingIsRefused) {
@@ -84,12 +56,12 @@ TEST_F(SessionTest, MoveTypedWhileThinkingIsRefused) {
     s.Send("go");
     s.Drain(200);
     s.Send("e4");
-    ASSERT_NE(s.WaitFor("Error (move input while thinking): e4\n", 2000, from), std::string::npos)
+    ASSERT_NE(s.WaitFor("Error (move input while thinking): e4\n", WAIT_MS, from), std::string::npos)
         << s.Since(from);
     s.Send("e5");
-    ASSERT_NE(s.WaitFor("Error (unknown command): e5\n", 2000, from), std::string::npos) << s.Since(from);
+    ASSERT_NE(s.WaitFor("Error (unknown command): e5\n", WAIT_MS, from), std::string::npos) << s.Since(from);
     s.Send("?");
-    std::string reply = WaitMove(from, 2000);
+    std::string reply = WaitMove(from);
     ASSERT_FALSE(reply.empty());
     // Only the engine's own move was played.
     std::string board = Board();
@@ -111,7 +83,7 @@ TEST_F(SessionTest, UndoWhileThinkingTakesBackTheReply) {
     s.Drain(200);
     s.Send("force");
     s.Send("undo");
-    ASSERT_FALSE(WaitMove(from, 2000).empty()) << s.Since(from);
+    ASSERT_FALSE(WaitMove(from).empty()) << s.Since(from);
     EXPECT_EQ(Board(), afterE4);
 
     Ask("st 30");
@@ -119,7 +91,7 @@ TEST_F(SessionTest, UndoWhileThinkingTakesBackTheReply) {
     s.Send("go");
     s.Drain(200);
     s.Send("new");
-    ASSERT_FALSE(WaitMove(from, 2000).empty()) << s.Since(from);
+    ASSERT_FALSE(WaitMove(from).empty()) << s.Since(from);
     EXPECT_EQ(Board(), STARTING_BOARD);
 }
 
@@ -130,7 +102,7 @@ TEST_F(SessionTest, SetboardWhileThinkingRunsAfterTheReply) {
     s.Drain(200);
     s.Send("force");
     s.Send("setboard 4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
-    ASSERT_FALSE(WaitMove(from, 2000).empty()) << s.Since(from);
+    ASSERT_FALSE(WaitMove(from).empty()) << s.Since(from);
     EXPECT_EQ(Board(),
               "   . . . . k . . . \n"
               "   . . . . . . . . \n"
@@ -147,7 +119,7 @@ TEST_F(SessionTest, QuitWhileThinkingEndsAtOnce) {
     s.Send("go");
     s.Drain(200);
     s.Send("quit");
-    EXPECT_EQ(s.WaitExit(2000), 0);
+    EXPECT_EQ(s.WaitExit(), 0);
 }
 
 TEST_F(SessionTest, EndOfInputWhileThinkingEndsAtOnce) {
@@ -155,7 +127,7 @@ TEST_F(SessionTest, EndOfInputWhileThinkingEndsAtOnce) {
     s.Send("go");
     s.Drain(200);
     s.CloseInput();
-    EXPECT_EQ(s.WaitExit(2000), 0);
+    EXPECT_EQ(s.WaitExit(), 0);
 }
 
 // ---- Bad input

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "frontend/book.h"
-#include "frontend/engine_process.h"
 #include "frontend/tolvane.h"
+#include "support/tolvane_session.h"
 
 namespace {
 
@@ -183,16 +183,19 @@ std::string FirstPVMove(const std::string& line) {
 
 bool IsPonderLine(const std::string& s) { return s.rfind("# Pondering: ", 0) == 0; }
 
+// A thinking line of the second iteration or later.
+bool PastDepthOne(const std::string& s) { return ThinkingDepth(s) >= 2; }
+
 // An engine at the console (so that every thinking line is shown, also in
 // a search's first 50 ms), ponder mode on, post mode on.
 class PonderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(engine.Started());
+        ASSERT_TRUE(engine.Start({"hash=1"}));
         engine.Send("hard");
         engine.Send("post");
         engine.Send("ping 0");
-        ASSERT_TRUE(engine.WaitForLine("pong 0", 5000)) << engine.Transcript();
+        ASSERT_TRUE(engine.WaitForLine("pong 0")) << engine.Transcript();
         engine.SetMark();
         game.StdStart();
     }
@@ -207,19 +210,19 @@ protected:
     std::string PlayAndWaitForPondering(const std::string& move) {
         engine.Send(move);
         Track(move);
-        auto reply = engine.WaitFor(IsMoveLine, 10000);
+        auto reply = engine.WaitForLine(IsMoveLine);
         EXPECT_TRUE(reply) << engine.Transcript();
         if (!reply) return "";
         Track(engine.Lines()[*reply].substr(5));
-        auto pondering = engine.WaitFor(IsPonderLine, 3000, *reply);
+        auto pondering = engine.WaitForLine(IsPonderLine, WAIT_MS, *reply);
         EXPECT_TRUE(pondering) << "no pondering after the reply\n" << engine.Transcript();
         if (!pondering) return "";
-        engine.SetMark(*pondering);
+        engine.SetLineMark(*pondering);
         return engine.Lines()[*pondering].substr(13);
     }
     size_t Barrier(int id) {
         engine.Send("ping " + std::to_string(id));
-        auto pong = engine.WaitForLine("pong " + std::to_string(id), 3000);
+        auto pong = engine.WaitForLine("pong " + std::to_string(id));
         EXPECT_TRUE(pong) << engine.Transcript();
         return pong ? *pong : 0;
     }
@@ -242,7 +245,7 @@ protected:
         return most;
     }
 
-    EngineProcess engine{{"hash=1"}};
+    TolvaneSession engine;
     Position game;
 };
 
@@ -253,10 +256,10 @@ TEST_F(PonderTest, PondersOnItsPredictionAfterItsReply) {
     SimpleMove m;
     EXPECT_EQ(game.ParseMove(m, expected.c_str()), OK) << "a legal move of the opponent: " << expected;
     // The pondering search shows its thinking and runs on without a limit.
-    EXPECT_TRUE(engine.WaitFor([](const std::string& s) { return ThinkingDepth(s) >= 0; }, 3000))
+    EXPECT_TRUE(engine.WaitForLine([](const std::string& s) { return ThinkingDepth(s) >= 0; }))
         << engine.Transcript();
     engine.Drain(1500);
-    EXPECT_EQ(Count(engine.Mark(), engine.Lines().size(), IsMoveLine), 0u) << engine.Transcript();
+    EXPECT_EQ(Count(engine.LineMark(), engine.Lines().size(), IsMoveLine), 0u) << engine.Transcript();
 }
 
 // The expected move continues the running search as the engine's own: the
@@ -268,18 +271,19 @@ TEST_F(PonderTest, PonderHitRepliesWithoutASecondSearch) {
     std::string expected = PlayAndWaitForPondering("e4");
     ASSERT_FALSE(expected.empty());
     engine.Drain(1500);
+    ASSERT_TRUE(engine.WaitForLine(PastDepthOne)) << engine.Transcript();
     size_t hitAt = engine.Lines().size();
-    int depthBefore = MaxDepth(engine.Mark(), hitAt);
+    int depthBefore = MaxDepth(engine.LineMark(), hitAt);
     ASSERT_GT(depthBefore, 1) << engine.Transcript();
-    auto sent = EngineProcess::Clock::now();
+    auto sent = TolvaneSession::Clock::now();
     engine.Send(expected);
-    auto reply = engine.WaitFor(IsMoveLine, 5000, hitAt);
+    auto reply = engine.WaitForLine(IsMoveLine, WAIT_MS, hitAt);
     ASSERT_TRUE(reply) << engine.Transcript();
     EXPECT_LT(MillisSince(sent), 500) << engine.Transcript();
     EXPECT_GE(MinDepth(hitAt, *reply), depthBefore) << "a second search began\n" << engine.Transcript();
 
     std::string lastBest;
-    for (size_t i = engine.Mark(); i < *reply; i++)
+    for (size_t i = engine.LineMark(); i < *reply; i++)
         if (ThinkingDepth(engine.Lines()[i]) >= 0) lastBest = FirstPVMove(engine.Lines()[i]);
     EXPECT_EQ("move " + lastBest, engine.Lines()[*reply]) << engine.Transcript();
     Track(expected);
@@ -303,22 +307,25 @@ TEST_F(PonderTest, OtherMoveIsAnsweredByAFreshSearch) {
     size_t missAt = engine.Lines().size();
     engine.Send(other);
     Track(other);
-    auto reply = engine.WaitFor(IsMoveLine, 5000, missAt);
+    auto reply = engine.WaitForLine(IsMoveLine, WAIT_MS, missAt);
     ASSERT_TRUE(reply) << engine.Transcript();
     EXPECT_EQ(MinDepth(missAt, *reply), 1) << "a fresh search starts at depth 1\n" << engine.Transcript();
     Track(engine.Lines()[*reply].substr(5));
 }
 
 // A pondering search that ends by itself (here at the depth limit) leaves
-// the engine waiting; the expected move then gets an ordinary search.
+// the engine waiting; the expected move then gets an ordinary search. The
+// move is sent once the last iteration has been shown: from then on the
+// pondering search reads no more input.
 TEST_F(PonderTest, PonderingThatEndsByItselfLeavesAnOrdinarySearch) {
     engine.Send("sd 3");
     std::string expected = PlayAndWaitForPondering("e4");
     ASSERT_FALSE(expected.empty());
-    engine.Drain(300);
+    ASSERT_TRUE(engine.WaitForLine([](const std::string& s) { return ThinkingDepth(s) == 3 && s.find(" >>> ") != std::string::npos; }))
+        << "the pondering search ends at depth 3\n" << engine.Transcript();
     size_t sentAt = engine.Lines().size();
     engine.Send(expected);
-    auto reply = engine.WaitFor(IsMoveLine, 5000, sentAt);
+    auto reply = engine.WaitForLine(IsMoveLine, WAIT_MS, sentAt);
     ASSERT_TRUE(reply) << engine.Transcript();
     EXPECT_EQ(MinDepth(sentAt, *reply), 1) << engine.Transcript();
 }
@@ -331,7 +338,8 @@ TEST(PonderPromotion, OnlyTheSamePromotionIsAHit) {
     };
     for (const Case c : {Case{"Q", true}, Case{"N", false}}) {
         SCOPED_TRACE(c.piece);
-        EngineProcess engine({"hash=1"});
+        TolvaneSession engine;
+        ASSERT_TRUE(engine.Start({"hash=1"}));
         // Black to move cannot stop b8=Q; otim keeps the losing engine from resigning.
         engine.Send("setboard 6k1/1P3ppp/8/8/8/8/5PPP/6K1 b - - 0 1");
         engine.Send("otim 1000");
@@ -339,16 +347,17 @@ TEST(PonderPromotion, OnlyTheSamePromotionIsAHit) {
         engine.Send("post");
         engine.Send("st 1");
         engine.Send("go");
-        auto pondering = engine.WaitFor(IsPonderLine, 10000, 0);
+        auto pondering = engine.WaitForLine(IsPonderLine, WAIT_MS, 0);
         ASSERT_TRUE(pondering) << engine.Transcript();
         ASSERT_EQ(engine.Lines()[*pondering].rfind("# Pondering: b8=Q", 0), 0u) << engine.Transcript();
         engine.Drain(1500);
+        ASSERT_TRUE(engine.WaitForLine(PastDepthOne, WAIT_MS, *pondering)) << engine.Transcript();
         size_t sentAt = engine.Lines().size();
         int depthBefore = 0;
         for (size_t i = *pondering; i < sentAt; i++) depthBefore = std::max(depthBefore, ThinkingDepth(engine.Lines()[i]));
         ASSERT_GT(depthBefore, 1) << engine.Transcript();
         engine.Send(std::string("b8=") + c.piece);
-        auto reply = engine.WaitFor(IsMoveLine, 5000, sentAt);
+        auto reply = engine.WaitForLine(IsMoveLine, WAIT_MS, sentAt);
         ASSERT_TRUE(reply) << engine.Transcript();
         int least = 1000;
         for (size_t i = sentAt; i < *reply; i++) {
@@ -373,16 +382,23 @@ TEST(PonderStop, EasyAndForceEndPondering) {
     };
     for (const Case c : {Case{"easy", 1}, Case{"force", 1}, Case{"post", 2}}) {
         SCOPED_TRACE(c.command);
-        EngineProcess engine({"hash=1"});
+        TolvaneSession engine;
+        ASSERT_TRUE(engine.Start({"hash=1"}));
         engine.Send("hard");
         engine.Send("post");
         engine.Send("st 1");
         engine.Send("e4");
-        ASSERT_TRUE(engine.WaitFor(IsPonderLine, 10000, 0)) << engine.Transcript();
+        ASSERT_TRUE(engine.WaitForLine(IsPonderLine, WAIT_MS, 0)) << engine.Transcript();
         engine.Drain(200);
+        size_t sentAt = engine.Lines().size();
         engine.Send(c.command);
         engine.Send("ping 1");
-        ASSERT_TRUE(engine.WaitForLine("pong 1", 3000)) << engine.Transcript();
+        ASSERT_TRUE(engine.WaitForLine("pong 1")) << engine.Transcript();
+        // A second pondering must come, however long the machine takes to
+        // start it; the pause then gives one that must not come its chance.
+        if (c.ponderings > 1) {
+            EXPECT_TRUE(engine.WaitForLine(IsPonderLine, WAIT_MS, sentAt)) << engine.Transcript();
+        }
         engine.Drain(700);
         size_t ponderings = 0;
         for (const std::string& s : engine.Lines()) ponderings += IsPonderLine(s);
@@ -403,13 +419,14 @@ TEST(PonderStop, NoPonderingAfterEasyInForceModeOrAtTheStart) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EngineProcess engine({"hash=1"});
+        TolvaneSession engine;
+        ASSERT_TRUE(engine.Start({"hash=1"}));
         engine.Send("hard");
         engine.Send("post");
         engine.Send(c.commands);
         engine.Drain(1500);
         engine.Send("ping 1");
-        ASSERT_TRUE(engine.WaitForLine("pong 1", 3000)) << engine.Transcript();
+        ASSERT_TRUE(engine.WaitForLine("pong 1")) << engine.Transcript();
         engine.Drain(300);
         size_t ponderings = 0;
         for (const std::string& s : engine.Lines()) ponderings += IsPonderLine(s);
@@ -423,24 +440,25 @@ TEST(PonderStop, NoPonderingAfterEasyInForceModeOrAtTheStart) {
 TEST_F(PonderTest, WaitingInputIsReadBeforePondering) {
     engine.Send("setboard k7/8/2K5/8/8/8/8/7R w - - 0 1");
     engine.SendRaw("Kc7\nping 5\n");
-    auto reply = engine.WaitForLine("move Ka7", 5000);
+    auto reply = engine.WaitForLine("move Ka7");
     ASSERT_TRUE(reply) << engine.Transcript();
-    auto pong = engine.WaitForLine("pong 5", 3000);
+    auto pong = engine.WaitForLine("pong 5");
     ASSERT_TRUE(pong) << engine.Transcript();
-    auto pondering = engine.WaitFor(IsPonderLine, 3000, *reply);
+    auto pondering = engine.WaitForLine(IsPonderLine, WAIT_MS, *reply);
     ASSERT_TRUE(pondering) << engine.Transcript();
     EXPECT_GT(*pondering, *pong) << "pondering began before the waiting line was read\n" << engine.Transcript();
 }
 
-// Closing the input while pondering ends the program with status 0 at once.
+// Closing the input while pondering (a search without a time limit) ends
+// the program with status 0 at once.
 TEST_F(PonderTest, ClosedInputWhilePonderingEndsTheProgram) {
     engine.Send("st 1");
     ASSERT_FALSE(PlayAndWaitForPondering("e4").empty());
     engine.Drain(300);
     engine.CloseInput();
-    auto closed = EngineProcess::Clock::now();
-    EXPECT_EQ(engine.WaitExit(3000), 0) << engine.Transcript();
-    EXPECT_LT(MillisSince(closed), 1500);
+    auto closed = TolvaneSession::Clock::now();
+    EXPECT_EQ(engine.WaitExit(), 0) << engine.Transcript();
+    EXPECT_LT(MillisSince(closed), PROMPT_MS);
 }
 
 }  // namespace

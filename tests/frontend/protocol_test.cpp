@@ -9,11 +9,10 @@
 
 #include "board/movelist.h"
 #include "board/position.h"
-#include "frontend/tolvane_session.h"
+#include "support/testutil.h"
+#include "support/tolvane_session.h"
 
 namespace {
-
-constexpr int WAIT_MS = 5000;  // ample for any reply of these small searches
 
 // The text of the first line that starts with `prefix` at or after `from`.
 std::string LineStarting(const std::string& text, const std::string& prefix, size_t from = 0) {
@@ -28,22 +27,6 @@ std::string LineStarting(const std::string& text, const std::string& prefix, siz
     return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
-size_t Count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-    return n;
-}
-
-const char* const STARTING_BOARD =
-    "   r n b q k b n r \n"
-    "   p p p p p p p p \n"
-    "   . . . . . . . . \n"
-    "   . . . . . . . . \n"
-    "   . . . . . . . . \n"
-    "   . . . . . . . . \n"
-    "   P P P P P P P P \n"
-    "   R N B Q K B N R \n";
-
 // A session in xboard mode, past the handshake.
 class XBoardTest : public ::testing::Test {
 protected:
@@ -55,29 +38,8 @@ protected:
         ASSERT_TRUE(s.WaitFor("feature colors=0 done=1\n")) << s.Output();
         s.SetMark();
     }
-    // Sends the line and returns everything printed up to the answer of a
-    // ping sent after it, so that a test sees all that the line produced.
-    std::string Ask(const std::string& line) {
-        static int serial = 100;
-        int n = serial++;
-        s.SetMark();
-        size_t from = s.Mark();
-        s.Send(line);
-        s.Send("ping " + std::to_string(n));
-        std::string pong = "pong " + std::to_string(n) + "\n";
-        EXPECT_TRUE(s.WaitFor(pong, WAIT_MS)) << "no " << pong << s.Since(from);
-        std::string out = s.Since(from);
-        size_t end = out.rfind(pong);
-        return end == std::string::npos ? out : out.substr(0, end);
-    }
-    std::string Board() {
-        size_t from = s.Output().size();
-        s.Send("printboard");
-        s.Send("ping 1");
-        EXPECT_TRUE(s.WaitFor("pong 1\n", WAIT_MS, from) != std::string::npos);
-        std::string out = s.Since(from);
-        return out.substr(0, out.rfind("pong 1\n"));
-    }
+    std::string Ask(const std::string& line) { return s.Ask(line); }
+    std::string Board() { return s.Ask("printboard"); }
     TolvaneSession s;
 };
 
@@ -144,7 +106,7 @@ TEST_F(XBoardTest, ProtoverAnnouncesTheFourFeatureLines) {
               "feature ping=1 setboard=1 playother=1 sigint=0\n"
               "feature colors=0 done=1\n");
     // Whatever the version number, or none.
-    EXPECT_EQ(Count(Ask("protover"), "feature "), 4u);
+    EXPECT_EQ(Occurrences(Ask("protover"), "feature "), 4u);
 }
 
 TEST_F(XBoardTest, PingAnswersWithItsArgument) {

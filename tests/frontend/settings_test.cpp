@@ -2,19 +2,12 @@
 // parameters, the table sizes in the banner, and the log file.
 #include <gtest/gtest.h>
 
-#include "frontend/tolvane_session.h"
+#include "support/testutil.h"
+#include "support/tolvane_session.h"
 
 namespace {
 
-constexpr int WAIT_MS = 5000;
-
 // The banner line that starts with the given text.
-size_t Count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-    return n;
-}
-
 std::string BannerLine(const TolvaneSession& s, const std::string& start) {
     for (const std::string& line : s.Lines())
         if (line.rfind(start, 0) == 0) return line;
@@ -92,7 +85,7 @@ TEST(Settings, HugeHashSettingsNeverCrashTheStart) {
             EXPECT_LT(entries, (1u << 29) / 16) << line;
             EXPECT_EQ(mb, uint64_t(entries) * 16 >> 20) << line;
         }
-        EXPECT_GE(Count(s.Output(), "could not be allocated"), 2u) << s.Output();
+        EXPECT_GE(Occurrences(s.Output(), "could not be allocated"), 2u) << s.Output();
         s.Send("quit");
         EXPECT_EQ(s.WaitExit(), 0) << hash;
     }

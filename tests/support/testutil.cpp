@@ -119,3 +119,9 @@ std::vector<PerftCase> LoadPerftFile(const std::string& path) {
 }
 
 std::string DataPath(const char* name) { return std::string(TOLVANE_TEST_DATA) + "/" + name; }
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    return n;
+}

@@ -31,3 +31,18 @@ struct PerftCase {
 std::vector<PerftCase> LoadPerftFile(const std::string& path);
 
 std::string DataPath(const char* name);
+
+// How often `what` occurs in `text`, overlapping occurrences included.
+size_t Occurrences(const std::string& text, const std::string& what);
+
+// The board of the starting position as DumpBoard (and so "printboard")
+// prints it.
+constexpr const char* STARTING_BOARD =
+    "   r n b q k b n r \n"
+    "   p p p p p p p p \n"
+    "   . . . . . . . . \n"
+    "   . . . . . . . . \n"
+    "   . . . . . . . . \n"
+    "   . . . . . . . . \n"
+    "   P P P P P P P P \n"
+    "   R N B Q K B N R \n";
