@@ -143,8 +143,24 @@ TEST_F(InputReadyTest, ClosedDescriptorCountsAsWaiting) {
     EXPECT_EQ(ReadLine(), "<end>");
 }
 
+// Reads from the terminal's master side until `text` has come (the echo of
+// typed characters), or for five seconds at most; what came.
+std::string ReadEcho(int master, const std::string& text) {
+    std::string seen;
+    for (int waited = 0; seen.find(text) == std::string::npos && waited < 5000; waited += 10) {
+        struct pollfd p = {master, POLLIN, 0};
+        if (poll(&p, 1, 10) <= 0) continue;
+        char buf[64];
+        ssize_t n = read(master, buf, sizeof buf);
+        if (n > 0) seen.append(buf, size_t(n));
+    }
+    return seen;
+}
+
 // A terminal in line mode: typed characters are waiting only once the line
-// is finished with Return, so half a typed word does not stop a search.
+// is finished with Return, so half a typed word does not stop a search. The
+// terminal hands typed characters to its line discipline in the background;
+// their echo shows that they have arrived there.
 TEST_F(InputReadyTest, TerminalIsReadyOnlyForACompleteLine) {
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) GTEST_SKIP() << "no pseudo-terminal";
@@ -154,10 +170,10 @@ TEST_F(InputReadyTest, TerminalIsReadyOnlyForACompleteLine) {
     close(slave);
     EXPECT_FALSE(inputReady());
     ASSERT_EQ(write(master, "pi", 2), 2);
-    usleep(20000);
+    ASSERT_EQ(ReadEcho(master, "pi"), "pi");
     EXPECT_FALSE(inputReady()) << "an unfinished line";
     ASSERT_EQ(write(master, "ng\n", 3), 3);
-    usleep(20000);
+    ASSERT_EQ(ReadEcho(master, "ng\r\n"), "ng\r\n");
     EXPECT_TRUE(inputReady());
     EXPECT_EQ(ReadLine(), "ping\n");
     EXPECT_FALSE(inputReady());
