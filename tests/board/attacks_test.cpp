@@ -23,10 +23,6 @@ void Build(Position& pos, const Pieces& pieces, colorT toMove = WHITE) {
     pos.SetToMove(toMove);
 }
 
-std::string SquareName(squareT sq) {
-    return std::string(1, char('a' + square_Fyle(sq))) + char('1' + square_Rank(sq));
-}
-
 std::vector<std::string> Names(const SquareList& list) {
     std::vector<std::string> out;
     for (uint32_t i = 0; i < list.Size(); i++) out.push_back(SquareName(list.Get(i)));
@@ -90,26 +86,6 @@ int ScanRank(const Position& pos, squareT target, squareT attacker) {
     }
 }
 
-// Visits the positions of the perft file and every position one move away.
-template <typename Fn>
-void ForEachNearbyPosition(Fn fn) {
-    const auto cases = LoadPerftFile(DataPath("perft.epd"));
-    ASSERT_FALSE(cases.empty());
-    for (const auto& pc : cases) {
-        Position pos;
-        ASSERT_EQ(pos.ReadFromFEN(pc.fen.c_str()), OK) << pc.fen;
-        fn(pos, pc.fen);
-        MoveList list;
-        pos.GenerateMoves(&list);
-        for (uint32_t i = 0; i < list.Size(); i++) {
-            SimpleMove m = list.Get(i);
-            pos.DoSimpleMove(m);
-            fn(pos, pc.fen + " after " + SquareName(m.From) + SquareName(m.To));
-            pos.UndoSimpleMove(m);
-        }
-    }
-}
-
 struct AttackCase {
     const char* name;
     Pieces pieces;
@@ -163,7 +139,7 @@ TEST(CalcAttacks, TableOfCases) {
 // Every square, both colours, against the brute-force count, in positions of
 // the perft file and one move after them; the list is in scan order.
 TEST(CalcAttacks, AgreesWithBruteForce) {
-    ForEachNearbyPosition([](const Position& pos, const std::string& where) {
+    ForEachNearbyPosition(1, [](const Position& pos, const std::string& where) {
         for (colorT c = WHITE; c <= BLACK; c++) {
             for (int t = 0; t < 64; t++) {
                 SquareList list;
@@ -233,7 +209,7 @@ TEST(CalcPins, TableOfCases) {
 // Pins against a direct definition: the only piece between king and an
 // enemy slider that moves along that line.
 TEST(CalcPins, AgreesWithDefinition) {
-    ForEachNearbyPosition([](Position& pos, const std::string& where) {
+    ForEachNearbyPosition(1, [](Position& pos, const std::string& where) {
         const colorT us = pos.GetToMove();
         const squareT k = pos.GetKingSquare();
         pos.CalcPins();
@@ -292,7 +268,7 @@ TEST(IsKingInCheckDir, TableOfCases) {
 // Along each of the eight lines, against a scan of the board.
 TEST(IsKingInCheckDir, AgreesWithScan) {
     const directionT dirs[8] = {UP, DOWN, LEFT, RIGHT, UP_LEFT, DOWN_LEFT, UP_RIGHT, DOWN_RIGHT};
-    ForEachNearbyPosition([&](const Position& pos, const std::string& where) {
+    ForEachNearbyPosition(1, [&](const Position& pos, const std::string& where) {
         const colorT us = pos.GetToMove();
         for (directionT d : dirs) {
             squareT s = SquareStep[pos.GetKingSquare()][d];

@@ -13,11 +13,6 @@
 
 namespace {
 
-std::string SquareName(squareT sq) {
-    if (sq > 63) return "#" + std::to_string(sq);
-    return std::string(1, char('a' + square_Fyle(sq))) + char('1' + square_Rank(sq));
-}
-
 std::string MoveName(const SimpleMove& m) {
     return SquareName(m.From) + SquareName(m.To) + "/" + std::to_string(m.Piece) + "/" + std::to_string(m.Promotion);
 }
@@ -48,32 +43,12 @@ Fingerprint Print(const Position& pos) {
             pos.FiftyMoveCounter, pos.PlyNumber,       pos.SideCount[WHITE], pos.SideCount[BLACK]};
 }
 
-// The perft file's positions and every position one move after them.
-template <typename Fn>
-void ForEachNearbyPosition(Fn fn) {
-    const auto cases = LoadPerftFile(DataPath("perft.epd"));
-    ASSERT_FALSE(cases.empty());
-    for (const auto& pc : cases) {
-        Position pos;
-        ASSERT_EQ(pos.ReadFromFEN(pc.fen.c_str()), OK) << pc.fen;
-        fn(pos, pc.fen);
-        MoveList list;
-        pos.GenerateMoves(&list);
-        for (uint32_t i = 0; i < list.Size(); i++) {
-            SimpleMove m = list.Get(i);
-            pos.DoSimpleMove(m);
-            fn(pos, pc.fen + " after " + SquareName(m.From) + SquareName(m.To));
-            pos.UndoSimpleMove(m);
-        }
-    }
-}
-
 // Every record that names a piece of the side to move, with every
 // destination and promotion field, is legal exactly when the generator
 // produces that move; the position is unchanged after each call.
 TEST(IsLegalMove, AgreesWithGenerator) {
     const pieceT promotions[] = {EMPTY, QUEEN, ROOK, BISHOP, KNIGHT, KING};
-    ForEachNearbyPosition([&](Position& pos, const std::string& where) {
+    ForEachNearbyPosition(1, [&](Position& pos, const std::string& where) {
         MoveList list;
         pos.GenerateMoves(&list);
         const PositionSnapshot before = Snapshot(pos);
@@ -102,7 +77,7 @@ TEST(IsLegalMove, AgreesWithGenerator) {
 // the result is still a generated move with the right piece.
 TEST(IsLegalMove, MutatedRecords) {
     std::mt19937 rng(12345);
-    ForEachNearbyPosition([&](Position& pos, const std::string& where) {
+    ForEachNearbyPosition(1, [&](Position& pos, const std::string& where) {
         MoveList list;
         pos.GenerateMoves(&list);
         const Fingerprint print = Print(pos);

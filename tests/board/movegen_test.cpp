@@ -12,19 +12,9 @@
 
 namespace {
 
-std::string SquareName(squareT sq) {
-    return std::string(1, char('a' + square_Fyle(sq))) + char('1' + square_Rank(sq));
-}
-
-std::string MoveName(const SimpleMove& m) {
-    std::string s = SquareName(m.From) + SquareName(m.To);
-    if (m.Promotion != EMPTY) s += piece_Char(piece_Make(BLACK, m.Promotion));
-    return s;
-}
-
 std::vector<std::string> Names(const MoveList& list) {
     std::vector<std::string> out;
-    for (uint32_t i = 0; i < list.Size(); i++) out.push_back(MoveName(list.Get(i)));
+    for (uint32_t i = 0; i < list.Size(); i++) out.push_back(MoveCoordinates(list.Get(i)));
     return out;
 }
 
@@ -32,7 +22,7 @@ std::vector<std::string> Names(const MoveList& list) {
 std::vector<std::string> MovesFrom(const MoveList& list, const char* from) {
     std::vector<std::string> out;
     for (uint32_t i = 0; i < list.Size(); i++)
-        if (list.Get(i).From == Sq(from)) out.push_back(MoveName(list.Get(i)));
+        if (list.Get(i).From == Sq(from)) out.push_back(MoveCoordinates(list.Get(i)));
     return out;
 }
 
@@ -45,34 +35,6 @@ std::vector<std::string> Generate(Position& pos, int mode = ALL_MOVES, bool mayB
 bool IsCapture(const Position& pos, const SimpleMove& m) {
     return m.Captured != EMPTY ||
            (piece_Type(pos.PieceOn[m.From]) == PAWN && square_Fyle(m.From) != square_Fyle(m.To));
-}
-
-// The perft file's positions and every position up to two moves after them.
-template <typename Fn>
-void ForEachNearbyPosition(int depth, Fn fn) {
-    const auto cases = LoadPerftFile(DataPath("perft.epd"));
-    ASSERT_FALSE(cases.empty());
-    struct Walk {
-        Fn& fn;
-        void operator()(Position& pos, int d, const std::string& where) {
-            fn(pos, where);
-            if (d == 0) return;
-            MoveList list;
-            pos.GenerateMoves(&list);
-            for (uint32_t i = 0; i < list.Size(); i++) {
-                SimpleMove m = list.Get(i);
-                pos.DoSimpleMove(m);
-                (*this)(pos, d - 1, where + " " + MoveName(m));
-                pos.UndoSimpleMove(m);
-            }
-        }
-    };
-    Walk walk{fn};
-    for (const auto& pc : cases) {
-        Position pos;
-        ASSERT_EQ(pos.ReadFromFEN(pc.fen.c_str()), OK) << pc.fen;
-        walk(pos, depth, pc.fen);
-    }
 }
 
 using Moves = std::vector<std::string>;
@@ -221,7 +183,7 @@ TEST(GenerateMoves, CastlingConditions) {
         const squareT k = pos.GetKingSquare();
         for (uint32_t i = 0; i < list.Size(); i++) {
             const SimpleMove& m = list.Get(i);
-            if (m.From == k && square_FyleDiff(m.From, m.To) == 2) castles.push_back(MoveName(m));
+            if (m.From == k && square_FyleDiff(m.From, m.To) == 2) castles.push_back(MoveCoordinates(m));
         }
         EXPECT_EQ(castles, c.castles);
         // Castling comes last, and GenCastling alone gives the same moves.
@@ -328,7 +290,7 @@ TEST(GenerateMoves, ModesAgree) {
         pos.GenerateMoves(&caps, CAPTURE_MOVES, true);
         std::vector<std::string> filtered;
         for (uint32_t i = 0; i < all.Size(); i++)
-            if (IsCapture(pos, all.Get(i))) filtered.push_back(MoveName(all.Get(i)));
+            if (IsCapture(pos, all.Get(i))) filtered.push_back(MoveCoordinates(all.Get(i)));
         ASSERT_EQ(Names(caps), filtered) << where;
         if (!pos.IsKingInCheck()) {
             pos.GenerateMoves(&promised, ALL_MOVES, false);
@@ -351,7 +313,7 @@ TEST(GenerateMoves, RecordsAreLegalAndExact) {
         const colorT us = pos.GetToMove();
         for (uint32_t i = 0; i < list.Size(); i++) {
             SimpleMove m = list.Get(i);
-            const std::string name = MoveName(m);
+            const std::string name = MoveCoordinates(m);
             ASSERT_TRUE(seen.insert(name).second) << where << " duplicate " << name;
             ASSERT_EQ(m.Piece, pos.PieceOn[m.From]) << where << " " << name;
             ASSERT_EQ(piece_Color(m.Piece), us) << where << " " << name;

@@ -30,16 +30,6 @@ constexpr unsigned long long LEAF_BUDGET = 1000000;
 constexpr unsigned long long LEAF_BUDGET = FULL_LEAF_BUDGET;
 #endif
 
-std::string MoveName(const SimpleMove& m) {
-    std::string s;
-    s += char('a' + square_Fyle(m.From));
-    s += char('1' + square_Rank(m.From));
-    s += char('a' + square_Fyle(m.To));
-    s += char('1' + square_Rank(m.To));
-    if (m.Promotion != EMPTY) s += char(piece_Char(piece_Make(BLACK, m.Promotion)));
-    return s;
-}
-
 // Per-root-move counts, printed when a total is wrong, to find the move
 // whose subtree differs.
 std::string Divide(Position& pos, uint32_t depth) {
@@ -49,7 +39,7 @@ std::string Divide(Position& pos, uint32_t depth) {
     for (uint32_t i = 0; i < list.Size(); i++) {
         SimpleMove m = list.Get(i);
         pos.DoSimpleMove(m);
-        out += "  " + MoveName(m) + " " + std::to_string(Perft(pos, depth - 1)) + "\n";
+        out += "  " + MoveCoordinates(m) + " " + std::to_string(Perft(pos, depth - 1)) + "\n";
         pos.UndoSimpleMove(m);
     }
     return out;
@@ -65,7 +55,7 @@ void WalkConsistency(Position& pos, uint32_t depth, const std::string& path) {
         SimpleMove m = list.Get(i);
         const PositionSnapshot before = Snapshot(pos);
         pos.DoSimpleMove(m);
-        const std::string here = path + " " + MoveName(m);
+        const std::string here = path + " " + MoveCoordinates(m);
         ASSERT_EQ(CheckConsistency(pos), "") << here;
         WalkConsistency(pos, depth - 1, here);
         if (::testing::Test::HasFatalFailure()) return;

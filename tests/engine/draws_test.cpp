@@ -15,12 +15,6 @@ void Play(Engine& engine, const char* text) {
     engine.PlayMove(m);
 }
 
-void StartFrom(Engine& engine, const char* fen) {
-    Position pos;
-    ASSERT_EQ(SetFEN(pos, fen), OK) << fen;
-    engine.SetPosition(&pos);
-}
-
 // One quiet move of a four-ply cycle that brings the position back: the
 // side to move sends its piece out to the first square or back home.
 void Shuffle(Engine& engine, const char* white[2], const char* black[2]) {
@@ -57,7 +51,7 @@ TEST(Draws, RepeatedPositionCountsOccurrences) {
 
 TEST(Draws, SamePlacementWithTheOtherSideToMoveIsNoRepetition) {
     Engine engine;
-    StartFrom(engine, "r3k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+    SetEngineFEN(engine, "r3k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     // The white king walks a triangle while the black king steps back and forth.
     Play(engine, "Kd1");
     Play(engine, "Ke7");
@@ -144,7 +138,7 @@ TEST(Draws, FiftyMoveWindow) {
     EXPECT_TRUE(engine.FiftyMoveDraw());
 
     // A capture.
-    StartFrom(engine, "r3k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+    SetEngineFEN(engine, "r3k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     const char* whiteKing[2] = {"Kf1", "Ke1"};
     const char* blackKing[2] = {"Kf8", "Ke8"};
     for (int i = 0; i < 100; i++) Shuffle(engine, whiteKing, blackKing);
@@ -156,7 +150,7 @@ TEST(Draws, FiftyMoveWindow) {
 // Plies played before the position was set up are not on the stack.
 TEST(Draws, FiftyMoveCountStartsAtSetPosition) {
     Engine engine;
-    StartFrom(engine, "rn2k1n1/8/8/8/8/8/8/RN2K1N1 w - - 120 90");
+    SetEngineFEN(engine, "rn2k1n1/8/8/8/8/8/8/RN2K1N1 w - - 120 90");
     for (int i = 0; i < 99; i++) {
         Shuffle(engine, kWhiteKnight, kBlackKnight);
         ASSERT_FALSE(engine.FiftyMoveDraw());
@@ -186,14 +180,14 @@ TEST(Draws, NoMatingMaterial) {
     };
     for (const Case& c : cases) {
         Engine engine;
-        StartFrom(engine, c.fen);
+        SetEngineFEN(engine, c.fen);
         EXPECT_EQ(engine.NoMatingMaterial(), c.drawn) << c.fen;
     }
 
     // The test reads the search position: a capture on the search path that
     // leaves king and knight against king is seen at once.
     Engine engine;
-    StartFrom(engine, "4k3/8/8/8/8/8/3r4/4K1N1 w - - 0 1");
+    SetEngineFEN(engine, "4k3/8/8/8/8/8/3r4/4K1N1 w - - 0 1");
     EXPECT_FALSE(engine.NoMatingMaterial());
     SimpleMove m{};
     ASSERT_EQ(engine.searchPos.ParseMove(m, "Kxd2"), OK);

@@ -18,11 +18,7 @@ class HashTableTest : public ::testing::Test {
 protected:
     void SetUp() override { engine = std::make_unique<Engine>(); }
 
-    void SetFen(const char* fen) {
-        Position pos;
-        ASSERT_EQ(SetFEN(pos, fen), OK) << fen;
-        engine->SetPosition(&pos);
-    }
+    void SetFen(const char* fen) { SetEngineFEN(*engine, fen); }
 
     // A move record as the generator would fill it.
     SimpleMove MakeMove(const char* from, const char* to, pieceT promotion = EMPTY) {

@@ -13,9 +13,7 @@ protected:
     void SetUp() override { engine = std::make_unique<Engine>(); }
 
     void SetFen(const char* fen) {
-        Position pos;
-        ASSERT_EQ(SetFEN(pos, fen), OK) << fen;
-        engine->SetPosition(&pos);
+        SetEngineFEN(*engine, fen);
         engine->ply = 0;
         engine->nodeCount = 1;  // not a multiple of 1024: no clock reading
         engine->isOutOfTime = false;

@@ -50,11 +50,7 @@ protected:
         config.useIID = savedUseIID;
     }
 
-    void SetFen(const char* fen) {
-        Position pos;
-        ASSERT_EQ(SetFEN(pos, fen), OK) << fen;
-        engine->SetPosition(&pos);
-    }
+    void SetFen(const char* fen) { SetEngineFEN(*engine, fen); }
 
     // The legal move given in coordinates ("e2e4", "e7e8q") of the search position.
     SimpleMove Move(const char* text) {

@@ -13,6 +13,7 @@
 
 #include "frontend/book.h"
 #include "frontend/tolvane.h"
+#include "support/testutil.h"
 #include "support/tolvane_session.h"
 
 namespace {
@@ -38,11 +39,7 @@ class GuessTest : public ::testing::Test {
 protected:
     void SetUp() override { readBook("no-such-book.tbk"); }
     void TearDown() override { readBook("no-such-book.tbk"); }
-    void SetFen(const char* fen) {
-        Position pos;
-        ASSERT_EQ(pos.ReadFromFEN(fen), OK) << fen;
-        engine.SetPosition(&pos);
-    }
+    void SetFen(const char* fen) { SetEngineFEN(engine, fen); }
     Engine engine;
 };
 

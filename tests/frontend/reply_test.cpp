@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frontend/tolvane.h"
+#include "support/testutil.h"
 
 namespace {
 
@@ -18,11 +19,7 @@ protected:
     }
     void TearDown() override { config = ConfigRecord{}; }
 
-    void SetUpFEN(const char* fen) {
-        Position pos;
-        ASSERT_EQ(pos.ReadFromFEN(fen), OK) << fen;
-        engine->SetPosition(&pos);
-    }
+    void SetUpFEN(const char* fen) { SetEngineFEN(*engine, fen); }
     MoveList Legal() {
         MoveList list;
         engine->gamePos.GenerateMoves(&list);

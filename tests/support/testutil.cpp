@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/engine.h"
+
 std::string CheckConsistency(const Position& pos) {
     std::ostringstream err;
     if (pos.PieceOn[64] != EMPTY) return "PieceOn[64] is not EMPTY";
@@ -93,6 +95,53 @@ PositionSnapshot Snapshot(const Position& pos) {
 
 squareT Sq(const char* name) {
     return square_Make(fyle_FromChar(name[0]), rank_FromChar(name[1]));
+}
+
+void SetEngineFEN(Engine& engine, const char* fen) {
+    Position pos;
+    ASSERT_EQ(SetFEN(pos, fen), OK) << fen;
+    engine.SetPosition(&pos);
+}
+
+std::string SquareName(squareT sq) {
+    if (sq > 63) return "#" + std::to_string(sq);
+    return std::string(1, char('a' + square_Fyle(sq))) + char('1' + square_Rank(sq));
+}
+
+std::string MoveCoordinates(const SimpleMove& m) {
+    std::string s = SquareName(m.From) + SquareName(m.To);
+    if (m.Promotion != EMPTY) s += char(piece_Char(piece_Make(BLACK, m.Promotion)));
+    return s;
+}
+
+namespace {
+
+// The position, then every position `depth` moves deep below it; `moves`
+// holds the moves that led from the file's position here.
+void WalkNearby(Position& pos, int depth, const std::string& fen, const std::string& moves,
+                const std::function<void(Position&, const std::string&)>& fn) {
+    fn(pos, moves.empty() ? fen : fen + " after" + moves);
+    if (depth == 0) return;
+    MoveList list;
+    pos.GenerateMoves(&list);
+    for (uint32_t i = 0; i < list.Size(); i++) {
+        SimpleMove m = list.Get(i);
+        pos.DoSimpleMove(m);
+        WalkNearby(pos, depth - 1, fen, moves + " " + MoveCoordinates(m), fn);
+        pos.UndoSimpleMove(m);
+    }
+}
+
+}  // namespace
+
+void ForEachNearbyPosition(int depth, const std::function<void(Position&, const std::string&)>& fn) {
+    const auto cases = LoadPerftFile(DataPath("perft.epd"));
+    ASSERT_FALSE(cases.empty());
+    for (const auto& pc : cases) {
+        Position pos;
+        ASSERT_EQ(pos.ReadFromFEN(pc.fen.c_str()), OK) << pc.fen;
+        WalkNearby(pos, depth, pc.fen, "", fn);
+    }
 }
 
 std::vector<PerftCase> LoadPerftFile(const std::string& path) {

@@ -1,9 +1,11 @@
 // Helpers shared by the test programs.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "board/movelist.h"
 #include "board/position.h"
 
 // Recomputes every redundant member of the position from PieceOn and the
@@ -20,8 +22,24 @@ PositionSnapshot Snapshot(const Position& pos);
 // Sets up a position from FEN; the caller asserts on the result.
 inline errorT SetFEN(Position& pos, const char* fen) { return pos.ReadFromFEN(fen); }
 
+// Gives the engine the position of the FEN as a new game (its game and
+// search positions); a FEN it cannot read fails the test.
+class Engine;
+void SetEngineFEN(Engine& engine, const char* fen);
+
 // Square from its name ("e4").
 squareT Sq(const char* name);
+
+// The name of a square ("e4"); "#n" for a number off the board.
+std::string SquareName(squareT sq);
+
+// A move in coordinates, with the promotion piece in lower case ("e7e8q").
+std::string MoveCoordinates(const SimpleMove& m);
+
+// Calls fn on every position of the perft data file and on every position
+// up to `depth` legal moves after it, with a description of where it is
+// ("<FEN> after e2e4 e7e5"). The position comes back as it was given.
+void ForEachNearbyPosition(int depth, const std::function<void(Position&, const std::string&)>& fn);
 
 // One line of the perft data file.
 struct PerftCase {
