@@ -13,16 +13,6 @@
 
 namespace {
 
-using Pieces = std::vector<std::pair<pieceT, const char*>>;
-
-// Builds a position piece by piece, so that cases need not be legal FEN
-// (pawns on the back ranks, several queens, either side to move).
-void Build(Position& pos, const Pieces& pieces, colorT toMove = WHITE) {
-    pos.Clear();
-    for (auto& [p, sq] : pieces) ASSERT_EQ(pos.AddPiece(p, Sq(sq)), OK) << sq;
-    pos.SetToMove(toMove);
-}
-
 std::vector<std::string> Names(const SquareList& list) {
     std::vector<std::string> out;
     for (uint32_t i = 0; i < list.Size(); i++) out.push_back(SquareName(list.Get(i)));
@@ -125,7 +115,7 @@ TEST(CalcAttacks, TableOfCases) {
     for (const auto& c : table) {
         SCOPED_TRACE(c.name);
         Position pos;
-        Build(pos, c.pieces);
+        BuildPosition(pos, c.pieces);
         SquareList list;
         list.Add(A1);  // stale content must be dropped
         const uint32_t n = pos.CalcAttacks(c.color, Sq(c.target), &list);
@@ -191,7 +181,7 @@ TEST(CalcPins, TableOfCases) {
     for (const auto& c : table) {
         SCOPED_TRACE(c.name);
         Position pos;
-        Build(pos, c.pieces, c.toMove);
+        BuildPosition(pos, c.pieces, c.toMove);
         for (int i = 0; i < 16; i++) pos.PinDirection[i] = 77;  // stale scratch must be overwritten
         pos.CalcPins();
         EXPECT_EQ(pos.PinDirection[0], NO_DIRECTION);
@@ -260,7 +250,7 @@ TEST(IsKingInCheckDir, TableOfCases) {
     for (const auto& c : table) {
         SCOPED_TRACE(c.name);
         Position pos;
-        Build(pos, c.pieces, c.toMove);
+        BuildPosition(pos, c.pieces, c.toMove);
         EXPECT_EQ(pos.IsKingInCheckDir(c.dir), c.check);
     }
 }

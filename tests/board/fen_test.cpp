@@ -273,15 +273,7 @@ std::string Dump(const Position& pos) {
 TEST(DumpBoard, ExactFormat) {
     Position pos;
     pos.StdStart();
-    EXPECT_EQ(Dump(pos),
-              "   r n b q k b n r \n"
-              "   p p p p p p p p \n"
-              "   . . . . . . . . \n"
-              "   . . . . . . . . \n"
-              "   . . . . . . . . \n"
-              "   . . . . . . . . \n"
-              "   P P P P P P P P \n"
-              "   R N B Q K B N R \n");
+    EXPECT_EQ(Dump(pos), STARTING_BOARD);
     ASSERT_EQ(pos.ReadFromFEN("7k/8/8/3pP3/8/8/8/K7 w - d6 0 1"), OK);
     EXPECT_EQ(Dump(pos),
               "   . . . . . . . k \n"

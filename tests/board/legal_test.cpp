@@ -206,7 +206,7 @@ TEST(IsLegalMove, RecordFields) {
 
 struct PositionCase {
     const char* name;
-    std::vector<std::pair<pieceT, const char*>> pieces;
+    Pieces pieces;
     colorT toMove;
     bool legal;
     bool adjacentMessage;
@@ -229,9 +229,7 @@ TEST(IsLegal, TableOfCases) {
     for (const auto& c : table) {
         SCOPED_TRACE(c.name);
         Position pos;
-        pos.Clear();
-        for (auto& [p, sq] : c.pieces) ASSERT_EQ(pos.AddPiece(p, Sq(sq)), OK);
-        pos.SetToMove(c.toMove);
+        BuildPosition(pos, c.pieces, c.toMove);
         ::testing::internal::CaptureStdout();
         const bool legal = pos.IsLegal();
         const std::string out = ::testing::internal::GetCapturedStdout();

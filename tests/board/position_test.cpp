@@ -10,15 +10,6 @@
 
 namespace {
 
-// Builds a position piece by piece with AddPiece (no FEN needed).
-void Build(Position& pos, std::initializer_list<std::pair<pieceT, const char*>> pieces,
-           colorT toMove = WHITE, uint8_t castling = 0) {
-    pos.Clear();
-    for (auto& [p, sq] : pieces) ASSERT_EQ(pos.AddPiece(p, Sq(sq)), OK);
-    pos.SetToMove(toMove);
-    pos.CastlingRights = castling;
-}
-
 SimpleMove Move(const Position& pos, const char* from, const char* to, pieceT promo = EMPTY) {
     SimpleMove m{};
     m.From = Sq(from);
@@ -193,7 +184,7 @@ TEST(MakeUndo, EnPassantSquareOnlyWithEnemyPawnBeside) {
 
     // Black captures en passant the other way.
     Position b;
-    Build(b, {{WK, "e1"}, {BK, "e8"}, {WP, "d2"}, {BP, "e4"}}, WHITE);
+    BuildPosition(b, {{WK, "e1"}, {BK, "e8"}, {WP, "d2"}, {BP, "e4"}}, WHITE);
     SimpleMove d4 = Move(b, "d2", "d4");
     b.DoSimpleMove(d4);
     EXPECT_EQ(b.EnPassantSquare, D3);
@@ -208,7 +199,7 @@ TEST(MakeUndo, CaptureAtEveryListIndex) {
     // Black has a king and nine more pieces; white's rook takes each in turn.
     for (int victim = 1; victim < 10; victim++) {
         Position pos;
-        Build(pos, {{WK, "a1"}, {WR, "h1"}, {BK, "a8"}, {BN, "h2"}, {BB, "h3"}, {BR, "h4"},
+        BuildPosition(pos, {{WK, "a1"}, {WR, "h1"}, {BK, "a8"}, {BN, "h2"}, {BB, "h3"}, {BR, "h4"},
                     {BQ, "h5"}, {BP, "b7"}, {BP, "c7"}, {BN, "d7"}, {BB, "e7"}, {BR, "f7"}},
               WHITE);
         ASSERT_EQ(pos.GetCount(BLACK), 10u);
@@ -249,7 +240,7 @@ TEST(MakeUndo, AllFourCastlings) {
     };
     for (const Case& c : cases) {
         Position pos;
-        Build(pos, {{WK, "e1"}, {WR, "a1"}, {WR, "h1"}, {BK, "e8"}, {BR, "a8"}, {BR, "h8"}}, c.side, 15);
+        BuildPosition(pos, {{WK, "e1"}, {WR, "a1"}, {WR, "h1"}, {BK, "e8"}, {BR, "a8"}, {BR, "h8"}}, c.side, 15);
         squareT rookFrom = Sq(c.rFrom);
         uint8_t rookIndex = pos.ListIndex[rookFrom];
         PositionSnapshot before = Snapshot(pos);
@@ -299,7 +290,7 @@ TEST(MakeUndo, CastlingRightsBySquare) {
     };
     for (const Case& c : cases) {
         Position pos;
-        Build(pos, {{WK, "e1"}, {WR, "a1"}, {WR, "h1"}, {BK, "e8"}, {BR, "a8"}, {BR, "h8"}}, c.side, 15);
+        BuildPosition(pos, {{WK, "e1"}, {WR, "a1"}, {WR, "h1"}, {BK, "e8"}, {BR, "a8"}, {BR, "h8"}}, c.side, 15);
         // Open the lines the rook captures travel along.
         SimpleMove m = Move(pos, c.from, c.to);
         PositionSnapshot before = Snapshot(pos);
@@ -313,7 +304,7 @@ TEST(MakeUndo, CastlingRightsBySquare) {
 
 TEST(MakeUndo, Promotions) {
     Position pos;
-    Build(pos, {{WK, "e1"}, {WP, "b7"}, {WP, "g7"}, {BK, "e8"}, {BR, "a8"}, {BN, "h8"}}, WHITE);
+    BuildPosition(pos, {{WK, "e1"}, {WP, "b7"}, {WP, "g7"}, {BK, "e8"}, {BR, "a8"}, {BN, "h8"}}, WHITE);
     uint32_t pawnKey = pos.PawnHashValue();
     uint8_t pawnIndex = pos.ListIndex[B7];
     PositionSnapshot before = Snapshot(pos);
@@ -338,7 +329,7 @@ TEST(MakeUndo, Promotions) {
 
 TEST(MakeUndo, Clocks) {
     Position pos;
-    Build(pos, {{WK, "e1"}, {WN, "b1"}, {WP, "d2"}, {BK, "e8"}, {BP, "c3"}}, WHITE);
+    BuildPosition(pos, {{WK, "e1"}, {WN, "b1"}, {WP, "d2"}, {BK, "e8"}, {BP, "c3"}}, WHITE);
     pos.FiftyMoveCounter = 10;
     SimpleMove quiet = Move(pos, "b1", "a3");
     pos.DoSimpleMove(quiet);

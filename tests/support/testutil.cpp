@@ -103,6 +103,13 @@ void SetEngineFEN(Engine& engine, const char* fen) {
     engine.SetPosition(&pos);
 }
 
+void BuildPosition(Position& pos, const Pieces& pieces, colorT toMove, uint8_t castling) {
+    pos.Clear();
+    for (auto& [p, sq] : pieces) ASSERT_EQ(pos.AddPiece(p, Sq(sq)), OK) << sq;
+    pos.SetToMove(toMove);
+    pos.CastlingRights = castling;
+}
+
 std::string SquareName(squareT sq) {
     if (sq > 63) return "#" + std::to_string(sq);
     return std::string(1, char('a' + square_Fyle(sq))) + char('1' + square_Rank(sq));

@@ -30,6 +30,11 @@ void SetEngineFEN(Engine& engine, const char* fen);
 // Square from its name ("e4").
 squareT Sq(const char* name);
 
+// Builds a position piece by piece with AddPiece, so that cases need not be
+// legal FEN (pawns on the back ranks, several queens, either side to move).
+using Pieces = std::vector<std::pair<pieceT, const char*>>;
+void BuildPosition(Position& pos, const Pieces& pieces, colorT toMove = WHITE, uint8_t castling = 0);
+
 // The name of a square ("e4"); "#n" for a number off the board.
 std::string SquareName(squareT sq);
 
