@@ -9,12 +9,6 @@
 
 namespace {
 
-void Play(Engine& engine, const char* text) {
-    SimpleMove m{};
-    ASSERT_EQ(engine.gamePos.ParseMove(m, text), OK) << text;
-    engine.PlayMove(m);
-}
-
 // One quiet move of a four-ply cycle that brings the position back: the
 // side to move sends its piece out to the first square or back home.
 void Shuffle(Engine& engine, const char* white[2], const char* black[2]) {

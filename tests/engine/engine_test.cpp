@@ -13,13 +13,6 @@
 
 namespace {
 
-// Reads a move in the game position and plays it.
-void Play(Engine& engine, const char* text) {
-    SimpleMove m{};
-    ASSERT_EQ(engine.gamePos.ParseMove(m, text), OK) << text;
-    engine.PlayMove(m);
-}
-
 // Outside a search the stack must hold room for a whole search path.
 void ExpectSearchRoom(const Engine& engine) {
     EXPECT_GE(engine.repStack.size(), size_t(engine.repStackSize) + MAX_PLY);

@@ -110,6 +110,12 @@ void BuildPosition(Position& pos, const Pieces& pieces, colorT toMove, uint8_t c
     pos.CastlingRights = castling;
 }
 
+void Play(Engine& engine, const char* text) {
+    SimpleMove m{};
+    ASSERT_EQ(engine.gamePos.ParseMove(m, text), OK) << text;
+    engine.PlayMove(m);
+}
+
 std::string SquareName(squareT sq) {
     if (sq > 63) return "#" + std::to_string(sq);
     return std::string(1, char('a' + square_Fyle(sq))) + char('1' + square_Rank(sq));

@@ -27,6 +27,10 @@ inline errorT SetFEN(Position& pos, const char* fen) { return pos.ReadFromFEN(fe
 class Engine;
 void SetEngineFEN(Engine& engine, const char* fen);
 
+// Reads a move (SAN or coordinates) in the engine's game position and
+// plays it; a move it cannot read fails the test.
+void Play(Engine& engine, const char* text);
+
 // Square from its name ("e4").
 squareT Sq(const char* name);
 
