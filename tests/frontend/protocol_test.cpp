@@ -2,9 +2,7 @@
 // real tolvane program is started with pipes and spoken to as xboard does.
 #include <gtest/gtest.h>
 
-#include <regex>
-#include <sstream>
-
+#include <cctype>
 #include <set>
 
 #include "board/movelist.h"
@@ -241,12 +239,24 @@ TEST(Console, SetboardRejectionTextOutsideXBoard) {
 
 // ---- perft
 
+// Whether the text is exactly the perft line for the count: "Moves: <count>
+// Time: <seconds>.<two digits> s" and its line end.
+bool IsPerftLine(const std::string& text, const std::string& count) {
+    const std::string head = "Moves: " + count + "  Time: ";
+    if (text.rfind(head, 0) != 0) return false;
+    size_t i = head.size(), digits = 0;
+    while (i < text.size() && isdigit(static_cast<unsigned char>(text[i]))) i++, digits++;
+    if (digits == 0 || i + 6 != text.size() || text[i] != '.') return false;
+    return isdigit(static_cast<unsigned char>(text[i + 1])) && isdigit(static_cast<unsigned char>(text[i + 2])) &&
+           text.compare(i + 3, 3, " s\n") == 0;
+}
+
 TEST_F(XBoardTest, PerftCountsAndRefusesBadDepths) {
-    std::regex timing("Moves: 8902  Time: [0-9]+\\.[0-9][0-9] s\n");
-    EXPECT_TRUE(std::regex_match(Ask("perft 3"), timing));
-    EXPECT_TRUE(std::regex_match(Ask("perft 0"), std::regex("Moves: 1  Time: [0-9]+\\.[0-9][0-9] s\n")));
+    std::string out = Ask("perft 3");
+    EXPECT_TRUE(IsPerftLine(out, "8902")) << out;
+    EXPECT_TRUE(IsPerftLine(out = Ask("perft 0"), "1")) << out;
     Ask("setboard r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
-    EXPECT_TRUE(std::regex_match(Ask("perft 2"), std::regex("Moves: 2039  Time: [0-9.]+ s\n")));
+    EXPECT_TRUE(IsPerftLine(out = Ask("perft 2"), "2039")) << out;
     EXPECT_EQ(Ask("perft"), "Usage: perft <depth>\n");
     EXPECT_EQ(Ask("perft abc"), "Usage: perft <depth>\n");
     EXPECT_EQ(Ask("perft 21"), "Error (perft depth above 20): 21\n");
