@@ -276,6 +276,8 @@ TEST_F(PonderTest, PonderHitRepliesWithoutASecondSearch) {
     engine.Send(expected);
     auto reply = engine.WaitForLine(IsMoveLine, WAIT_MS, hitAt);
     ASSERT_TRUE(reply) << engine.Transcript();
+    // Half of the second a search that started again on the hit would take;
+    // the reply takes a few tens of milliseconds even on a loaded machine.
     EXPECT_LT(MillisSince(sent), 500) << engine.Transcript();
     EXPECT_GE(MinDepth(hitAt, *reply), depthBefore) << "a second search began\n" << engine.Transcript();
 

@@ -254,9 +254,11 @@ bool IsPerftLine(const std::string& text, const std::string& count) {
 TEST_F(XBoardTest, PerftCountsAndRefusesBadDepths) {
     std::string out = Ask("perft 3");
     EXPECT_TRUE(IsPerftLine(out, "8902")) << out;
-    EXPECT_TRUE(IsPerftLine(out = Ask("perft 0"), "1")) << out;
+    out = Ask("perft 0");
+    EXPECT_TRUE(IsPerftLine(out, "1")) << out;
     Ask("setboard r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
-    EXPECT_TRUE(IsPerftLine(out = Ask("perft 2"), "2039")) << out;
+    out = Ask("perft 2");
+    EXPECT_TRUE(IsPerftLine(out, "2039")) << out;
     EXPECT_EQ(Ask("perft"), "Usage: perft <depth>\n");
     EXPECT_EQ(Ask("perft abc"), "Usage: perft <depth>\n");
     EXPECT_EQ(Ask("perft 21"), "Error (perft depth above 20): 21\n");
