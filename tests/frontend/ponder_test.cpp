@@ -320,8 +320,10 @@ TEST_F(PonderTest, PonderingThatEndsByItselfLeavesAnOrdinarySearch) {
     engine.Send("sd 3");
     std::string expected = PlayAndWaitForPondering("e4");
     ASSERT_FALSE(expected.empty());
-    ASSERT_TRUE(engine.WaitForLine([](const std::string& s) { return ThinkingDepth(s) == 3 && s.find(" >>> ") != std::string::npos; }))
-        << "the pondering search ends at depth 3\n" << engine.Transcript();
+    auto lastIteration = [](const std::string& s) {
+        return ThinkingDepth(s) == 3 && s.find(" >>> ") != std::string::npos;
+    };
+    ASSERT_TRUE(engine.WaitForLine(lastIteration)) << "the pondering search ends at depth 3\n" << engine.Transcript();
     size_t sentAt = engine.Lines().size();
     engine.Send(expected);
     auto reply = engine.WaitForLine(IsMoveLine, WAIT_MS, sentAt);
