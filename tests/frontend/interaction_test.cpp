@@ -42,12 +42,12 @@ TEST_F(SessionTest, PingIsAnsweredAndQuestionMarkMovesAtOnce) {
     auto start = Clock::now();
     s.Send("ping 5");
     ASSERT_NE(s.WaitFor("pong 5\n", WAIT_MS, from), std::string::npos) << s.Since(from);
-    EXPECT_LT(MillisSince(start), LONG_SEARCH_MS / 2);
+    EXPECT_LT(MillisSince(start), PROMPT_MS);
     EXPECT_EQ(s.Since(from).find("move "), std::string::npos);  // still thinking
     start = Clock::now();
     s.Send("?");
     EXPECT_FALSE(WaitMove(from).empty()) << s.Since(from);
-    EXPECT_LT(MillisSince(start), LONG_SEARCH_MS / 2);
+    EXPECT_LT(MillisSince(start), PROMPT_MS);
 }
 
 TEST_F(SessionTest, MoveTypedWhileThinkingIsRefused) {

@@ -343,8 +343,7 @@ TEST_F(XBoardTest, SingleLegalMoveIsPlayedWithoutSearch) {
     Ask("setboard 7k/8/8/8/8/8/8/K5R1 b - - 0 1");
     auto start = TolvaneSession::Clock::now();
     EXPECT_EQ(Ask("go"), "move Kh7\n");
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(TolvaneSession::Clock::now() - start);
-    EXPECT_LT(ms.count(), 2000);
+    EXPECT_LT(MillisSince(start), PROMPT_MS) << "a search would have taken its 30 s";
 }
 
 TEST_F(XBoardTest, MateGivenAndReceivedAndStalemateAreAnnounced) {
