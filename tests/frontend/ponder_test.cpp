@@ -217,12 +217,6 @@ protected:
         engine.SetLineMark(*pondering);
         return engine.Lines()[*pondering].substr(13);
     }
-    size_t Barrier(int id) {
-        engine.Send("ping " + std::to_string(id));
-        auto pong = engine.WaitForLine("pong " + std::to_string(id));
-        EXPECT_TRUE(pong) << engine.Transcript();
-        return pong ? *pong : 0;
-    }
     size_t Count(size_t from, size_t to, bool (*pred)(const std::string&)) {
         size_t n = 0;
         for (size_t i = from; i < to && i < engine.Lines().size(); i++) n += pred(engine.Lines()[i]);
