@@ -1,7 +1,8 @@
 // Reading a position from FEN, and printing the board.
 //
-// FEN is outside input: every rejection is ERROR_InvalidFEN and nothing is
-// read past the end of the string. On failure the position is left partly
+// FEN is outside input: every rejection is ERROR_InvalidFEN, with a reason
+// code for the front end to show, and nothing is read past the end of the
+// string. On failure the position is left partly
 // filled; callers read into a scratch position and copy it only on success.
 #include "board/position.h"
 
@@ -68,8 +69,14 @@ FenNumber readNumber(const char*& s) {
 // Sets the position up from a FEN string: placement and side to move are
 // required; castling, en passant and the two clocks may be missing from the
 // end. Castling rights left out are taken from the placement.
-errorT Position::ReadFromFEN(const char* text) {
-    if (text == nullptr) return ERROR_InvalidFEN;
+errorT Position::ReadFromFEN(const char* text, fenErrorT* why) {
+    fenErrorT reason = ReadFEN(text);
+    if (why != nullptr) *why = reason;
+    return reason == FEN_OK ? OK : ERROR_InvalidFEN;
+}
+
+fenErrorT Position::ReadFEN(const char* text) {
+    if (text == nullptr) return FEN_BAD_PLACEMENT;
     Clear();
     const char* s = text;
 
@@ -78,26 +85,27 @@ errorT Position::ReadFromFEN(const char* text) {
     while (i < 64) {
         const char ch = *s++;
         if (ch == '/') {
-            if (i % 8 != 0) return ERROR_InvalidFEN;
+            if (i % 8 != 0) return FEN_BAD_PLACEMENT;
         } else if (ch >= '1' && ch <= '8') {
             i += uint32_t(ch - '0');
         } else {
             const pieceT p = fenPiece(ch);
-            if (p == EMPTY) return ERROR_InvalidFEN;  // also the end of the string
+            if (p == EMPTY) return FEN_BAD_PLACEMENT;  // also the end of the string
             const squareT sq = square_Make(fyleT(i % 8), rankT(7 - i / 8));
-            if (AddPiece(p, sq) != OK) return ERROR_InvalidFEN;
+            if (AddPiece(p, sq) != OK)
+                return piece_Type(p) == KING && MaterialCount[p] != 0 ? FEN_KING_COUNT : FEN_TOO_MANY_PIECES;
             i++;
         }
     }
-    if (MaterialCount[WK] != 1 || MaterialCount[BK] != 1) return ERROR_InvalidFEN;
+    if (MaterialCount[WK] != 1 || MaterialCount[BK] != 1) return FEN_KING_COUNT;
 
     s = skipSpace(s);
     if (*s == 'w') SideToMove = WHITE;
     else if (*s == 'b') SideToMove = BLACK;
-    else return ERROR_InvalidFEN;
+    else return FEN_BAD_SIDE_TO_MOVE;
     s++;
 
-    if (!IsLegal()) return ERROR_InvalidFEN;
+    if (const fenErrorT fault = CheckLegality(); fault != FEN_OK) return fault;
 
     // Castling rights.
     s = skipSpace(s);
@@ -115,7 +123,7 @@ errorT Position::ReadFromFEN(const char* text) {
             case 'Q': CastlingRights |= WHITE_QUEENSIDE; break;
             case 'k': CastlingRights |= BLACK_KINGSIDE; break;
             case 'q': CastlingRights |= BLACK_QUEENSIDE; break;
-            default: return ERROR_InvalidFEN;
+            default: return FEN_BAD_CASTLING;
             }
         }
     }
@@ -127,7 +135,7 @@ errorT Position::ReadFromFEN(const char* text) {
     } else if (*s != '\0') {
         const fyleT f = fyle_FromChar(s[0]);
         if (f == INVALID_FYLE || (s[1] != '3' && s[1] != '6') || !endOfField(s[2]))
-            return ERROR_InvalidFEN;
+            return FEN_BAD_EN_PASSANT_FIELD;
         const squareT ep = square_Make(f, rank_FromChar(s[1]));
         // The square must be one the opponent's last move could have left:
         // on the far side for the side to move, empty, with the enemy pawn
@@ -139,7 +147,7 @@ errorT Position::ReadFromFEN(const char* text) {
         const squareT startSq = white ? squareT(ep + 8) : squareT(ep - 8);
         if (square_Rank(ep) != wanted || PieceOn[ep] != EMPTY || PieceOn[startSq] != EMPTY ||
             PieceOn[pawnSq] != piece_Make(color_Flip(SideToMove), PAWN))
-            return ERROR_InvalidFEN;
+            return FEN_BAD_EN_PASSANT;
         EnPassantSquare = ep;
         s += 2;
     }
@@ -156,7 +164,7 @@ errorT Position::ReadFromFEN(const char* text) {
     }
 
     if (SideToMove == BLACK) PlyNumber++;
-    return OK;
+    return FEN_OK;
 }
 
 // Prints the board as eight lines of piece letters, rank 8 first.

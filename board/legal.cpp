@@ -1,6 +1,4 @@
 // Legality of single moves and positions, and mate detection.
-#include <cstdio>
-
 #include "board/movelist.h"
 #include "board/position.h"
 
@@ -83,16 +81,14 @@ bool Position::IsLegalMove(SimpleMove& m) {
 }
 
 // Checks a whole position read from FEN: kings apart, no pawn on the first
-// or last rank, and the side not to move not in check.
-bool Position::IsLegal() {
-    if (square_Adjacent(GetKingSquare(), GetEnemyKingSquare())) {
-        fputs("Kings adjacent\n", stdout);
-        return false;
-    }
+// or last rank, and the side not to move not in check. The first fault
+// found, in that order, is the answer.
+fenErrorT Position::CheckLegality() const {
+    if (square_Adjacent(GetKingSquare(), GetEnemyKingSquare())) return FEN_KINGS_ADJACENT;
     if (RankCount(WP, 0) != 0 || RankCount(WP, 7) != 0 || RankCount(BP, 0) != 0 || RankCount(BP, 7) != 0)
-        return false;
-    if (CalcAttacks(SideToMove, GetEnemyKingSquare(), nullptr) > 0) return false;
-    return true;
+        return FEN_PAWN_ON_END_RANK;
+    if (CalcAttacks(SideToMove, GetEnemyKingSquare(), nullptr) > 0) return FEN_OPPONENT_IN_CHECK;
+    return FEN_OK;
 }
 
 // True when the side to move is in check and no evasion exists.

@@ -48,6 +48,22 @@ enum moveTokenT {
     QUEEN_CASTLE_TOKEN
 };
 
+// Why a FEN string or a position was refused. The board only names the
+// reason; the front end words it.
+enum fenErrorT {
+    FEN_OK = 0,
+    FEN_BAD_PLACEMENT,         // the piece placement cannot be read
+    FEN_KING_COUNT,            // a side without a king, or with two
+    FEN_TOO_MANY_PIECES,       // more than 16 pieces of a side
+    FEN_BAD_SIDE_TO_MOVE,      // neither "w" nor "b"
+    FEN_KINGS_ADJACENT,        // the kings stand side by side
+    FEN_PAWN_ON_END_RANK,      // a pawn on the first or last rank
+    FEN_OPPONENT_IN_CHECK,     // the side not to move is in check
+    FEN_BAD_CASTLING,          // the castling field cannot be read
+    FEN_BAD_EN_PASSANT_FIELD,  // the en passant field is no square of rank 3 or 6
+    FEN_BAD_EN_PASSANT,        // the square does not fit the side to move and the pawns
+};
+
 // Castling flags: bit (2 * colour + side).
 constexpr uint8_t WHITE_QUEENSIDE = 1;
 constexpr uint8_t WHITE_KINGSIDE = 2;
@@ -130,7 +146,8 @@ public:
     void UndoSimpleMove(SimpleMove& m);
 
     // ---- FEN and board printing
-    errorT ReadFromFEN(const char* text);
+    // ERROR_InvalidFEN on refusal, with the reason in *why when it is given.
+    errorT ReadFromFEN(const char* text, fenErrorT* why = nullptr);
     void DumpBoard(FILE* fp) const;
 
     // ---- Move text
@@ -172,9 +189,12 @@ public:
 
     // ---- Legality tests
     bool IsLegalMove(SimpleMove& m);
-    bool IsLegal();
+    // FEN_OK, or why the position could not arise in a game.
+    fenErrorT CheckLegality() const;
+    bool IsLegal() const { return CheckLegality() == FEN_OK; }
     bool IsKingInMate();
 
 private:
     void AddToBoard(pieceT piece, squareT sq);
+    fenErrorT ReadFEN(const char* text);
 };

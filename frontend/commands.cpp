@@ -53,6 +53,19 @@ bool readUnsigned(const char* text, uint32_t& value) {
     return true;
 }
 
+// Reads perft's depth: only digits, with white space around them. A depth
+// too large to hold reads as one above every depth allowed.
+bool readPerftDepth(const char* text, uint32_t& depth) {
+    text = strTrimLeft(text);
+    if (*text < '0' || *text > '9') return false;
+    uint32_t value = 0;
+    for (; *text >= '0' && *text <= '9'; text++)
+        value = value > MAX_PERFT_DEPTH ? value : value * 10 + uint32_t(*text - '0');
+    if (*strTrimLeft(text) != '\0') return false;
+    depth = value;
+    return true;
+}
+
 int32_t clampToInt32(int64_t v) {
     return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
 }
@@ -222,8 +235,30 @@ bool cmdRemove(Engine& engine, const Command& cmd) {
     return false;
 }
 
-void reportIllegalFEN(const Engine& engine) {
+// What a refused FEN gets told, after the "Illegal FEN position." line.
+const char* fenErrorText(fenErrorT why) {
+    switch (why) {
+    case FEN_OK: break;
+    case FEN_BAD_PLACEMENT: return "the piece placement cannot be read";
+    case FEN_KING_COUNT: return "each side needs exactly one king";
+    case FEN_TOO_MANY_PIECES: return "a side has more than 16 pieces";
+    case FEN_BAD_SIDE_TO_MOVE: return "the side to move (w or b) cannot be read";
+    case FEN_KINGS_ADJACENT: return "the kings stand side by side";
+    case FEN_PAWN_ON_END_RANK: return "a pawn stands on the first or last rank";
+    case FEN_OPPONENT_IN_CHECK: return "the side not to move is in check";
+    case FEN_BAD_CASTLING: return "the castling field cannot be read";
+    case FEN_BAD_EN_PASSANT_FIELD: return "the en passant field is no square on rank 3 or 6";
+    case FEN_BAD_EN_PASSANT: return "no pawn can have just passed the en passant square";
+    }
+    return "the position cannot be read";
+}
+
+// The refusal line front ends know, then a comment line saying why. Kings
+// side by side also get the line the board reader has always printed there.
+void reportIllegalFEN(const Engine& engine, fenErrorT why) {
+    if (why == FEN_KINGS_ADJACENT) fputs("Kings adjacent\n", stdout);
     output(engine.InXBoardMode() ? "tellusererror Illegal FEN position.\n" : "Illegal FEN position.\n");
+    output("# Illegal FEN: %s.\n", fenErrorText(why));
 }
 
 // A position is read into a scratch position first, so a rejected FEN
@@ -231,8 +266,9 @@ void reportIllegalFEN(const Engine& engine) {
 bool cmdSetBoard(Engine& engine, const Command& cmd) {
     if (searchState == SEARCH_THINKING) return defer(cmd);
     Position pos;
-    if (pos.ReadFromFEN(cmd.args) != OK) {
-        reportIllegalFEN(engine);
+    fenErrorT why;
+    if (pos.ReadFromFEN(cmd.args, &why) != OK) {
+        reportIllegalFEN(engine, why);
         return false;
     }
     engine.SetPosition(&pos);
@@ -245,12 +281,14 @@ bool cmdSetBoard(Engine& engine, const Command& cmd) {
 bool cmdPerft(Engine& engine, const Command& cmd) {
     if (searchState == SEARCH_THINKING) return defer(cmd);
     uint32_t depth;
-    if (!readUnsigned(cmd.args, depth)) {
+    if (!readPerftDepth(cmd.args, depth)) {
         output("Usage: perft <depth>\n");
         return false;
     }
     if (depth > MAX_PERFT_DEPTH) {
-        output("Error (perft depth above %u): %u\n", MAX_PERFT_DEPTH, depth);
+        const char* digits = strTrimLeft(cmd.args);
+        output("Error (perft depth above %u): %.*s\n", MAX_PERFT_DEPTH, int(strspn(digits, "0123456789")),
+               digits);
         return false;
     }
     Timer timer;
@@ -277,13 +315,17 @@ bool cmdTest(Engine& engine, const Command& cmd) {
     memcpy(fileName, start, length);
     fileName[length] = '\0';
     FILE* fp = fopen(fileName, "r");
-    if (fp == nullptr) return false;
+    if (fp == nullptr) {
+        output("Error (cannot read test file): %s\n", fileName);
+        return false;
+    }
     static char line[TEST_LINE_SIZE];
     while (fgets(line, sizeof(line), fp) != nullptr) {
         engine.SetPostMode(true);
         Position pos;
-        if (pos.ReadFromFEN(line) != OK) {
-            reportIllegalFEN(engine);
+        fenErrorT why;
+        if (pos.ReadFromFEN(line, &why) != OK) {
+            reportIllegalFEN(engine, why);
             continue;
         }
         engine.SetPosition(&pos);
@@ -294,6 +336,8 @@ bool cmdTest(Engine& engine, const Command& cmd) {
         searchState = SEARCH_IDLE;
         output("\n");
     }
+    // A directory opens, and a read can fail half way: both are said.
+    if (ferror(fp)) output("Error (cannot read test file): %s\n", fileName);
     fclose(fp);
     return false;
 }

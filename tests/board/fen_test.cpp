@@ -94,55 +94,67 @@ TEST(ReadFromFEN, PlacementAndLists) {
 struct Rejected {
     const char* name;
     const char* fen;
-    bool adjacentMessage;
+    fenErrorT why;
 };
 
+// Every refusal is the one error code, with the first fault found as its
+// reason; the board reader itself prints nothing.
 TEST(ReadFromFEN, Rejected) {
     const Rejected table[] = {
-        {"empty string", "", false},
-        {"placement only", "4k3/8/8/8/8/8/8/4K3", false},
-        {"truncated placement", "4k3/8/8", false},
-        {"no black king", "8/8/8/8/8/8/8/K7 w", false},
-        {"two white kings", "K7/8/8/8/8/8/8/K6k w", false},
-        {"seventeen white pieces", "k7/8/QQQQQQQQ/QQQQQQQQ/8/8/8/K7 w", false},
-        {"digit 9", "4k3/9/8/8/8/8/8/4K3 w", false},
-        {"digit 0", "4k3/08/8/8/8/8/8/4K3 w", false},
-        {"letter x", "4k3/8/8/x7/8/8/8/4K3 w", false},
-        {"slash in mid-rank", "4k3/8/8/8/8/8/8/4K/3 w", false},
-        {"space inside the placement", "4k3/8/8/8 8/8/8/4K3 w", false},
-        {"kings adjacent", "8/8/8/8/8/8/8/Kk6 w", true},
-        {"white pawn on rank 8", "P3k3/8/8/8/8/8/8/4K3 w", false},
-        {"black pawn on rank 1", "4k3/8/8/8/8/8/8/p3K3 w", false},
-        {"side to move attacks the king", "4k3/8/8/8/8/8/8/4R2K w - -", false},
-        {"no side to move", "4k3/8/8/8/8/8/8/4K3  ", false},
-        {"side to move in capitals", "4k3/8/8/8/8/8/8/4K3 W", false},
-        {"side to move is junk", "4k3/8/8/8/8/8/8/4K3 x KQ", false},
-        {"castling letter X", "4k3/8/8/8/8/8/8/R3K2R w KX", false},
-        {"castling dash with letters", "4k3/8/8/8/8/8/8/R3K2R w -K", false},
-        {"en passant e4", "4k3/8/8/8/8/8/8/4K3 w - e4", false},
-        {"en passant i3", "4k3/8/8/8/8/8/8/4K3 b - i3", false},
-        {"en passant in capitals", "4k3/8/8/3pP3/8/8/8/4K3 w - D6", false},
-        {"en passant with junk after it", "4k3/8/8/3pP3/8/8/8/4K3 w - d6x 0 1", false},
-        {"en passant dash with junk", "4k3/8/8/8/8/8/8/4K3 w - -x 0 1", false},
+        {"empty string", "", FEN_BAD_PLACEMENT},
+        {"placement only", "4k3/8/8/8/8/8/8/4K3", FEN_BAD_SIDE_TO_MOVE},
+        {"truncated placement", "4k3/8/8", FEN_BAD_PLACEMENT},
+        {"no black king", "8/8/8/8/8/8/8/K7 w", FEN_KING_COUNT},
+        {"two white kings", "K7/8/8/8/8/8/8/K6k w", FEN_KING_COUNT},
+        {"seventeen white queens", "k7/Q7/QQQQQQQQ/QQQQQQQQ/8/8/8/K7 w", FEN_TOO_MANY_PIECES},
+        {"a king as seventeenth piece", "k7/8/QQQQQQQQ/QQQQQQQQ/8/8/8/K7 w", FEN_TOO_MANY_PIECES},
+        {"digit 9", "4k3/9/8/8/8/8/8/4K3 w", FEN_BAD_PLACEMENT},
+        {"digit 0", "4k3/08/8/8/8/8/8/4K3 w", FEN_BAD_PLACEMENT},
+        {"letter x", "4k3/8/8/x7/8/8/8/4K3 w", FEN_BAD_PLACEMENT},
+        {"slash in mid-rank", "4k3/8/8/8/8/8/8/4K/3 w", FEN_BAD_PLACEMENT},
+        {"space inside the placement", "4k3/8/8/8 8/8/8/4K3 w", FEN_BAD_PLACEMENT},
+        {"kings adjacent", "8/8/8/8/8/8/8/Kk6 w", FEN_KINGS_ADJACENT},
+        {"kings adjacent and a pawn on rank 8", "P7/8/8/8/8/8/8/Kk6 w", FEN_KINGS_ADJACENT},
+        {"white pawn on rank 8", "P3k3/8/8/8/8/8/8/4K3 w", FEN_PAWN_ON_END_RANK},
+        {"black pawn on rank 1", "4k3/8/8/8/8/8/8/p3K3 w", FEN_PAWN_ON_END_RANK},
+        {"side to move attacks the king", "4k3/8/8/8/8/8/8/4R2K w - -", FEN_OPPONENT_IN_CHECK},
+        {"no side to move", "4k3/8/8/8/8/8/8/4K3  ", FEN_BAD_SIDE_TO_MOVE},
+        {"side to move in capitals", "4k3/8/8/8/8/8/8/4K3 W", FEN_BAD_SIDE_TO_MOVE},
+        {"side to move is junk", "4k3/8/8/8/8/8/8/4K3 x KQ", FEN_BAD_SIDE_TO_MOVE},
+        {"castling letter X", "4k3/8/8/8/8/8/8/R3K2R w KX", FEN_BAD_CASTLING},
+        {"castling dash with letters", "4k3/8/8/8/8/8/8/R3K2R w -K", FEN_BAD_CASTLING},
+        {"en passant e4", "4k3/8/8/8/8/8/8/4K3 w - e4", FEN_BAD_EN_PASSANT_FIELD},
+        {"en passant i3", "4k3/8/8/8/8/8/8/4K3 b - i3", FEN_BAD_EN_PASSANT_FIELD},
+        {"en passant in capitals", "4k3/8/8/3pP3/8/8/8/4K3 w - D6", FEN_BAD_EN_PASSANT_FIELD},
+        {"en passant with junk after it", "4k3/8/8/3pP3/8/8/8/4K3 w - d6x 0 1", FEN_BAD_EN_PASSANT_FIELD},
+        {"en passant dash with junk", "4k3/8/8/8/8/8/8/4K3 w - -x 0 1", FEN_BAD_EN_PASSANT_FIELD},
         // The en passant square must fit the side to move and the pawns.
-        {"rank 3 square with white to move", "4k3/8/8/8/4P3/8/8/4K3 w - e3 0 1", false},
-        {"rank 6 square with black to move", "4k3/8/8/3pP3/8/8/8/4K3 b - d6 0 1", false},
-        {"no pawn in front of the square", "4k3/8/8/8/8/8/8/4K3 w - e6 0 1", false},
-        {"own pawn in front of the square", "4k3/8/8/4P3/8/8/8/4K3 w - e6 0 1", false},
-        {"the square is occupied", "4k3/8/4n3/4p3/8/8/8/4K3 w - e6 0 1", false},
-        {"the pawn's start square is occupied", "4k3/4n3/8/4p3/8/8/8/4K3 w - e6 0 1", false},
+        {"rank 3 square with white to move", "4k3/8/8/8/4P3/8/8/4K3 w - e3 0 1", FEN_BAD_EN_PASSANT},
+        {"rank 6 square with black to move", "4k3/8/8/3pP3/8/8/8/4K3 b - d6 0 1", FEN_BAD_EN_PASSANT},
+        {"no pawn in front of the square", "4k3/8/8/8/8/8/8/4K3 w - e6 0 1", FEN_BAD_EN_PASSANT},
+        {"own pawn in front of the square", "4k3/8/8/4P3/8/8/8/4K3 w - e6 0 1", FEN_BAD_EN_PASSANT},
+        {"the square is occupied", "4k3/8/4n3/4p3/8/8/8/4K3 w - e6 0 1", FEN_BAD_EN_PASSANT},
+        {"the pawn's start square is occupied", "4k3/4n3/8/4p3/8/8/8/4K3 w - e6 0 1", FEN_BAD_EN_PASSANT},
     };
     for (const auto& c : table) {
         SCOPED_TRACE(c.name);
         Position pos;
+        fenErrorT why = FEN_OK;
         ::testing::internal::CaptureStdout();
-        const errorT err = pos.ReadFromFEN(c.fen);
+        const errorT err = pos.ReadFromFEN(c.fen, &why);
         const std::string out = ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(err, ERROR_InvalidFEN) << c.fen;
-        EXPECT_EQ(out, c.adjacentMessage ? "Kings adjacent\n" : "");
+        EXPECT_EQ(why, c.why) << c.fen;
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(pos.ReadFromFEN(c.fen), ERROR_InvalidFEN) << "without a reason asked for";
     }
     Position pos;
-    EXPECT_EQ(pos.ReadFromFEN(nullptr), ERROR_InvalidFEN);
+    fenErrorT why = FEN_OK;
+    EXPECT_EQ(pos.ReadFromFEN(nullptr, &why), ERROR_InvalidFEN);
+    EXPECT_EQ(why, FEN_BAD_PLACEMENT);
+    why = FEN_BAD_CASTLING;
+    EXPECT_EQ(pos.ReadFromFEN("4k3/8/8/8/8/8/8/4K3 w - - 0 1", &why), OK);
+    EXPECT_EQ(why, FEN_OK);
 }
 
 // A position that failed to read can be read into again.

@@ -208,33 +208,39 @@ struct PositionCase {
     const char* name;
     Pieces pieces;
     colorT toMove;
-    bool legal;
-    bool adjacentMessage;
+    fenErrorT why;
 };
 
-TEST(IsLegal, TableOfCases) {
+// The legality check names the first fault, in a fixed order, and prints
+// nothing: the front end words it.
+TEST(CheckLegality, TableOfCases) {
     const PositionCase table[] = {
-        {"plain position", {{WK, "e1"}, {BK, "e8"}, {WP, "e2"}}, WHITE, true, false},
-        {"kings on e4 and e5", {{WK, "e4"}, {BK, "e5"}}, WHITE, false, true},
-        {"kings adjacent, black to move", {{WK, "a1"}, {BK, "b2"}}, BLACK, false, true},
-        {"kings adjacent and a pawn on rank 8", {{WK, "e4"}, {BK, "e5"}, {WP, "a8"}}, WHITE, false, true},
-        {"white pawn on a8", {{WK, "e1"}, {BK, "e8"}, {WP, "a8"}}, WHITE, false, false},
-        {"white pawn on a1", {{WK, "e1"}, {BK, "e8"}, {WP, "a1"}}, WHITE, false, false},
-        {"black pawn on h1", {{WK, "e1"}, {BK, "e8"}, {BP, "h1"}}, BLACK, false, false},
-        {"black pawn on h8", {{WK, "e1"}, {BK, "e8"}, {BP, "h8"}}, WHITE, false, false},
-        {"side to move could take the king", {{WK, "e1"}, {BK, "e8"}, {WR, "e4"}}, WHITE, false, false},
-        {"side to move is in check: fine", {{WK, "e1"}, {BK, "e8"}, {WR, "e4"}}, BLACK, true, false},
-        {"knight attack on the king to move's opponent", {{WK, "e1"}, {BK, "e8"}, {BN, "f3"}}, BLACK, false, false},
+        {"plain position", {{WK, "e1"}, {BK, "e8"}, {WP, "e2"}}, WHITE, FEN_OK},
+        {"kings on e4 and e5", {{WK, "e4"}, {BK, "e5"}}, WHITE, FEN_KINGS_ADJACENT},
+        {"kings adjacent, black to move", {{WK, "a1"}, {BK, "b2"}}, BLACK, FEN_KINGS_ADJACENT},
+        {"kings adjacent and a pawn on rank 8", {{WK, "e4"}, {BK, "e5"}, {WP, "a8"}}, WHITE, FEN_KINGS_ADJACENT},
+        {"white pawn on a8", {{WK, "e1"}, {BK, "e8"}, {WP, "a8"}}, WHITE, FEN_PAWN_ON_END_RANK},
+        {"white pawn on a1", {{WK, "e1"}, {BK, "e8"}, {WP, "a1"}}, WHITE, FEN_PAWN_ON_END_RANK},
+        {"black pawn on h1", {{WK, "e1"}, {BK, "e8"}, {BP, "h1"}}, BLACK, FEN_PAWN_ON_END_RANK},
+        {"black pawn on h8", {{WK, "e1"}, {BK, "e8"}, {BP, "h8"}}, WHITE, FEN_PAWN_ON_END_RANK},
+        {"pawn on h8 and the king to take", {{WK, "e1"}, {BK, "e8"}, {BP, "h8"}, {WR, "e4"}}, WHITE,
+         FEN_PAWN_ON_END_RANK},
+        {"side to move could take the king", {{WK, "e1"}, {BK, "e8"}, {WR, "e4"}}, WHITE, FEN_OPPONENT_IN_CHECK},
+        {"side to move is in check: fine", {{WK, "e1"}, {BK, "e8"}, {WR, "e4"}}, BLACK, FEN_OK},
+        {"knight attack on the king to move's opponent", {{WK, "e1"}, {BK, "e8"}, {BN, "f3"}}, BLACK,
+         FEN_OPPONENT_IN_CHECK},
     };
     for (const auto& c : table) {
         SCOPED_TRACE(c.name);
         Position pos;
         BuildPosition(pos, c.pieces, c.toMove);
         ::testing::internal::CaptureStdout();
+        const fenErrorT why = pos.CheckLegality();
         const bool legal = pos.IsLegal();
         const std::string out = ::testing::internal::GetCapturedStdout();
-        EXPECT_EQ(legal, c.legal);
-        EXPECT_EQ(out, c.adjacentMessage ? "Kings adjacent\n" : "");
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(legal, c.why == FEN_OK);
+        EXPECT_EQ(out, "");
     }
 }
 

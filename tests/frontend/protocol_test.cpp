@@ -219,7 +219,7 @@ TEST_F(XBoardTest, SetboardGoodAndBad) {
     for (const char* bad : {"setboard", "setboard garbage", "setboard 8/8/8/8/8/8/8/8 w - - 0 1",
                             "setboard 4k3/8/8/8/8/8/8/R3K3 x - - 0 1", "setboard kk6/8/8/8/8/8/8/K7 w - - 0 1",
                             "setboard 4k3/8/8/8/8/8/8/R3K3/8 w - - 0 1"})
-        EXPECT_EQ(Ask(bad), "tellusererror Illegal FEN position.\n") << bad;
+        EXPECT_EQ(Ask(bad).rfind("tellusererror Illegal FEN position.\n# Illegal FEN: ", 0), 0u) << bad;
     EXPECT_EQ(Board(), rookBoard);
     // Castling with the rook set up.
     EXPECT_EQ(Ask("O-O-O"), "");
@@ -262,8 +262,8 @@ TEST_F(XBoardTest, PerftCountsAndRefusesBadDepths) {
     EXPECT_EQ(Ask("perft"), "Usage: perft <depth>\n");
     EXPECT_EQ(Ask("perft abc"), "Usage: perft <depth>\n");
     EXPECT_EQ(Ask("perft 21"), "Error (perft depth above 20): 21\n");
-    EXPECT_EQ(Ask("perft 99999999999999"), "Error (perft depth above 20): 4294967295\n");
-    EXPECT_EQ(Ask("perft -1"), "Error (perft depth above 20): 4294967295\n");
+    EXPECT_EQ(Ask("perft 99999999999999"), "Error (perft depth above 20): 99999999999999\n");
+    EXPECT_EQ(Ask("perft -1"), "Usage: perft <depth>\n");
 }
 
 // ---- The engine's own moves
