@@ -1,24 +1,39 @@
-# Thin wrapper around CMake: `make run` builds and starts the engine, `make test` runs the suite.
+# Thin wrapper around CMake: `make run` builds the engine and starts it, `make test` builds
+# everything and runs the suite.
+# Builds show a summary line and every warning and error, not make's progress chatter.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test bench clean
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+# Builds the given targets (all when none) through the summary filter.
+BUILD_TARGETS = ( cmake --build $(BUILD) -j $(JOBS) $(if $(1),--target $(1)) -- --no-print-directory 2>&1; \
+                  echo "@@status $$?" ) | awk -v dir=$(BUILD) -f cmake/build-summary.awk
+
+.PHONY: all build configure run test bench clean
 
 all: build
 
-build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
-	cmake --build $(BUILD) -j $(JOBS)
+configure:
+	@$(CONFIGURE)
+
+build: configure
+	@$(call BUILD_TARGETS)
 
 # The engine runs from the build directory, where its default book is made.
-run: build
-	cd $(BUILD) && ./tolvane
+run: configure
+	@$(call BUILD_TARGETS,tolvane book)
+	@cd $(BUILD) && ./tolvane
 
-test: build
+test: configure
+	@grep -q '^TOLVANE_TESTS:INTERNAL=ON' $(BUILD)/CMakeCache.txt || { \
+	  echo "make test needs GoogleTest, which was not found: install it (e.g. apt-get install libgtest-dev)" \
+	       "and run make test again." >&2; exit 1; }
+	@$(call BUILD_TARGETS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-bench: build
+bench: configure
+	@$(call BUILD_TARGETS,perft_bench)
 	./$(BUILD)/bench/perft_bench
 
 clean:
