@@ -1,16 +1,18 @@
 # Thin wrapper around CMake: `make run` builds the engine and starts it, `make test` builds
-# everything and runs the suite.
+# everything and runs the suite, `make install` installs the program, its book and man page.
 # Builds show a summary line and every warning and error, not make's progress chatter.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
+DESTDIR ?=
 
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
 # Builds the given targets (all when none) through the summary filter.
 BUILD_TARGETS = ( cmake --build $(BUILD) -j $(JOBS) $(if $(1),--target $(1)) -- --no-print-directory 2>&1; \
                   echo "@@status $$?" ) | awk -v dir=$(BUILD) -f cmake/build-summary.awk
 
-.PHONY: all build configure run test bench clean
+.PHONY: all build configure run test bench install clean
 
 all: build
 
@@ -35,6 +37,12 @@ test: configure
 bench: configure
 	@$(call BUILD_TARGETS,perft_bench)
 	./$(BUILD)/bench/perft_bench
+
+# PREFIX is compiled in: the installed engine finds its book under PREFIX/share/tolvane.
+install:
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS) >/dev/null
+	@$(call BUILD_TARGETS,tolvane book)
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -4,11 +4,17 @@
 
 #include "frontend/tolvane.h"
 
+// The installed data directory (the book, and optionally tolvane.ini); the
+// build names it from the install prefix.
+#ifndef TOLVANE_DATA_DIR
+#define TOLVANE_DATA_DIR ""
+#endif
+
 int main(int argc, char** argv) {
     setvbuf(stdin, nullptr, _IONBF, 0);
     setvbuf(stdout, nullptr, _IONBF, 0);
     initFrontEndState();
     auto engine = std::make_unique<Engine>();
-    startUp(*engine, argc, argv);
+    startUp(*engine, argc, argv, TOLVANE_DATA_DIR);
     mainLoop(*engine);
 }

@@ -39,11 +39,12 @@ static void sizePawnTable(Engine& engine, uint32_t mb) {
                tableMegabytes(engine.NumPawnTableEntries()));
 }
 
-void startUp(Engine& engine, int argc, char** argv) {
+void startUp(Engine& engine, int argc, char** argv, const char* dataDir) {
     engine.SetXBoardMode(false);
     engine.SetCallbackFunction(callback, nullptr);
 
-    bool configLoaded = readConfigFile(config);
+    const std::string configFile = findDataFile(CONFIG_FILE_NAME, dataDir);
+    bool configLoaded = readConfigFile(config, configFile.c_str());
     // -hash=64, /hash=64, --hash=64 and hash=64 all mean the same.
     for (int i = 1; i < argc; i++) {
         const char* text = argv[i];
@@ -61,15 +62,16 @@ void startUp(Engine& engine, int argc, char** argv) {
     }
 
     output("# Tolvane %s   %s\n", TOLVANE_VERSION, TOLVANE_ORIGIN);
-    output("# Configuration file (%s) was %s.\n", CONFIG_FILE_NAME, configLoaded ? "loaded" : "not loaded");
+    output("# Configuration file (%s) was %s.\n", configFile.c_str(), configLoaded ? "loaded" : "not loaded");
     output("# Log file (%s): %s.\n", config.logfile.c_str(), isLogging() ? "on" : "off");
     output("# Futility pruning: %s.\n", config.pruning ? "on" : "off");
     output("# Main hash table size: %3u MB = %8u entries.\n", tableMegabytes(engine.NumHashTableEntries()),
            engine.NumHashTableEntries());
     output("# Pawn hash table size: %3u MB = %8u entries.\n", tableMegabytes(engine.NumPawnTableEntries()),
            engine.NumPawnTableEntries());
-    uint32_t positions = readBook(config.bookfile.c_str());
-    output("# Opening book (%s): %u positions.\n", config.bookfile.c_str(), positions);
+    const std::string bookFile = findDataFile(config.bookfile, dataDir);
+    uint32_t positions = readBook(bookFile.c_str());
+    output("# Opening book (%s): %u positions.\n", bookFile.c_str(), positions);
 }
 
 bool adjudicate(Engine& engine) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "board/movelist.h"
 #include "board/position.h"
@@ -43,8 +44,9 @@ void initFrontEndState();
 
 // ---- Start-up and main loop (mainloop.cpp)
 // Applies the configuration file and command line, sizes the tables, opens
-// the log, prints the banner and loads the book.
-void startUp(Engine& engine, int argc, char** argv);
+// the log, prints the banner and loads the book. The configuration file and
+// the book are looked for in the working directory, then in dataDir.
+void startUp(Engine& engine, int argc, char** argv, const char* dataDir = "");
 // Runs for ever; the program ends through "quit" or the end of input.
 [[noreturn]] void mainLoop(Engine& engine);
 // Adjudicates the game when the engine is to move: prints the result line
@@ -62,6 +64,12 @@ bool executeCommand(Engine& engine);
 // ---- Time control (timecontrol.cpp)
 // Turns the clock state into the engine's three search-time limits.
 void setSearchTime(Engine& engine);
+
+// ---- Data files (datafiles.cpp)
+// The name itself when a file of that name is in the working directory (or
+// when the name is absolute), else the file in dataDir when it is there,
+// else the name again.
+std::string findDataFile(const std::string& name, const char* dataDir);
 
 // ---- Configuration (configfile.cpp)
 // Reads "tolvane.ini" into the record; false when there is no such file.

@@ -78,6 +78,9 @@ public:
         return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     }
 
+    // The program to run instead of the tests' own build of tolvane.
+    void SetProgram(const std::string& path) { program = path; }
+
     // Starts the program in its directory with the given parameters; a
     // memory limit (bytes of address space, 0 for none) makes large
     // allocations fail quickly.
@@ -98,7 +101,7 @@ public:
             std::vector<char*> argv{const_cast<char*>("tolvane")};
             for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
-            execv(TOLVANE_BINARY, argv.data());
+            execv(program.c_str(), argv.data());
             _exit(127);
         }
         close(toChild[0]);
@@ -275,6 +278,7 @@ private:
     }
 
     std::string dir;
+    std::string program = TOLVANE_BINARY;
     pid_t pid = -1;
     int in = -1;
     int out = -1;
