@@ -67,6 +67,12 @@ static_assert(sizeof(PawnTableEntry) == 16, "PawnTableEntry must be 16 bytes");
 
 class Engine;
 typedef bool (*callbackFunctionT)(Engine* engine, void* data);
+// Receives the search's root lines in place of the thinking lines, for a
+// front end that reports them in its own form: the depth, the score with
+// its kind (SCORE_EXACT, SCORE_LOWER or SCORE_UPPER), the line's rank among
+// several best lines (1 for the best) and the line itself (from ply 0).
+typedef void (*reportFunctionT)(Engine* engine, int32_t depth, int32_t score, int kind, uint32_t rank,
+                                const PVLine& line);
 
 class Engine {
 public:
@@ -104,6 +110,26 @@ public:
         callbackData = data;
     }
     const PVLine* GetPV() const { return &pv[0]; }
+
+    // ---- Additions for front ends that set limits of their own (UCI).
+    // None of them is set by default, and then the search runs as ever.
+    void SetReportFunction(reportFunctionT fn) { reportFunction = fn; }
+    // Stops the search once it has visited this many nodes (0: no limit).
+    void SetNodeLimit(uint32_t nodes) { nodeLimit = nodes; }
+    // Ends the search at the first iteration that finds a mate in this many
+    // moves or fewer (0: no limit).
+    void SetMateLimit(uint32_t moves) { mateLimit = moves; }
+    // Searches the best `lines` root moves each to an exact score, one line
+    // apiece (multipv.cpp); the list comes back best first and pv[0] holds
+    // the best line. With one line it is Think.
+    int32_t ThinkMultiPV(MoveList* list, uint32_t lines);
+    // Per mille of the transposition table filled by the current game state.
+    uint32_t HashFull() const;
+    // Empties the transposition and pawn tables.
+    void ClearHashTables();
+    // Hands a root line to the report function with its kind read from the
+    // root window; called from PrintPV when a report function is set.
+    void ReportRootLine(int32_t depth, int32_t score, const char* label);
 
     // ---- Draw tests
     bool NoMatingMaterial() const;
@@ -182,4 +208,12 @@ public:
     void* callbackData;
     std::vector<SimpleMove> gameMoves;  // the moves played, oldest first
     uint32_t numGameMoves;              // gameMoves.size()
+
+    // Front-end additions (see SetReportFunction and below).
+    reportFunctionT reportFunction = nullptr;
+    uint32_t nodeLimit = 0;
+    uint32_t mateLimit = 0;
+    // The window of the last root search, which tells bounds from exact scores.
+    int32_t rootAlpha = -INFINITE_SCORE;
+    int32_t rootBeta = INFINITE_SCORE;
 };

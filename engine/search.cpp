@@ -131,6 +131,7 @@ int32_t Engine::Think(MoveList* list) {
         prev = v;
         PrintPV(d, v, ">>>");
         if (d >= EARLY_STOP_DEPTH && v > MATE_THRESHOLD) return v;
+        if (mateLimit != 0 && v > MATE_THRESHOLD && (MATE_SCORE - v + 1) / 2 <= int32_t(mateLimit)) return v;
 
         // The best move stays first; the others follow by subtree size.
         list->Get(0).Score = BEST_ROOT_SCORE;
@@ -153,6 +154,8 @@ int32_t Engine::Think(MoveList* list) {
 // iteration; a new best move goes to the front of the list.
 int32_t Engine::SearchRoot(int32_t depth, int32_t alpha, int32_t beta, MoveList& list) {
     if (list.Size() == 0) return searchPos.IsKingInCheck() ? -MATE_SCORE : 0;
+    rootAlpha = alpha;
+    rootBeta = beta;
 
     int32_t best = -INFINITE_SCORE;
     const bool onlyMove = list.Size() == 1;
@@ -192,6 +195,7 @@ int32_t Engine::SearchRoot(int32_t depth, int32_t alpha, int32_t beta, MoveList&
 // arrived meanwhile) are consulted only once per 1024 nodes.
 bool Engine::OutOfTime() {
     if (isOutOfTime) return true;
+    if (nodeLimit != 0 && nodeCount >= nodeLimit) return isOutOfTime = true;
     if (nodeCount % TIME_CHECK_INTERVAL != 0) return false;
     const int32_t elapsed = startTime.MilliSecs();
     const int32_t limit = easyMove ? minSearchTime : hardMove ? maxSearchTime : searchTime;
@@ -221,6 +225,7 @@ void Engine::UpdatePV(const SimpleMove& m) {
 // search position (which is the root whenever this is called) and taken
 // back afterwards. A move the position does not allow ends the line.
 void Engine::PrintPV(int32_t depth, int32_t score, const char* label) {
+    if (reportFunction != nullptr) return ReportRootLine(depth, score, label);
     if (!postMode) return;
     const uint32_t elapsed = uint32_t(startTime.MilliSecs());
     if (xboardMode) {

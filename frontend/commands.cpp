@@ -8,6 +8,7 @@
 #include "frontend/book.h"
 #include "frontend/misc.h"
 #include "frontend/tolvane.h"
+#include "frontend/uci.h"
 
 namespace {
 
@@ -447,6 +448,13 @@ bool executeCommand(Engine& engine) {
     memcpy(word, start, wordLength);
     word[wordLength] = '\0';
     Command cmd{line, space != nullptr ? space + 1 : ""};
+
+    // A first command "uci" makes the rest of the run a UCI session.
+    static bool firstCommand = true;
+    if (firstCommand && searchState == SEARCH_IDLE) {
+        firstCommand = false;
+        if (isUciCommand(word)) uciMain(engine);
+    }
 
     handlerT handler = searchState == SEARCH_PONDERING ? findHandler(PONDER_TABLE, word, ponderHitTest)
                                                        : findHandler(MAIN_TABLE, word, cmdMove);

@@ -19,37 +19,46 @@ static int32_t clampLimit(int64_t ms) {
     return int32_t(std::clamp<int64_t>(ms, MIN_SEARCH_MS, INT32_MAX));
 }
 
-// Budgets the move: the fixed time less a margin in "st" mode, an equal share of the time
+// Budgets the move: the fixed time less a margin in fixed-time mode, an equal share of the time
 // left in a classical control (keeping a reserve), the increment plus a
 // thirtieth of the clock in increment play, a thirtieth in sudden death.
 // The normal limit may shrink to a quarter on an easy move and grow to four
 // times on a hard one, never to within a tenth of a second of the flag.
 // The arithmetic is 64-bit so that absurd clock values cannot overflow;
 // every value a real clock sends gives the same result as 32-bit.
-void setSearchTime(Engine& engine) {
-    int64_t ms = int64_t(ownClock) * 10;
+SearchLimits budgetSearchTime(int64_t ms, uint32_t movesToGo, int64_t incrementMs, bool fixed) {
     int64_t a;
-    if (fixedTime) {
+    if (fixed) {
         a = ms >= 2 * FIXED_TIME_MARGIN_MS ? ms - FIXED_TIME_MARGIN_MS : ms / 2;
-    } else if (movesPerControl != 0) {
-        uint32_t played = engine.GetPosition()->PlyNumber / 2u;
-        int64_t k = int64_t(movesPerControl - played % movesPerControl);
+    } else if (movesToGo != 0) {
         int64_t usable = ms < 4000 ? ms / 2 : ms < 20000 ? ms - 2000 : ms - 5000;
-        a = usable / k;
-    } else if (incrementSeconds != 0) {
+        a = usable / int64_t(movesToGo);
+    } else if (incrementMs != 0) {
         int64_t r = ms - 500;
         if (r <= 100) r = 100;
-        int64_t inc = int64_t(incrementSeconds) * 1000;
-        a = r > inc ? inc + r / 30 : (r * 8) / 10;
+        a = r > incrementMs ? incrementMs + r / 30 : (r * 8) / 10;
     } else {
         a = ms / 30;
     }
     int64_t minimum = a, maximum = a;
-    if (!fixedTime) {
+    if (!fixed) {
         minimum = a / 4;
         maximum = ms < 4 * a + 100 ? ms - 100 : 4 * a;
     }
-    engine.searchTime = clampLimit(a);
-    engine.minSearchTime = clampLimit(minimum);
-    engine.maxSearchTime = clampLimit(maximum);
+    return {clampLimit(a), clampLimit(minimum), clampLimit(maximum)};
+}
+
+// The xboard clock: in a classical control the moves still to play follow
+// from the number of full moves played.
+void setSearchTime(Engine& engine) {
+    uint32_t movesToGo = 0;
+    if (!fixedTime && movesPerControl != 0) {
+        uint32_t played = engine.GetPosition()->PlyNumber / 2u;
+        movesToGo = movesPerControl - played % movesPerControl;
+    }
+    const SearchLimits limits =
+        budgetSearchTime(int64_t(ownClock) * 10, movesToGo, int64_t(incrementSeconds) * 1000, fixedTime);
+    engine.searchTime = limits.normal;
+    engine.minSearchTime = limits.minimum;
+    engine.maxSearchTime = limits.maximum;
 }

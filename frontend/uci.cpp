@@ -1,0 +1,700 @@
+// The UCI protocol. The front end speaks it for the whole run once the
+// first command is "uci". The GUI owns the game: it sends the position
+// before every search and adjudicates the result, so this mode keeps no
+// clock state, never resigns, offers draws or prints results, and answers
+// each "go" with exactly one "bestmove".
+//
+// The program stays single-threaded: while the engine searches, the
+// search's input poll reads the lines that arrive. "isready", "stop",
+// "ponderhit", "debug" and "quit" are handled on the spot; a line that
+// would change the game or the settings waits until the search is over. A
+// search with limits of its own runs to its end meanwhile (so a script may
+// send its commands all at once); an infinite or pondering search, which
+// only "stop" would end, ends at such a line, as if "stop" had come first.
+#include "frontend/uci.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/book.h"
+#include "frontend/misc.h"
+#include "frontend/tolvane.h"
+
+namespace {
+
+// A search without a clock: as long as pondering's (about twelve days).
+constexpr int32_t UNLIMITED_MS = 1073741824;
+// The longest input line kept; the rest of a longer line is dropped and the
+// line refused. A whole game of a thousand moves takes some 5 KB.
+constexpr size_t MAX_LINE_LENGTH = 1 << 20;
+// The room the line buffers get at the start, so that the lines read during
+// a search need no allocation.
+constexpr size_t LINE_RESERVE = 16384;
+
+constexpr uint32_t MAX_MULTI_PV = 8;
+constexpr uint32_t MAX_HASH_MB = 65536;
+constexpr uint32_t MAX_PAWN_HASH_MB = 1024;
+
+// ---- State of the UCI session
+
+// One "go" command.
+struct GoCommand {
+    int64_t time[2] = {-1, -1};  // wtime, btime (ms); -1: not given
+    int64_t increment[2] = {0, 0};
+    uint32_t movesToGo = 0;
+    int64_t moveTime = -1;
+    uint32_t depth = 0;
+    uint32_t nodes = 0;
+    uint32_t mate = 0;
+    bool infinite = false;
+    bool ponder = false;
+    bool restricted = false;  // searchmoves given: only `searchMoves` are searched
+    MoveList searchMoves;
+};
+
+struct Session {
+    // Options.
+    bool debug = false;
+    bool ponderOption = false;
+    bool ownBook = true;
+    bool analyseMode = false;
+    uint32_t multiPV = 1;
+    // The running search.
+    GoCommand go;
+    bool pondering = false;      // "go ponder" and no "ponderhit" yet
+    bool infinite = false;       // "go infinite"
+    bool stopRequested = false;  // "stop" arrived
+    bool inputEnded = false;     // standard input is at its end
+    // Lines that arrived during a search and run after it, oldest first.
+    std::deque<std::string> held;
+    std::string line;
+    // The last info line sent, which tells a repeated line from a new one.
+    std::string lastInfo;
+};
+
+Session session;
+
+// ---- Text
+
+bool isBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; }
+
+// The words of a line; UCI allows any white space between them.
+std::vector<std::string_view> splitWords(const std::string& line) {
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && isBlank(line[i])) i++;
+        size_t start = i;
+        while (i < line.size() && !isBlank(line[i])) i++;
+        if (i > start) words.emplace_back(line.data() + start, i - start);
+    }
+    return words;
+}
+
+std::string_view firstWord(const std::string& line) {
+    size_t i = 0;
+    while (i < line.size() && isBlank(line[i])) i++;
+    size_t start = i;
+    while (i < line.size() && !isBlank(line[i])) i++;
+    return std::string_view(line.data() + start, i - start);
+}
+
+bool caseEqual(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); i++)
+        if (tolower((unsigned char)a[i]) != tolower((unsigned char)b[i])) return false;
+    return true;
+}
+
+// A whole word read as a decimal integer (optional sign).
+bool readNumber(std::string_view word, int64_t& value) {
+    if (word.empty() || word.size() > 19) return false;
+    std::string text(word);
+    char* end = nullptr;
+    errno = 0;
+    long long v = strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || end == text.c_str() || *end != '\0') return false;
+    value = v;
+    return true;
+}
+
+// A move in coordinates: e2e4, e1g1 for castling, e7e8q for a promotion.
+void writeMove(const SimpleMove& m, char* text) {
+    text[0] = char('a' + square_Fyle(m.From));
+    text[1] = char('1' + square_Rank(m.From));
+    text[2] = char('a' + square_Fyle(m.To));
+    text[3] = char('1' + square_Rank(m.To));
+    text[4] = m.Promotion >= QUEEN && m.Promotion <= KNIGHT ? "  qrbn"[m.Promotion] : '\0';
+    text[5] = '\0';
+}
+
+// Reads a coordinate move of the side to move; false when the word is none
+// or not legal there.
+bool readMove(Position& pos, std::string_view word, SimpleMove& m) {
+    if (word.size() < 4 || word.size() > 5) return false;
+    char text[6] = {};
+    word.copy(text, word.size());
+    return pos.ReadCoordMove(m, text) == OK;
+}
+
+// ---- Input
+
+// Reads one line without its line end and trailing white space (a carriage
+// return included); false at the end of input. The log records it as the
+// xboard mode's reader does.
+bool readLine(std::string& line) {
+    line.clear();
+    bool any = false, tooLong = false;
+    int ch;
+    while ((ch = getc(stdin)) != EOF) {
+        any = true;
+        if (ch == '\n') break;
+        if (line.size() < MAX_LINE_LENGTH) line.push_back(char(ch));
+        else tooLong = true;
+    }
+    if (!any) return false;
+    while (!line.empty() && isBlank(line.back())) line.pop_back();
+    if (logFile != nullptr) fprintf(logFile, "tolvane> %s\n", line.c_str());
+    if (tooLong) {
+        output("info string input line longer than %zu characters ignored\n", MAX_LINE_LENGTH);
+        line.clear();
+    }
+    return true;
+}
+
+// ---- Identification and options
+
+void sendId() {
+    output("id name Tolvane %s\n", TOLVANE_VERSION);
+    output("id author the Tolvane developers\n");
+    output("option name Hash type spin default %u min 0 max %u\n", std::min(config.hash, MAX_HASH_MB), MAX_HASH_MB);
+    output("option name Clear Hash type button\n");
+    output("option name Ponder type check default %s\n", session.ponderOption ? "true" : "false");
+    output("option name OwnBook type check default %s\n", session.ownBook ? "true" : "false");
+    output("option name BookFile type string default %s\n",
+           config.bookfile.empty() ? "<empty>" : config.bookfile.c_str());
+    output("option name PawnHash type spin default %u min 0 max %u\n", std::min(config.pawnhash, MAX_PAWN_HASH_MB),
+           MAX_PAWN_HASH_MB);
+    output("option name Futility Pruning type check default %s\n", config.pruning ? "true" : "false");
+    output("option name IID type check default %s\n", config.useIID ? "true" : "false");
+    output("option name MultiPV type spin default %u min 1 max %u\n", session.multiPV, MAX_MULTI_PV);
+    output("option name UCI_AnalyseMode type check default %s\n", session.analyseMode ? "true" : "false");
+    // Threads joins the list once the search runs on several cores.
+    output("uciok\n");
+}
+
+bool readBoolean(const std::string& value, bool& on) {
+    if (caseEqual(value, "true")) on = true;
+    else if (caseEqual(value, "false")) on = false;
+    else return false;
+    return true;
+}
+
+bool readSpin(const std::string& value, uint32_t min, uint32_t max, uint32_t& result) {
+    int64_t v;
+    if (!readNumber(value, v) || v < int64_t(min) || v > int64_t(max)) return false;
+    result = uint32_t(v);
+    return true;
+}
+
+// Sizes the main table; when the memory cannot be had, the engine takes a
+// smaller table and the GUI is told.
+void setHash(Engine& engine, uint32_t mb) {
+    engine.SetHashTableKilobytes(mb * 1024);
+    config.hash = mb;
+    const uint64_t wanted = Engine::HashEntriesForKilobytes(mb * 1024);
+    if (engine.NumHashTableEntries() < wanted)
+        output("info string hash table of %u MB could not be allocated; %u MB in use\n", mb,
+               unsigned(uint64_t(engine.NumHashTableEntries()) * sizeof(HashEntry) >> 20));
+}
+
+void setPawnHash(Engine& engine, uint32_t mb) {
+    engine.SetPawnTableKilobytes(mb * 1024);
+    config.pawnhash = mb;
+    if (mb > 0 && engine.NumPawnTableEntries() == 0)
+        output("info string pawn hash table of %u MB could not be allocated; none in use\n", mb);
+}
+
+// "setoption name NAME [value VALUE]": the name may hold spaces and is
+// matched ignoring case; the value is the rest of the line.
+void cmdSetOption(Engine& engine, const std::string& line, const std::vector<std::string_view>& words) {
+    if (words.size() < 3 || words[1] != "name") {
+        output("info string setoption: expected 'setoption name NAME [value VALUE]'\n");
+        return;
+    }
+    size_t valueAt = 2;
+    while (valueAt < words.size() && words[valueAt] != "value") valueAt++;
+    if (valueAt == 2) {
+        output("info string setoption: no option name\n");
+        return;
+    }
+    // Runs of white space inside the name count as one space.
+    std::string name;
+    for (size_t i = 2; i < valueAt; i++) {
+        if (!name.empty()) name += ' ';
+        name += words[i];
+    }
+    const bool hasValue = valueAt < words.size();
+    std::string value;
+    if (hasValue && valueAt + 1 < words.size()) {
+        const char* from = words[valueAt + 1].data();
+        value.assign(from, size_t(line.data() + line.size() - from));
+    }
+
+    auto bad = [&](const char* expected) {
+        output("info string setoption: bad value '%s' for %s (%s)\n", value.c_str(), name.c_str(), expected);
+    };
+    bool on;
+    uint32_t n;
+    if (caseEqual(name, "Hash")) {
+        if (!readSpin(value, 0, MAX_HASH_MB, n)) return bad("0 to 65536 MB");
+        setHash(engine, n);
+    } else if (caseEqual(name, "Clear Hash")) {
+        engine.ClearHashTables();
+    } else if (caseEqual(name, "Ponder")) {
+        if (!readBoolean(value, on)) return bad("true or false");
+        session.ponderOption = on;
+    } else if (caseEqual(name, "OwnBook")) {
+        if (!readBoolean(value, on)) return bad("true or false");
+        session.ownBook = on;
+    } else if (caseEqual(name, "BookFile")) {
+        if (value == "<empty>") value.clear();
+        config.bookfile = value;
+        const uint32_t positions = readBook(value.c_str());
+        output("info string opening book (%s): %u positions\n", value.c_str(), positions);
+    } else if (caseEqual(name, "PawnHash")) {
+        if (!readSpin(value, 0, MAX_PAWN_HASH_MB, n)) return bad("0 to 1024 MB");
+        setPawnHash(engine, n);
+    } else if (caseEqual(name, "Futility Pruning")) {
+        if (!readBoolean(value, on)) return bad("true or false");
+        config.pruning = on;
+        engine.SetPruning(on);
+    } else if (caseEqual(name, "IID")) {
+        if (!readBoolean(value, on)) return bad("true or false");
+        config.useIID = on;
+    } else if (caseEqual(name, "MultiPV")) {
+        if (!readSpin(value, 1, MAX_MULTI_PV, n)) return bad("1 to 8");
+        session.multiPV = n;
+    } else if (caseEqual(name, "UCI_AnalyseMode")) {
+        if (!readBoolean(value, on)) return bad("true or false");
+        session.analyseMode = on;
+    } else {
+        output("info string setoption: unknown option '%s'\n", name.c_str());
+    }
+}
+
+// ---- Position
+
+// "position startpos|fen FEN [moves M ...]": the whole command is checked on
+// a scratch position first, so that a bad FEN or move leaves the game as it
+// was.
+void cmdPosition(Engine& engine, const std::vector<std::string_view>& words) {
+    Position start;
+    size_t i = 2;
+    if (words.size() >= 2 && words[1] == "startpos") {
+        start.StdStart();
+    } else if (words.size() >= 2 && words[1] == "fen") {
+        std::string fen;
+        for (; i < words.size() && words[i] != "moves"; i++) {
+            if (!fen.empty()) fen += ' ';
+            fen += words[i];
+        }
+        if (start.ReadFromFEN(fen.c_str()) != OK) {
+            output("info string illegal FEN, position unchanged: %s\n", fen.c_str());
+            return;
+        }
+    } else {
+        output("info string position: expected 'startpos' or 'fen', position unchanged\n");
+        return;
+    }
+    while (i < words.size() && words[i] != "moves") i++;  // unknown words are skipped
+
+    std::vector<SimpleMove> moves;
+    Position work;
+    work.CopyFrom(start);
+    for (i++; i < words.size(); i++) {
+        SimpleMove m;
+        if (!readMove(work, words[i], m)) {
+            output("info string illegal move %.*s, position unchanged\n", int(words[i].size()), words[i].data());
+            return;
+        }
+        work.DoSimpleMove(m);
+        moves.push_back(m);
+    }
+    engine.SetPosition(&start);
+    for (const SimpleMove& m : moves) engine.PlayMove(m);
+}
+
+// ---- Search output
+
+// A score as UCI shows it: centipawns, or the moves to a mate, negative
+// when the engine is mated.
+int scoreText(int32_t score, char* text, size_t size) {
+    if (score > MATE_THRESHOLD) return snprintf(text, size, "mate %d", (MATE_SCORE - score + 1) / 2);
+    if (score < -MATE_THRESHOLD) return snprintf(text, size, "mate %d", -((MATE_SCORE + score + 1) / 2));
+    return snprintf(text, size, "cp %d", score);
+}
+
+// The report function: one info line per root line of the search. A line
+// that repeats the last one but for time and nodes (an iteration's result
+// after its best move was reported) is left out.
+void reportLine(Engine* engine, int32_t depth, int32_t score, int kind, uint32_t rank, const PVLine& line) {
+    char head[96];
+    int n = snprintf(head, sizeof head, "info depth %d", depth);
+    if (session.multiPV > 1) n += snprintf(head + n, sizeof head - size_t(n), " multipv %u", rank);
+    n += snprintf(head + n, sizeof head - size_t(n), " score ");
+    n += scoreText(score, head + n, sizeof head - size_t(n));
+    if (kind == SCORE_LOWER) snprintf(head + n, sizeof head - size_t(n), " lowerbound");
+    if (kind == SCORE_UPPER) snprintf(head + n, sizeof head - size_t(n), " upperbound");
+
+    // The line played out on the root position, up to a move it does not allow.
+    char pvText[MAX_PLY * 6 + 1];
+    size_t length = 0;
+    Position& pos = engine->searchPos;
+    SimpleMove played[MAX_PLY];
+    uint32_t numPlayed = 0;
+    for (uint32_t i = 0; i < line.length && i < MAX_PLY; i++) {
+        SimpleMove m = line.moves[i];
+        if (!pos.IsLegalMove(m)) break;
+        pvText[length++] = ' ';
+        writeMove(m, pvText + length);
+        length += strlen(pvText + length);
+        pos.DoSimpleMove(m);
+        played[numPlayed++] = m;
+    }
+    pvText[length] = '\0';
+    while (numPlayed > 0) pos.UndoSimpleMove(played[--numPlayed]);
+
+    // Compared without allocating: the lines fit the reserved room.
+    const size_t headLength = strlen(head);
+    if (session.lastInfo.size() == headLength + length &&
+        session.lastInfo.compare(0, headLength, head) == 0 &&
+        session.lastInfo.compare(headLength, length, pvText) == 0)
+        return;
+    session.lastInfo.assign(head);
+    session.lastInfo.append(pvText);
+
+    const int32_t ms = std::max(engine->startTime.MilliSecs(), 0);
+    const uint64_t nodes = engine->nodeCount;
+    output("%s time %d nodes %llu nps %llu hashfull %u pv%s\n", head, ms, (unsigned long long)nodes,
+           (unsigned long long)(nodes * 1000 / uint64_t(std::max(ms, 1))), engine->HashFull(), pvText);
+}
+
+// The totals of the search just ended.
+void reportTotals(Engine& engine) {
+    const int32_t ms = std::max(engine.startTime.MilliSecs(), 0);
+    const uint64_t nodes = engine.nodeCount;
+    output("info time %d nodes %llu nps %llu hashfull %u\n", ms, (unsigned long long)nodes,
+           (unsigned long long)(nodes * 1000 / uint64_t(std::max(ms, 1))), engine.HashFull());
+}
+
+// The reply the engine expects to its move: the principal variation's
+// second move, else the hash move of the position after it, else a book
+// move there. False when there is none.
+bool expectedReply(Engine& engine, const SimpleMove& best, SimpleMove& reply) {
+    Position& pos = engine.searchPos;
+    SimpleMove move = best;
+    pos.DoSimpleMove(move);
+    bool found = false;
+    const PVLine* pv = engine.GetPV();
+    if (pv->length >= 2 && pv->moves[0].SameMove(best)) {
+        reply = pv->moves[1];
+        found = pos.IsLegalMove(reply);
+    }
+    if (!found) {
+        int32_t score;
+        bool single;
+        engine.ProbeHash(0, &score, &reply, &single);
+        found = reply.From != NO_SQUARE && pos.IsLegalMove(reply);
+    }
+    if (!found) {
+        MoveList replies;
+        pos.GenerateMoves(&replies);
+        const int32_t index = lookupBook(pos, replies);
+        if (index >= 0) {
+            reply = replies.Get(uint32_t(index));
+            found = true;
+        }
+    }
+    pos.UndoSimpleMove(move);
+    return found;
+}
+
+void sendBestMove(Engine& engine, const SimpleMove& best) {
+    char text[6], ponderText[6];
+    writeMove(best, text);
+    SimpleMove reply;
+    if (expectedReply(engine, best, reply)) {
+        writeMove(reply, ponderText);
+        output("bestmove %s ponder %s\n", text, ponderText);
+    } else {
+        output("bestmove %s\n", text);
+    }
+}
+
+// ---- Time
+
+// The limits of the search from the "go" command: a fixed time per move,
+// or the mover's clock budgeted as the xboard clock is; without either, or
+// with "infinite", the search runs until its other limits or "stop".
+void setLimits(Engine& engine, const GoCommand& go) {
+    const colorT side = engine.gamePos.GetToMove();
+    SearchLimits limits = {UNLIMITED_MS, UNLIMITED_MS, UNLIMITED_MS};
+    if (go.infinite) {
+    } else if (go.moveTime >= 0) {
+        limits = budgetSearchTime(go.moveTime, 0, 0, true);
+    } else if (go.time[side] >= 0) {
+        limits = budgetSearchTime(go.time[side], go.movesToGo, std::max<int64_t>(go.increment[side], 0), false);
+    }
+    engine.searchTime = limits.normal;
+    engine.minSearchTime = limits.minimum;
+    engine.maxSearchTime = limits.maximum;
+    if (session.debug)
+        output("info string search time %d ms (shortest %d, longest %d)\n", limits.normal, limits.minimum,
+               limits.maximum);
+}
+
+// ---- Lines during a search
+
+// Handles a line that arrived while the engine searches (or waits for
+// "stop" after an infinite or pondering search). True when the search must
+// end: "stop", or a line that runs after it.
+bool handleDuringSearch(Engine& engine, const std::string& line) {
+    const std::string_view word = firstWord(line);
+    if (word.empty() || word == "register") return false;
+    if (word == "isready") {
+        output("readyok\n");
+        return false;
+    }
+    if (word == "stop") {
+        session.stopRequested = true;
+        return true;
+    }
+    if (word == "ponderhit") {
+        if (session.pondering) {
+            // The clock runs from now, and the search's clock has been
+            // running since pondering began: the time spent counts.
+            session.pondering = false;
+            setLimits(engine, session.go);
+        }
+        return false;
+    }
+    if (word == "quit") quitProgram();
+    if (word == "uci") {
+        sendId();
+        return false;
+    }
+    if (word == "debug") {
+        const std::vector<std::string_view> words = splitWords(line);
+        if (words.size() >= 2 && words[1] == "on") session.debug = true;
+        if (words.size() >= 2 && words[1] == "off") session.debug = false;
+        return false;
+    }
+    if (word == "position" || word == "go" || word == "setoption" || word == "ucinewgame") {
+        session.held.push_back(line);
+        return session.pondering || session.infinite;
+    }
+    if (session.debug) output("info string unknown command: %s\n", line.c_str());
+    return false;
+}
+
+// The search's input poll.
+bool uciCallback(Engine* engine, void* /*data*/) {
+    if (session.inputEnded || !inputReady()) return false;
+    if (!readLine(session.line)) {
+        // Nobody will send "stop": an open-ended search ends now, one with
+        // limits of its own finishes and gives its move.
+        session.inputEnded = true;
+        return session.pondering || session.infinite;
+    }
+    return handleDuringSearch(*engine, session.line);
+}
+
+// "go infinite" and "go ponder" give their move only after "stop" (or the
+// ponder hit), even when the search ends by itself.
+void waitForStop(Engine& engine) {
+    while ((session.pondering || session.infinite) && !session.stopRequested && !session.inputEnded &&
+           session.held.empty()) {
+        if (!readLine(session.line)) {
+            session.inputEnded = true;
+            break;
+        }
+        if (handleDuringSearch(engine, session.line)) break;
+    }
+}
+
+// ---- go
+
+bool isGoKeyword(std::string_view w) {
+    return w == "wtime" || w == "btime" || w == "winc" || w == "binc" || w == "movestogo" || w == "movetime" ||
+           w == "depth" || w == "nodes" || w == "mate" || w == "infinite" || w == "ponder" || w == "searchmoves";
+}
+
+void parseGo(Engine& engine, const std::vector<std::string_view>& words, GoCommand& go) {
+    for (size_t i = 1; i < words.size(); i++) {
+        const std::string_view w = words[i];
+        if (w == "infinite") {
+            go.infinite = true;
+        } else if (w == "ponder") {
+            go.ponder = true;
+        } else if (w == "searchmoves") {
+            go.restricted = true;
+            for (; i + 1 < words.size() && !isGoKeyword(words[i + 1]); i++) {
+                SimpleMove m;
+                if (readMove(engine.gamePos, words[i + 1], m)) go.searchMoves.Push(m);
+                else output("info string searchmoves: %.*s is not a legal move\n", int(words[i + 1].size()),
+                            words[i + 1].data());
+            }
+        } else if (isGoKeyword(w)) {
+            int64_t v;
+            if (i + 1 >= words.size() || !readNumber(words[i + 1], v)) {
+                output("info string go: %.*s needs a number\n", int(w.size()), w.data());
+                continue;
+            }
+            i++;
+            const uint32_t count = uint32_t(std::clamp<int64_t>(v, 0, UINT32_MAX));
+            if (w == "wtime") go.time[WHITE] = v;
+            else if (w == "btime") go.time[BLACK] = v;
+            else if (w == "winc") go.increment[WHITE] = v;
+            else if (w == "binc") go.increment[BLACK] = v;
+            else if (w == "movestogo") go.movesToGo = count;
+            else if (w == "movetime") go.moveTime = std::max<int64_t>(v, 0);
+            else if (w == "depth") go.depth = count;
+            else if (w == "nodes") go.nodes = count;
+            else if (w == "mate") go.mate = count;
+        }
+    }
+}
+
+void cmdGo(Engine& engine, const std::vector<std::string_view>& words) {
+    GoCommand& go = session.go;
+    go = GoCommand{};
+    parseGo(engine, words, go);
+    session.pondering = go.ponder;
+    session.infinite = go.infinite;
+    session.stopRequested = false;
+    session.lastInfo.clear();
+
+    MoveList list;
+    engine.gamePos.GenerateMoves(&list);
+    if (go.restricted) {
+        MoveList allowed;
+        for (uint32_t i = 0; i < list.Size(); i++)
+            if (go.searchMoves.Find(list.Get(i)) >= 0) allowed.Push(list.Get(i));
+        if (allowed.Size() > 0) list = allowed;
+        else output("info string searchmoves: no legal move given, all moves searched\n");
+    }
+
+    if (list.Size() == 0) {
+        waitForStop(engine);
+        output("info depth 0 score %s\n", engine.gamePos.IsKingInCheck() ? "mate 0" : "cp 0");
+        output("bestmove 0000\n");
+        return;
+    }
+
+    // In play, a single legal move or a book move needs no search; a
+    // pondering GUI gets it at the ponder hit.
+    const bool playing = !go.infinite && !go.restricted && !session.analyseMode && session.multiPV == 1 && go.mate == 0;
+    if (playing) {
+        int32_t index = list.Size() == 1 ? 0 : -1;
+        const bool book = index < 0 && session.ownBook && (index = lookupBook(engine.gamePos, list)) >= 0;
+        if (index >= 0) {
+            const SimpleMove move = list.Get(uint32_t(index));
+            waitForStop(engine);
+            if (book) {
+                char text[6];
+                writeMove(move, text);
+                output("info string book move %s\n", text);
+            }
+            sendBestMove(engine, move);
+            return;
+        }
+    }
+
+    if (go.ponder) engine.SetSearchTime(UNLIMITED_MS);
+    else setLimits(engine, go);
+    uint32_t depth = go.depth;
+    if (depth == 0 && go.mate != 0) depth = uint32_t(std::min<uint64_t>(2ull * go.mate + 2, MAX_PLY));
+    engine.SetSearchDepth(depth == 0 ? MAX_PLY : depth);
+    engine.SetNodeLimit(go.nodes);
+    engine.SetMateLimit(go.mate);
+
+    searchState = SEARCH_THINKING;
+    engine.ThinkMultiPV(&list, std::min(session.multiPV, list.Size()));
+    searchState = SEARCH_IDLE;
+    engine.SetNodeLimit(0);
+    engine.SetMateLimit(0);
+
+    waitForStop(engine);
+    reportTotals(engine);
+    sendBestMove(engine, list.Get(0));
+}
+
+// ---- The interpreter
+
+void execute(Engine& engine, const std::string& line) {
+    const std::vector<std::string_view> words = splitWords(line);
+    if (words.empty()) return;
+    const std::string_view word = words[0];
+    if (word == "uci") {
+        sendId();
+    } else if (word == "isready") {
+        output("readyok\n");
+    } else if (word == "ucinewgame") {
+        engine.SetPosition(nullptr);
+        engine.ClearHashTables();
+    } else if (word == "position") {
+        cmdPosition(engine, words);
+    } else if (word == "go") {
+        cmdGo(engine, words);
+        session.pondering = false;
+        session.infinite = false;
+    } else if (word == "setoption") {
+        cmdSetOption(engine, line, words);
+    } else if (word == "debug") {
+        if (words.size() >= 2 && words[1] == "on") session.debug = true;
+        else if (words.size() >= 2 && words[1] == "off") session.debug = false;
+        else output("info string debug: expected 'on' or 'off'\n");
+    } else if (word == "quit") {
+        quitProgram();
+    } else if (word == "stop" || word == "ponderhit" || word == "register") {
+        // Nothing runs: nothing to stop, and no registration is needed.
+    } else if (session.debug) {
+        output("info string unknown command: %s\n", line.c_str());
+    }
+}
+
+}  // namespace
+
+bool isUciCommand(const char* word) {
+    size_t n = strlen(word);
+    while (n > 0 && isBlank(word[n - 1])) n--;
+    return n == 3 && strncmp(word, "uci", 3) == 0;
+}
+
+void uciMain(Engine& engine) {
+    // The console prompt is already out: end its line, so that the GUI's
+    // first line is the identification.
+    if (!engine.InXBoardMode()) output("\n");
+    session.line.reserve(LINE_RESERVE);
+    session.lastInfo.reserve(LINE_RESERVE);
+    engine.SetCallbackFunction(uciCallback, nullptr);
+    engine.SetReportFunction(reportLine);
+    sendId();
+    for (;;) {
+        std::string line;
+        if (!session.held.empty()) {
+            line.swap(session.held.front());
+            session.held.pop_front();
+        } else if (session.inputEnded || !readLine(line)) {
+            quitProgram();
+        }
+        execute(engine, line);
+    }
+}

@@ -1,0 +1,13 @@
+// The UCI protocol: when the first command of a run is "uci", the program
+// answers as a UCI engine for the rest of the run.
+#pragma once
+
+#include "engine/engine.h"
+
+// True when a command word is "uci" (trailing white space, such as the
+// carriage return of a CR LF line end, is ignored).
+bool isUciCommand(const char* word);
+
+// Answers the "uci" just read and runs the rest of the program as a UCI
+// engine; ends with the program (on "quit" or at the end of input).
+[[noreturn]] void uciMain(Engine& engine);
