@@ -45,7 +45,8 @@ constexpr uint32_t MAX_PAWN_HASH_MB = 1024;
 
 // One "go" command.
 struct GoCommand {
-    int64_t time[2] = {-1, -1};  // wtime, btime (ms); -1: not given
+    int64_t time[2] = {0, 0};  // wtime, btime (ms)
+    bool hasTime[2] = {false, false};
     int64_t increment[2] = {0, 0};
     uint32_t movesToGo = 0;
     int64_t moveTime = -1;
@@ -449,7 +450,7 @@ void setLimits(Engine& engine, const GoCommand& go) {
     if (go.infinite) {
     } else if (go.moveTime >= 0) {
         limits = budgetSearchTime(go.moveTime, 0, 0, true);
-    } else if (go.time[side] >= 0) {
+    } else if (go.hasTime[side]) {
         limits = budgetSearchTime(go.time[side], go.movesToGo, std::max<int64_t>(go.increment[side], 0), false);
     }
     engine.searchTime = limits.normal;
@@ -559,8 +560,8 @@ void parseGo(Engine& engine, const std::vector<std::string_view>& words, GoComma
             }
             i++;
             const uint32_t count = uint32_t(std::clamp<int64_t>(v, 0, UINT32_MAX));
-            if (w == "wtime") go.time[WHITE] = v;
-            else if (w == "btime") go.time[BLACK] = v;
+            if (w == "wtime") go.time[WHITE] = v, go.hasTime[WHITE] = true;
+            else if (w == "btime") go.time[BLACK] = v, go.hasTime[BLACK] = true;
             else if (w == "winc") go.increment[WHITE] = v;
             else if (w == "binc") go.increment[BLACK] = v;
             else if (w == "movestogo") go.movesToGo = count;
