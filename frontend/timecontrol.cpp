@@ -19,7 +19,7 @@ static int32_t clampLimit(int64_t ms) {
     return int32_t(std::clamp<int64_t>(ms, MIN_SEARCH_MS, INT32_MAX));
 }
 
-// Budgets the move: the fixed time less a margin in fixed-time mode, an equal share of the time
+// Budgets the move: the fixed time less a margin in "st" mode, an equal share of the time
 // left in a classical control (keeping a reserve), the increment plus a
 // thirtieth of the clock in increment play, a thirtieth in sudden death.
 // The normal limit may shrink to a quarter on an easy move and grow to four
