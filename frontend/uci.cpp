@@ -265,9 +265,12 @@ void cmdSetOption(Engine& engine, const std::string& line, const std::vector<std
         if (!readBoolean(value, on)) return bad("true or false");
         session.ownBook = on;
     } else if (caseEqual(name, "BookFile")) {
+        // The book in use stays when the GUI repeats its name (as GUIs that
+        // send every option at the start do): it may have been found in the
+        // installed data directory rather than under this name.
         if (value == "<empty>") value.clear();
+        const uint32_t positions = value == config.bookfile ? bookEntryCount() : readBook(value.c_str());
         config.bookfile = value;
-        const uint32_t positions = readBook(value.c_str());
         output("info string opening book (%s): %u positions\n", value.c_str(), positions);
     } else if (caseEqual(name, "PawnHash")) {
         if (!readSpin(value, 0, MAX_PAWN_HASH_MB, n)) return bad("0 to 1024 MB");

@@ -759,7 +759,10 @@ TEST(UciOptions, OwnBookBookFileAndAnalyseMode) {
         EXPECT_TRUE(InfoStrings(said).empty()) << off;
         EXPECT_TRUE(IsInfoWithPv(said.front())) << off;
     }
-    // A file that is not there leaves no book.
+    // The same name again keeps the book; a file that is not there leaves none.
+    u.s.WriteFile("line.tbk", "");
+    EXPECT_EQ(u.Ask("setoption name BookFile value line.tbk"),
+              std::vector<std::string>{"info string opening book (line.tbk): 3 positions"});
     u.Ask("setoption name UCI_AnalyseMode value false");
     EXPECT_EQ(u.Ask("setoption name BookFile value no such.tbk"),
               std::vector<std::string>{"info string opening book (no such.tbk): 0 positions"});
