@@ -12,12 +12,15 @@ Engine::Engine()
       postMode(false), xboardMode(false), pruning(false), engineLog(nullptr), nodeCount(0),
       isOutOfTime(false), ply(0), easyMove(false), hardMove(false), nullMoveCount(0),
       repStackSize(0), repStack(MAX_GAME_MOVES + MAX_PLY), hashAge(0), hashTableSize(0),
-      pawnTableSize(0), callbackFunction(nullptr), callbackData(nullptr), numGameMoves(0) {
+      pawnTableSize(0), callbackFunction(nullptr), callbackData(nullptr), numGameMoves(0),
+      analyzing(false), rootDepth(0), rootMoveIndex(0), rootMoveCount(0) {
     std::memset(inCheck, 0, sizeof(inCheck));
     std::memset(pv, 0, sizeof(pv));
     std::memset(killerMove, 0, sizeof(killerMove));
     for (auto& slots : killerMove) slots[0].From = slots[1].From = NO_SQUARE;
     std::memset(history, 0, sizeof(history));
+    std::memset(&rootMove, 0, sizeof(rootMove));
+    std::memset(&heldBack, 0, sizeof(heldBack));
     gameMoves.reserve(MAX_GAME_MOVES);
     SetHashTableKilobytes(32);
     SetPawnTableKilobytes(1);

@@ -140,6 +140,18 @@ public:
 
     // ---- Search
     int32_t Think(MoveList* list);
+    // Analysis: searches the search position with no time limit up to the
+    // depth bound or a forced mate, or until the callback stops it, and
+    // prints a thinking line for every new best line and every completed
+    // iteration, from the start and whatever the post mode. The time limits
+    // are those of before afterwards. isOutOfTime tells a stopped analysis
+    // from one that ended by itself.
+    int32_t Analyze(MoveList* list);
+    // The 50 ms silence of xboard mode keeps back the thinking lines of a
+    // short search; this prints the last completed iteration's line when it
+    // was kept back, so that a fast move still shows its score. True when a
+    // line was printed.
+    bool PrintHeldBackLine();
 
     // Prints to standard output and, when a log file is set, to the log.
     void Output(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -148,6 +160,8 @@ public:
     bool OutOfTime();
     int32_t SearchRoot(int32_t depth, int32_t alpha, int32_t beta, MoveList& list);
     void PrintPV(int32_t depth, int32_t score, const char* label);
+    void WriteThinkingLine(int32_t depth, int32_t score, const char* label, uint32_t elapsed,
+                           uint32_t nodes, const PVLine& line);
     void UpdatePV(const SimpleMove& m);
     int32_t Search(int32_t depth, int32_t alpha, int32_t beta, bool nullAllowed);
     bool MoveGivesCheck(const SimpleMove* m);
@@ -216,4 +230,22 @@ public:
     // The window of the last root search, which tells bounds from exact scores.
     int32_t rootAlpha = -INFINITE_SCORE;
     int32_t rootBeta = INFINITE_SCORE;
+
+    // Analysis and the progress of the root search, for "stat01" reports.
+    bool analyzing;
+    uint32_t rootDepth;       // depth of the iteration under way, or of the last one
+    uint32_t rootMoveIndex;   // index of the root move under search
+    uint32_t rootMoveCount;   // number of root moves
+    SimpleMove rootMove;      // the root move under search
+
+    // The last completed iteration's thinking line while the 50 ms silence
+    // keeps it back.
+    struct HeldBackLine {
+        bool pending;
+        int32_t depth;
+        int32_t score;
+        uint32_t elapsed;
+        uint32_t nodes;
+        PVLine line;
+    } heldBack;
 };

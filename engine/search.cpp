@@ -13,6 +13,11 @@ constexpr int32_t EASY_MOVE_MARGIN = 200;
 constexpr int32_t BEST_ROOT_SCORE = 1073741824;  // keeps the best move first in a re-sort
 constexpr int32_t EARLY_STOP_DEPTH = 5;          // from here on a mate or the clock ends the search
 constexpr double ITERATION_TIME_RATIO = 0.7;
+// An analysis has no time limit: 2^30 ms, about twelve days.
+constexpr int32_t ANALYSIS_TIME_MS = 1073741824;
+// In xboard mode the thinking lines of the first 50 ms are kept back.
+constexpr uint32_t XBOARD_SILENCE_MS = 50;
+constexpr uint32_t XBOARD_SILENCE_PLY = 6;
 
 // Main search.
 constexpr uint32_t DEEPEST_PLY = MAX_PLY - 1;
@@ -59,6 +64,10 @@ int32_t Engine::Think(MoveList* list) {
     isOutOfTime = false;
     easyMove = false;
     hardMove = false;
+    heldBack.pending = false;
+    rootDepth = 0;
+    rootMoveIndex = 0;
+    rootMoveCount = 0;
     for (uint32_t p = 0; p < MAX_PLY; p++) pv[p].length = p;
     for (uint32_t p = 0; p < MAX_PLY; p++) {
         for (SimpleMove& killer : killerMove[p]) {
@@ -148,6 +157,18 @@ int32_t Engine::Think(MoveList* list) {
     }
 }
 
+int32_t Engine::Analyze(MoveList* list) {
+    const int32_t limits[3] = {searchTime, minSearchTime, maxSearchTime};
+    SetSearchTime(ANALYSIS_TIME_MS);
+    analyzing = true;
+    const int32_t score = Think(list);
+    analyzing = false;
+    searchTime = limits[0];
+    minSearchTime = limits[1];
+    maxSearchTime = limits[2];
+    return score;
+}
+
 // Searches every root move to the given depth. There is no cut-off at the
 // root: the caller tells a failed window from the returned score. Each
 // move's Score becomes the size of its subtree, which orders the next
@@ -159,8 +180,12 @@ int32_t Engine::SearchRoot(int32_t depth, int32_t alpha, int32_t beta, MoveList&
 
     int32_t best = -INFINITE_SCORE;
     const bool onlyMove = list.Size() == 1;
+    rootDepth = uint32_t(depth);
+    rootMoveCount = list.Size();
     for (uint32_t i = 0; i < list.Size(); i++) {
         SimpleMove& m = list.Get(i);
+        rootMoveIndex = i;
+        rootMove = m;
         const uint32_t nodes = nodeCount;
         DoMove(m);
         inCheck[ply] = MoveGivesCheck(&m);
@@ -220,22 +245,48 @@ void Engine::UpdatePV(const SimpleMove& m) {
     line.length = below.length;
 }
 
-// Prints one thinking line in post mode: depth, score, time, nodes and the
-// principal variation in standard algebraic notation, played out on the
-// search position (which is the root whenever this is called) and taken
-// back afterwards. A move the position does not allow ends the line.
+// Prints one thinking line in post mode (always while analysing) for the
+// principal variation pv[0]. In xboard mode the lines of the first 50 ms
+// are kept back, except in an analysis; the last completed iteration's line
+// is then remembered for PrintHeldBackLine.
 void Engine::PrintPV(int32_t depth, int32_t score, const char* label) {
     if (reportFunction != nullptr) return ReportRootLine(depth, score, label);
-    if (!postMode) return;
+    if (!postMode && !analyzing) return;
     const uint32_t elapsed = uint32_t(startTime.MilliSecs());
+    if (xboardMode && !analyzing && elapsed < XBOARD_SILENCE_MS && ply < XBOARD_SILENCE_PLY) {
+        if (label[0] == '>') {
+            heldBack.pending = true;
+            heldBack.depth = depth;
+            heldBack.score = score;
+            heldBack.elapsed = elapsed;
+            heldBack.nodes = nodeCount;
+            heldBack.line = pv[0];
+        }
+        return;
+    }
+    heldBack.pending = false;
+    WriteThinkingLine(depth, score, label, elapsed, nodeCount, pv[0]);
+}
+
+bool Engine::PrintHeldBackLine() {
+    if (!heldBack.pending) return false;
+    heldBack.pending = false;
+    WriteThinkingLine(heldBack.depth, heldBack.score, ">>>", heldBack.elapsed, heldBack.nodes, heldBack.line);
+    return true;
+}
+
+// Writes one thinking line: depth, score, time, nodes and the line in
+// standard algebraic notation, played out on the search position (which is
+// the root whenever this is called) and taken back afterwards. A move the
+// position does not allow ends the line.
+void Engine::WriteThinkingLine(int32_t depth, int32_t score, const char* label, uint32_t elapsed,
+                               uint32_t nodes, const PVLine& line) {
     if (xboardMode) {
-        if (elapsed < 50 && ply < 6) return;
-        Output(" %2u %6d %5u %9u  ", unsigned(depth), score, elapsed / 10, nodeCount);
+        Output(" %2u %6d %5u %9u  ", unsigned(depth), score, elapsed / 10, nodes);
     } else {
-        Output(" %2u %-3s %+6d %5u %9u  ", unsigned(depth), label, score, elapsed, nodeCount);
+        Output(" %2u %-3s %+6d %5u %9u  ", unsigned(depth), label, score, elapsed, nodes);
     }
 
-    const PVLine& line = pv[0];
     SimpleMove played[MAX_PLY];
     uint32_t numPlayed = 0;
     if (searchPos.SideToMove == BLACK) Output("%u...", unsigned(searchPos.PlyNumber / 2 + 1));
