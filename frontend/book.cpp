@@ -132,6 +132,22 @@ int32_t lookupBook(Position& pos, MoveList& list) {
     return -1;
 }
 
+uint64_t bookMoveWeights(Position& pos, MoveList& list, uint32_t* weights) {
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < list.Size(); i++) weights[i] = 0;
+    if (bookEntries == 0 || pos.PlyNumber / 2 + 1 > 30) return 0;
+    for (uint32_t i = 0; i < list.Size(); i++) {
+        SimpleMove& m = list.Get(i);
+        pos.DoSimpleMove(m);
+        uint32_t key = bookKey(pos);
+        uint32_t pawnHash = pos.PawnHashValue();
+        pos.UndoSimpleMove(m);
+        weights[i] = bookFrequency(key, pawnHash);
+        total += weights[i];
+    }
+    return total;
+}
+
 int32_t compareBookEntries(const BookEntry& a, const BookEntry& b) {
     if (a.PawnHash != b.PawnHash) return a.PawnHash < b.PawnHash ? -1 : 1;
     if (a.Key != b.Key) return a.Key < b.Key ? -1 : 1;

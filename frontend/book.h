@@ -32,6 +32,12 @@ uint32_t bookEntryCount();
 // chosen move, or -1 when the book has none. pos is changed and restored.
 int32_t lookupBook(Position& pos, MoveList& list);
 
+// The book frequency of the position each legal move of pos leads to, into
+// weights (one per move of the list, 0 for a move out of book), and their
+// total; 0 when the book has no move here, as lookupBook sees it (no book,
+// or past move 30). pos is changed and restored.
+uint64_t bookMoveWeights(Position& pos, MoveList& list, uint32_t* weights);
+
 // Sort order of book entries: by pawn hash, then key (both unsigned), then
 // frequency. Negative, zero or positive like strcmp.
 int32_t compareBookEntries(const BookEntry& a, const BookEntry& b);
