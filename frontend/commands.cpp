@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "frontend/book.h"
 #include "frontend/misc.h"
@@ -82,8 +83,29 @@ bool cmdHelp(Engine&, const Command&) {
     return false;
 }
 
-bool cmdBk(Engine&, const Command&) {
-    output("   No book information.\n\n");
+bool cmdBk(Engine& engine, const Command&) {
+    answerBook(engine);
+    return false;
+}
+
+bool cmdHint(Engine& engine, const Command&) {
+    answerHint(engine);
+    return false;
+}
+
+// "." asks for the progress of an analysis; outside analyze mode it is ignored.
+bool cmdStatus(Engine& engine, const Command&) {
+    if (analyzeMode) reportAnalysisStatus(engine);
+    return false;
+}
+
+bool cmdOption(Engine& engine, const Command& cmd) {
+    setOption(engine, cmd.args, cmd.line);
+    return false;
+}
+
+bool cmdMemory(Engine& engine, const Command& cmd) {
+    setMemory(engine, cmd.args, cmd.line);
     return false;
 }
 
@@ -180,8 +202,9 @@ bool cmdPing(Engine&, const Command& cmd) {
 
 bool cmdProtover(Engine&, const Command&) {
     output("feature myname=\"Tolvane %s\"\n", TOLVANE_VERSION);
-    output("feature san=1 analyze=0 time=1 draw=1\n");
+    output("feature san=1 analyze=1 time=1 draw=1\n");
     output("feature ping=1 setboard=1 playother=1 sigint=0\n");
+    sendOptionFeatures();
     output("feature colors=0 done=1\n");
     return false;
 }
@@ -220,6 +243,7 @@ bool cmdNew(Engine& engine, const Command& cmd) {
     engine.SetPosition(nullptr);
     drawOffered = false;
     drawScoreCount = 0;
+    applyPendingTableSizes(engine);
     return false;
 }
 
@@ -236,7 +260,7 @@ bool cmdRemove(Engine& engine, const Command& cmd) {
     return false;
 }
 
-// What a refused FEN gets told, after the "Illegal FEN position." line.
+// What a refused FEN gets told, after the "Illegal FEN position" line.
 const char* fenErrorText(fenErrorT why) {
     switch (why) {
     case FEN_OK: break;
@@ -256,9 +280,19 @@ const char* fenErrorText(fenErrorT why) {
 
 // The refusal line front ends know, then a comment line saying why. Kings
 // side by side also get the line the board reader has always printed there.
-void reportIllegalFEN(const Engine& engine, fenErrorT why) {
+// In xboard mode the refusal repeats the FEN: front ends that stop an
+// analysis with an empty board recognise their own position in it and do
+// not show the message.
+void reportIllegalFEN(const Engine& engine, fenErrorT why, const char* fen) {
     if (why == FEN_KINGS_ADJACENT) fputs("Kings adjacent\n", stdout);
-    output(engine.InXBoardMode() ? "tellusererror Illegal FEN position.\n" : "Illegal FEN position.\n");
+    std::string text = strTrimLeft(fen);
+    while (!text.empty() && strIsWhiteSpace(text.back())) text.pop_back();
+    if (!engine.InXBoardMode())
+        output("Illegal FEN position.\n");
+    else if (text.empty())
+        output("tellusererror Illegal FEN position.\n");
+    else
+        output("tellusererror Illegal FEN position: %s\n", text.c_str());
     output("# Illegal FEN: %s.\n", fenErrorText(why));
 }
 
@@ -269,7 +303,7 @@ bool cmdSetBoard(Engine& engine, const Command& cmd) {
     Position pos;
     fenErrorT why;
     if (pos.ReadFromFEN(cmd.args, &why) != OK) {
-        reportIllegalFEN(engine, why);
+        reportIllegalFEN(engine, why, cmd.args);
         return false;
     }
     engine.SetPosition(&pos);
@@ -326,7 +360,7 @@ bool cmdTest(Engine& engine, const Command& cmd) {
         Position pos;
         fenErrorT why;
         if (pos.ReadFromFEN(line, &why) != OK) {
-            reportIllegalFEN(engine, why);
+            reportIllegalFEN(engine, why, line);
             continue;
         }
         engine.SetPosition(&pos);
@@ -344,6 +378,22 @@ bool cmdTest(Engine& engine, const Command& cmd) {
 }
 
 bool cmdQuit(Engine&, const Command&) { quitProgram(); }
+
+// Analyze mode; a second "analyze" starts the analysis afresh.
+bool cmdAnalyze(Engine&, const Command& cmd) {
+    if (searchState == SEARCH_THINKING) return defer(cmd);
+    enterAnalyzeMode();
+    return false;
+}
+
+bool cmdMove(Engine& engine, const Command& cmd);
+
+// "exit" leaves analyze mode; elsewhere it is no command.
+bool cmdExit(Engine& engine, const Command& cmd) {
+    if (!analyzeMode) return cmdMove(engine, cmd);
+    leaveAnalyzeMode();
+    return false;
+}
 
 // Anything that is no command is tried as a move of the side to move.
 bool cmdMove(Engine& engine, const Command& cmd) {
@@ -387,8 +437,8 @@ struct CommandEntry {
 };
 
 const CommandEntry MAIN_TABLE[] = {
-    {"?", cmdStop},           {".", cmdIgnore},          {"accepted", cmdIgnore},
-    {"computer", cmdIgnore},  {"hint", cmdIgnore},       {"random", cmdIgnore},
+    {"?", cmdStop},           {".", cmdStatus},          {"accepted", cmdIgnore},
+    {"computer", cmdIgnore},  {"hint", cmdHint},         {"random", cmdIgnore},
     {"rejected", cmdIgnore},  {"result", cmdIgnore},     {"help", cmdHelp},
     {"bk", cmdBk},            {"draw", cmdDraw},         {"easy", cmdEasy},
     {"hard", cmdHard},        {"force", cmdForce},       {"go", cmdGo},
@@ -399,11 +449,25 @@ const CommandEntry MAIN_TABLE[] = {
     {"printboard", cmdPrintBoard}, {"makebook", cmdMakeBook}, {"new", cmdNew},
     {"undo", cmdUndo},        {"remove", cmdRemove},     {"setboard", cmdSetBoard},
     {"perft", cmdPerft},      {"test", cmdTest},         {"quit", cmdQuit},
+    {"analyze", cmdAnalyze},  {"exit", cmdExit},         {"option", cmdOption},
+    {"memory", cmdMemory},
 };
 
 const CommandEntry PONDER_TABLE[] = {
-    {".", cmdIgnore}, {"hint", cmdIgnore}, {"draw", cmdDraw}, {"otim", cmdOtim},
+    {".", cmdIgnore}, {"hint", cmdHint}, {"draw", cmdDraw}, {"otim", cmdOtim},
     {"time", cmdTime}, {"ping", cmdPing},  {"test", deferCommand},
+};
+
+// During an analysis: reports and settings are handled while the search
+// goes on; every other line stops it and runs after it, and the analysis
+// then starts again on the position that line leaves.
+const CommandEntry ANALYZE_TABLE[] = {
+    {".", cmdStatus},       {"bk", cmdBk},         {"hint", cmdHint},       {"ping", cmdPing},
+    {"post", cmdPost},      {"nopost", cmdNoPost}, {"time", cmdTime},       {"otim", cmdOtim},
+    {"draw", cmdDraw},      {"easy", cmdEasy},     {"hard", cmdHard},       {"force", cmdForce},
+    {"computer", cmdIgnore}, {"random", cmdIgnore}, {"accepted", cmdIgnore}, {"rejected", cmdIgnore},
+    {"option", cmdOption},  {"memory", cmdMemory}, {"level", cmdLevel},     {"st", cmdSt},
+    {"modes", cmdModes},    {"help", cmdHelp},
 };
 
 template <size_t N>
@@ -456,7 +520,8 @@ bool executeCommand(Engine& engine) {
         if (isUciCommand(word)) uciMain(engine);
     }
 
-    handlerT handler = searchState == SEARCH_PONDERING ? findHandler(PONDER_TABLE, word, ponderHitTest)
-                                                       : findHandler(MAIN_TABLE, word, cmdMove);
+    handlerT handler = searchState == SEARCH_PONDERING   ? findHandler(PONDER_TABLE, word, ponderHitTest)
+                       : searchState == SEARCH_ANALYZING ? findHandler(ANALYZE_TABLE, word, deferCommand)
+                                                         : findHandler(MAIN_TABLE, word, cmdMove);
     return handler(engine, cmd);
 }

@@ -39,6 +39,18 @@ static void sizePawnTable(Engine& engine, uint32_t mb) {
                tableMegabytes(engine.NumPawnTableEntries()));
 }
 
+void sizeHashTables(Engine& engine) {
+    engine.SetHashTableKilobytes(megabytesToKilobytes(config.hash));
+    sizePawnTable(engine, config.pawnhash);
+}
+
+void reportHashTables(const Engine& engine) {
+    output("# Main hash table size: %3u MB = %8u entries.\n", tableMegabytes(engine.NumHashTableEntries()),
+           engine.NumHashTableEntries());
+    output("# Pawn hash table size: %3u MB = %8u entries.\n", tableMegabytes(engine.NumPawnTableEntries()),
+           engine.NumPawnTableEntries());
+}
+
 void startUp(Engine& engine, int argc, char** argv, const char* dataDir) {
     engine.SetXBoardMode(false);
     engine.SetCallbackFunction(callback, nullptr);
@@ -52,8 +64,7 @@ void startUp(Engine& engine, int argc, char** argv, const char* dataDir) {
         if (!readConfigLine(text, config)) output("Unrecognised command-line parameter: %s\n", argv[i]);
     }
 
-    engine.SetHashTableKilobytes(megabytesToKilobytes(config.hash));
-    sizePawnTable(engine, config.pawnhash);
+    sizeHashTables(engine);
     engine.SetPruning(config.pruning);
 
     if (config.log) {
@@ -65,10 +76,7 @@ void startUp(Engine& engine, int argc, char** argv, const char* dataDir) {
     output("# Configuration file (%s) was %s.\n", configFile.c_str(), configLoaded ? "loaded" : "not loaded");
     output("# Log file (%s): %s.\n", config.logfile.c_str(), isLogging() ? "on" : "off");
     output("# Futility pruning: %s.\n", config.pruning ? "on" : "off");
-    output("# Main hash table size: %3u MB = %8u entries.\n", tableMegabytes(engine.NumHashTableEntries()),
-           engine.NumHashTableEntries());
-    output("# Pawn hash table size: %3u MB = %8u entries.\n", tableMegabytes(engine.NumPawnTableEntries()),
-           engine.NumPawnTableEntries());
+    reportHashTables(engine);
     const std::string bookFile = findDataFile(config.bookfile, dataDir);
     uint32_t positions = readBook(bookFile.c_str());
     output("# Opening book (%s): %u positions.\n", bookFile.c_str(), positions);
@@ -103,6 +111,13 @@ static void playBookMove(Engine& engine, SimpleMove move) {
 void mainLoop(Engine& engine) {
     for (;;) {
         ponderHit = false;
+        // Analyze mode: the engine searches the game position and never
+        // moves; a command that changes the position restarts the search.
+        if (analyzeMode) {
+            analyzeGame(engine);
+            executeCommand(engine);
+            continue;
+        }
         if (ponderMode && !forceMode && !inputReady()) {
             SimpleMove guess;
             if (guessPonderMove(engine, guess)) ponder(engine, guess);
@@ -120,6 +135,7 @@ void mainLoop(Engine& engine) {
         if (ponderHit) {
             int32_t index = list.Find(ponderReply);
             if (index >= 0) list.MoveToFront(uint32_t(index));
+            if (engine.InXBoardMode()) engine.PrintHeldBackLine();
             makeReply(engine, list, ponderScore);
             continue;
         }
@@ -136,6 +152,8 @@ void mainLoop(Engine& engine) {
         searchState = SEARCH_THINKING;
         int32_t score = engine.Think(&list);
         searchState = SEARCH_IDLE;
+        // A move found within xboard's 50 ms silence still shows its score.
+        if (engine.InXBoardMode()) engine.PrintHeldBackLine();
         makeReply(engine, list, score);
     }
 }

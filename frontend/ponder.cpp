@@ -58,12 +58,12 @@ bool guessPonderMove(Engine& engine, SimpleMove& move) {
 // and its score are kept for the main loop; the expected move is taken back
 // either way, and the main loop plays it for real after a hit.
 void ponder(Engine& engine, const SimpleMove& move) {
-    if (engine.InPostMode()) {
-        SimpleMove shown = move;
-        char text[32];
-        engine.gamePos.WriteSAN(shown, text);
-        output("# Pondering: %s\n", text);
-    }
+    SimpleMove shown = move;
+    char text[32];
+    engine.gamePos.WriteSAN(shown, text);
+    if (engine.InPostMode()) output("# Pondering: %s\n", text);
+    // xboard shows the hint as the move being pondered on.
+    if (engine.InXBoardMode()) output("Hint: %s\n", text);
 
     ponderHit = false;
     expectedMove = move;

@@ -18,6 +18,7 @@ int32_t ponderScore;
 bool ponderHit;
 char pendingCommand[INPUT_LINE_SIZE];
 FILE* logFile = nullptr;
+bool analyzeMode;
 
 // The values of a fresh run: 40 seconds on both clocks, the whole game in
 // one control, the engine idle and ready to move.
@@ -37,4 +38,5 @@ void initFrontEndState() {
     ponderScore = 0;
     ponderHit = false;
     pendingCommand[0] = '\0';
+    analyzeMode = false;
 }

@@ -19,7 +19,7 @@ constexpr const char* CONFIG_FILE_NAME = "tolvane.ini";
 constexpr uint32_t INPUT_LINE_SIZE = 512;
 
 // What the engine is doing while the interpreter runs.
-enum searchStateT { SEARCH_IDLE = 0, SEARCH_THINKING = 1, SEARCH_PONDERING = 2 };
+enum searchStateT { SEARCH_IDLE = 0, SEARCH_THINKING = 1, SEARCH_PONDERING = 2, SEARCH_ANALYZING = 3 };
 
 // ---- Front-end state (lives for the whole run)
 extern uint32_t movesPerControl;   // moves per control; 0 for the whole game
@@ -38,6 +38,7 @@ extern int32_t ponderScore;        // its score
 extern bool ponderHit;             // the opponent played expectedMove while pondering
 extern char pendingCommand[INPUT_LINE_SIZE];  // a line held back during a search
 extern FILE* logFile;              // the open log file, or nullptr
+extern bool analyzeMode;           // "analyze": search the game position, never move
 
 // Gives the front-end state its initial values.
 void initFrontEndState();
@@ -54,6 +55,10 @@ void startUp(Engine& engine, int argc, char** argv, const char* dataDir = "");
 bool adjudicate(Engine& engine);
 // Ends the program as "quit" does: closes the log and exits with status 0.
 [[noreturn]] void quitProgram();
+// Sizes both hash tables from the configuration record, and prints their
+// sizes as the banner does.
+void sizeHashTables(Engine& engine);
+void reportHashTables(const Engine& engine);
 
 // ---- Command interpreter (commands.cpp)
 // Reads and executes one input line. True when the engine is to move now
@@ -109,6 +114,31 @@ int32_t ScoreBlackMaterial(const Engine& engine);
 bool guessPonderMove(Engine& engine, SimpleMove& move);
 // Ponders on the expected move; the outcome is left in the front-end state.
 void ponder(Engine& engine, const SimpleMove& move);
+
+// ---- Analysis, hints and book moves (analyze.cpp)
+// Enters analyze mode (again): the game position is analysed afresh.
+void enterAnalyzeMode();
+// Leaves analyze mode, to force mode.
+void leaveAnalyzeMode();
+// Analyses the game position unless it was analysed to the end already or
+// input is waiting; returns when the analysis ends or input stops it.
+void analyzeGame(Engine& engine);
+// "." in analyze mode: "stat01: time nodes ply mvleft mvtot mvname".
+void reportAnalysisStatus(Engine& engine);
+// "hint": "Hint: MOVE" with the move the engine expects next; nothing in a
+// finished game.
+void answerHint(Engine& engine);
+// "bk": the book moves of the game position with their shares.
+void answerBook(Engine& engine);
+
+// ---- Settings from the front end (options.cpp)
+// The "feature option=..." lines and memory=1 of "protover".
+void sendOptionFeatures();
+// "option NAME=VALUE" and "memory N"; the whole line is given for errors.
+void setOption(Engine& engine, const char* args, const char* line);
+void setMemory(Engine& engine, const char* args, const char* line);
+// Reallocates the hash tables at a new game when a new size waits.
+void applyPendingTableSizes(Engine& engine);
 
 // ---- Input polling (input.cpp)
 // True when a line can be read (or a held-back line waits); never blocks.

@@ -55,7 +55,7 @@ struct ReplyCase {
 
 TEST(ConsoleReplies, RefusalsSayWhatIsWrong) {
     const std::string bad = "Illegal FEN position.";
-    const std::string xbad = "tellusererror Illegal FEN position.";
+    const std::string xbad = "tellusererror Illegal FEN position";
     const ReplyCase table[] = {
         // Why a FEN was refused, one case per reason.
         {false, "setboard 8/8/8/8 w - - 0 1", {bad, "# Illegal FEN: the piece placement cannot be read."}},
@@ -73,10 +73,12 @@ TEST(ConsoleReplies, RefusalsSayWhatIsWrong) {
          {bad, "# Illegal FEN: the en passant field is no square on rank 3 or 6."}},
         {false, "setboard 4k3/8/8/8/8/8/8/4K3 w - e6 0 1",
          {bad, "# Illegal FEN: no pawn can have just passed the en passant square."}},
-        // xboard mode keeps its own refusal line; the reason follows it.
-        {true, "setboard 8/8/8/8/8/8/8/K7 w", {xbad, "# Illegal FEN: each side needs exactly one king."}},
+        // xboard mode keeps its own refusal line, with the position
+        // repeated; the reason follows it.
+        {true, "setboard 8/8/8/8/8/8/8/K7 w",
+         {xbad + ": 8/8/8/8/8/8/8/K7 w", "# Illegal FEN: each side needs exactly one king."}},
         {true, "setboard 8/8/8/8/8/8/8/Kk6 w",
-         {"Kings adjacent", xbad, "# Illegal FEN: the kings stand side by side."}},
+         {"Kings adjacent", xbad + ": 8/8/8/8/8/8/8/Kk6 w", "# Illegal FEN: the kings stand side by side."}},
         // The test command words a refused line the same way.
         {false, "test adjacent.fen", {"Kings adjacent", bad, "# Illegal FEN: the kings stand side by side."}},
         // perft takes a plain non-negative number and nothing else.

@@ -185,7 +185,8 @@ TEST_F(SessionTest, BadInputNeverCrashesOrChangesTheGame) {
 TEST_F(SessionTest, RejectedFenAndMovesSayWhy) {
     Ask("force");
     EXPECT_EQ(Ask("setboard 8/8/8/8 w - - 0 1"),
-              "tellusererror Illegal FEN position.\n# Illegal FEN: the piece placement cannot be read.\n");
+              "tellusererror Illegal FEN position: 8/8/8/8 w - - 0 1\n"
+              "# Illegal FEN: the piece placement cannot be read.\n");
     EXPECT_EQ(Ask("e9"), "Error (unknown command): e9\n");
     EXPECT_EQ(Ask("a7a8q"), "Error (unknown command): a7a8q\n");
     std::string overlong = "test " + std::string(300, 'f');

@@ -97,14 +97,23 @@ TEST(StartUp, ConsolePromptBeforeEveryReadAndNoneInXBoardMode) {
     EXPECT_EQ(s.WaitExit(), 0);
 }
 
-TEST_F(XBoardTest, ProtoverAnnouncesTheFourFeatureLines) {
+TEST_F(XBoardTest, ProtoverAnnouncesTheFeatureAndOptionLines) {
     EXPECT_EQ(Ask("protover 2"),
               "feature myname=\"Tolvane 3.6.1 (IID) KV\"\n"
-              "feature san=1 analyze=0 time=1 draw=1\n"
+              "feature san=1 analyze=1 time=1 draw=1\n"
               "feature ping=1 setboard=1 playother=1 sigint=0\n"
+              "feature memory=1\n"
+              "feature option=\"Hash -spin 16 0 65535\"\n"
+              "feature option=\"Pawn Hash -spin 1 0 4095\"\n"
+              "feature option=\"Futility Pruning -check 0\"\n"
+              "feature option=\"IID -check 1\"\n"
+              "feature option=\"Resign -check 1\"\n"
+              "feature option=\"Draw -check 1\"\n"
+              "feature option=\"Log -check 0\"\n"
+              "feature option=\"Book File -file tolvane.tbk\"\n"
               "feature colors=0 done=1\n");
     // Whatever the version number, or none.
-    EXPECT_EQ(Occurrences(Ask("protover"), "feature "), 4u);
+    EXPECT_EQ(Occurrences(Ask("protover"), "feature "), 13u);
 }
 
 TEST_F(XBoardTest, PingAnswersWithItsArgument) {
@@ -124,7 +133,7 @@ TEST_F(XBoardTest, HelpListsTheThirtyFiveKeywordsInOrder) {
 }
 
 TEST_F(XBoardTest, QuietCommandsPrintNothing) {
-    for (const char* c : {".", "accepted draw", "computer", "hint", "random", "rejected x", "result 1-0 {x}",
+    for (const char* c : {".", "accepted draw", "computer", "random", "rejected x", "result 1-0 {x}",
                           "?", "easy", "hard", "post", "nopost", "draw", "level 40 5 0", "st 5", "time 100",
                           "otim 100", "sd 4", "force", "playother"})
         EXPECT_EQ(Ask(c), "") << c;
@@ -219,7 +228,14 @@ TEST_F(XBoardTest, SetboardGoodAndBad) {
     for (const char* bad : {"setboard", "setboard garbage", "setboard 8/8/8/8/8/8/8/8 w - - 0 1",
                             "setboard 4k3/8/8/8/8/8/8/R3K3 x - - 0 1", "setboard kk6/8/8/8/8/8/8/K7 w - - 0 1",
                             "setboard 4k3/8/8/8/8/8/8/R3K3/8 w - - 0 1"})
-        EXPECT_EQ(Ask(bad).rfind("tellusererror Illegal FEN position.\n# Illegal FEN: ", 0), 0u) << bad;
+    {
+        // The refusal repeats the position, so that a front end can tell
+        // its own empty board (which stops an analysis) from a real error.
+        std::string fen = strchr(bad, ' ') != nullptr ? strchr(bad, ' ') + 1 : "";
+        std::string refusal = fen.empty() ? "tellusererror Illegal FEN position.\n"
+                                          : "tellusererror Illegal FEN position: " + fen + "\n";
+        EXPECT_EQ(Ask(bad).rfind(refusal + "# Illegal FEN: ", 0), 0u) << bad;
+    }
     EXPECT_EQ(Board(), rookBoard);
     // Castling with the rook set up.
     EXPECT_EQ(Ask("O-O-O"), "");

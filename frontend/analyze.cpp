@@ -1,0 +1,209 @@
+// Analyze mode, hints and the book moves of a position. In analyze mode the
+// engine searches the game position with no time limit and shows every new
+// line, never moving; moves, "undo", "new" and "setboard" change the
+// position, which restarts the analysis, and "exit" leaves the mode. When
+// the analysis ends by itself (depth bound, forced mate) the engine waits in
+// a blocking read until the next command.
+#include <algorithm>
+#include <cstring>
+
+#include "frontend/book.h"
+#include "frontend/tolvane.h"
+
+namespace {
+
+// The short search that finds a hint when neither the last principal
+// variation nor the book has one.
+constexpr int32_t HINT_SEARCH_MS = 100;
+
+// What identifies an analysed position: the position, how it was reached
+// (a new game or set-up position changes the table age) and the depth
+// bound. An analysis that ended by itself is not run again for the same key.
+struct AnalysisKey {
+    uint32_t hash;
+    uint32_t pawnHash;
+    colorT toMove;
+    uint32_t gameMoves;
+    uint8_t age;
+    uint32_t maxDepth;
+    bool operator==(const AnalysisKey&) const = default;
+};
+
+AnalysisKey keyOf(const Engine& engine) {
+    return {engine.gamePos.HashKey, engine.gamePos.PawnHashKey, engine.gamePos.SideToMove,
+            engine.NumGameMoves(),  engine.hashAge,             engine.maxDepth};
+}
+
+// Set when an analysis ended by itself; its figures answer "." until the
+// position changes.
+bool analysisDone = false;
+AnalysisKey doneKey;
+struct {
+    uint32_t centis, nodes, depth, moves;
+    SimpleMove best;
+} doneStatus;
+
+bool analysisCurrent(const Engine& engine) { return analyzeMode && analysisDone && doneKey == keyOf(engine); }
+
+std::string san(Position& pos, const SimpleMove& m) {
+    SimpleMove copy = m;
+    char text[32];
+    pos.WriteSAN(copy, text);
+    return text;
+}
+
+// The game is over: no legal move, or drawn by rule. The rules read the
+// search position, which equals the game position only while idle.
+bool gameFinished(Engine& engine, const MoveList& list) {
+    if (list.Size() == 0) return true;
+    if (searchState != SEARCH_IDLE) return false;
+    return engine.NoMatingMaterial() || engine.FiftyMoveDraw() || engine.RepeatedPosition() >= 3;
+}
+
+// The first move of the principal variation, when it is a legal move of
+// the game position.
+bool bestLineMove(Engine& engine, const MoveList& list, SimpleMove& move) {
+    const PVLine* pv = engine.GetPV();
+    if (pv->length == 0) return false;
+    int32_t index = list.Find(pv->moves[0]);
+    if (index < 0) return false;
+    move = list.Get(uint32_t(index));
+    return true;
+}
+
+// The move the engine expects next in the game position, by the first of:
+// the move being pondered on; during a search or after a finished analysis,
+// the search's best move; the opponent's move of the last principal
+// variation, when it follows the engine's last move; a book move; a short
+// search. False in a finished game.
+bool expectedNextMove(Engine& engine, SimpleMove& move) {
+    if (searchState == SEARCH_PONDERING) {
+        move = expectedMove;
+        return true;
+    }
+    Position& pos = engine.gamePos;
+    MoveList list;
+    pos.GenerateMoves(&list);
+    if (gameFinished(engine, list)) return false;
+    if (searchState != SEARCH_IDLE || analysisCurrent(engine)) {
+        if (bestLineMove(engine, list, move)) return true;
+        if (searchState != SEARCH_IDLE) return false;
+    }
+    const PVLine* pv = engine.GetPV();
+    if (pv->length >= 2 && engine.NumGameMoves() > 0 && pv->moves[0].SameMove(engine.gameMoves.back())) {
+        int32_t index = list.Find(pv->moves[1]);
+        if (index >= 0) {
+            move = list.Get(uint32_t(index));
+            return true;
+        }
+    }
+    int32_t bookIndex = lookupBook(pos, list);
+    if (bookIndex >= 0) {
+        move = list.Get(uint32_t(bookIndex));
+        return true;
+    }
+    // A short quiet search: no input polling, no thinking lines, and the
+    // time limits of before afterwards.
+    const int32_t limits[3] = {engine.searchTime, engine.minSearchTime, engine.maxSearchTime};
+    const bool post = engine.InPostMode();
+    engine.SetCallbackFunction(nullptr, nullptr);
+    engine.SetPostMode(false);
+    engine.SetSearchTime(HINT_SEARCH_MS);
+    engine.Think(&list);
+    engine.SetPostMode(post);
+    engine.SetCallbackFunction(callback, nullptr);
+    engine.searchTime = limits[0];
+    engine.minSearchTime = limits[1];
+    engine.maxSearchTime = limits[2];
+    move = list.Get(0);
+    return true;
+}
+
+}  // namespace
+
+void enterAnalyzeMode() {
+    analyzeMode = true;
+    analysisDone = false;
+}
+
+void leaveAnalyzeMode() {
+    analyzeMode = false;
+    analysisDone = false;
+    forceMode = true;
+}
+
+void analyzeGame(Engine& engine) {
+    if (analysisCurrent(engine) || inputReady()) return;
+    MoveList list;
+    engine.gamePos.GenerateMoves(&list);
+    searchState = SEARCH_ANALYZING;
+    engine.Analyze(&list);
+    searchState = SEARCH_IDLE;
+    // Stopped by input: the command runs next and the analysis starts again.
+    analysisDone = !engine.isOutOfTime;
+    if (!analysisDone) return;
+    doneKey = keyOf(engine);
+    doneStatus.centis = uint32_t(engine.startTime.CentiSecs());
+    doneStatus.nodes = engine.nodeCount;
+    doneStatus.depth = engine.rootDepth;
+    doneStatus.moves = list.Size();
+    if (list.Size() > 0) doneStatus.best = list.Get(0);
+}
+
+// Time in centiseconds, nodes, the depth of the iteration, the root moves
+// still to search after the current one, their total and the current one;
+// after an analysis that ended, its final figures with its best move.
+// Nothing when there is no move to name.
+void reportAnalysisStatus(Engine& engine) {
+    if (searchState == SEARCH_ANALYZING) {
+        if (engine.rootMoveCount == 0) return;
+        output("stat01: %u %u %u %u %u %s\n", unsigned(engine.startTime.CentiSecs()), engine.nodeCount,
+               engine.rootDepth, engine.rootMoveCount - engine.rootMoveIndex - 1, engine.rootMoveCount,
+               san(engine.gamePos, engine.rootMove).c_str());
+        return;
+    }
+    if (!analysisCurrent(engine) || doneStatus.moves == 0) return;
+    output("stat01: %u %u %u 0 %u %s\n", doneStatus.centis, doneStatus.nodes, doneStatus.depth, doneStatus.moves,
+           san(engine.gamePos, doneStatus.best).c_str());
+}
+
+void answerHint(Engine& engine) {
+    SimpleMove move;
+    if (!expectedNextMove(engine, move)) return;
+    // While pondering, the expected move has been played on the game.
+    if (searchState == SEARCH_PONDERING && engine.NumGameMoves() > 0) {
+        SimpleMove& played = engine.gameMoves.back();
+        engine.gamePos.UndoSimpleMove(played);
+        std::string text = san(engine.gamePos, move);
+        engine.gamePos.DoSimpleMove(played);
+        output("Hint: %s\n", text.c_str());
+        return;
+    }
+    output("Hint: %s\n", san(engine.gamePos, move).c_str());
+}
+
+// One line per book move, " MOVE SHARE%", the most frequent first, then an
+// empty line. The shares are rounded to whole percents of the position's
+// total book frequency.
+void answerBook(Engine& engine) {
+    Position& pos = engine.gamePos;
+    MoveList list;
+    pos.GenerateMoves(&list);
+    uint32_t weights[MAX_LEGAL_MOVES];
+    uint64_t total = bookMoveWeights(pos, list, weights);
+    if (total == 0) {
+        output("   No book information.\n\n");
+        return;
+    }
+    uint32_t order[MAX_LEGAL_MOVES];
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < list.Size(); i++)
+        if (weights[i] > 0) order[n++] = i;
+    std::stable_sort(order, order + n, [&](uint32_t a, uint32_t b) { return weights[a] > weights[b]; });
+    for (uint32_t k = 0; k < n; k++) {
+        uint32_t i = order[k];
+        uint64_t percent = (uint64_t(weights[i]) * 200 + total) / (2 * total);
+        output(" %s %u%%\n", san(pos, list.Get(i)).c_str(), unsigned(percent));
+    }
+    output("\n");
+}
