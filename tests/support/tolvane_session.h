@@ -164,6 +164,8 @@ public:
     }
 
     const std::string& Output() const { return output; }
+    // The program's process id, for looking at it in /proc.
+    pid_t Pid() const { return pid; }
     std::string Since(size_t from) const { return from < output.size() ? output.substr(from) : ""; }
     size_t Mark() const { return mark; }
     // Later waits look only at what comes from now on, in both views.
@@ -312,3 +314,23 @@ inline int ThinkingDepth(const std::string& line) {
 }
 
 inline bool IsMoveLine(const std::string& s) { return s.rfind("move ", 0) == 0; }
+
+// The moves of a thinking line's principal variation without their move
+// numbers ("1...e5 2.Nf3" gives e5 and Nf3), in either format: depth, a
+// label that may be missing, score, time, nodes, the line.
+inline std::vector<std::string> PVMoves(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t i = 0;
+    while ((i = line.find_first_not_of(' ', i)) != std::string::npos) {
+        size_t end = line.find(' ', i);
+        fields.push_back(line.substr(i, end == std::string::npos ? std::string::npos : end - i));
+        i = end;
+    }
+    bool labelled = fields.size() > 1 && (fields[1] == "++" || fields[1] == "--" || fields[1] == ">>>");
+    std::vector<std::string> moves;
+    for (size_t k = labelled ? 5 : 4; k < fields.size(); k++) {
+        size_t start = fields[k].find_first_not_of("0123456789.");
+        if (start != std::string::npos) moves.push_back(fields[k].substr(start));
+    }
+    return moves;
+}

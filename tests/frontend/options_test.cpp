@@ -1,0 +1,189 @@
+// End-to-end tests of the settings a front end offers: every "option
+// NAME=VALUE" with its "#" line and its effect, bad values of each kind
+// changing nothing, "memory N" split between the two tables, and new table
+// sizes taking effect at the next "new".
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/tolvane_session.h"
+
+namespace {
+
+// The option lines of "protover", one per line.
+std::string OptionLines(TolvaneSession& s) {
+    std::string all = s.Ask("protover 2"), kept;
+    size_t at = 0;
+    while ((at = all.find("feature option=", at)) != std::string::npos) {
+        size_t end = all.find('\n', at);
+        kept += all.substr(at, end + 1 - at);
+        at = end;
+    }
+    return kept;
+}
+
+void StartXBoard(TolvaneSession& s, const std::vector<std::string>& args = {}) {
+    ASSERT_TRUE(s.Start(args));
+    s.Send("xboard");
+    s.Send("protover 2");
+    ASSERT_TRUE(s.WaitFor("feature colors=0 done=1\n")) << s.Output();
+    s.SetMark();
+}
+
+void MakeBook(TolvaneSession& s) {
+    s.WriteFile("book.txt", "10 1.e4\n");
+    ASSERT_NE(s.Ask("makebook book.txt").find("# Wrote 1 positions"), std::string::npos) << s.Transcript();
+}
+
+TEST(Options, EverySettingIsAppliedWithACommentLine) {
+    TolvaneSession s;
+    StartXBoard(s);
+    MakeBook(s);
+    const std::pair<const char*, const char*> cases[] = {
+        {"option Hash=8", "# Main hash table: 8 MB from the next new game.\n"},
+        {"option Pawn Hash=2", "# Pawn hash table: 2 MB from the next new game.\n"},
+        {"option Futility Pruning=1", "# Futility pruning: on.\n"},
+        {"option IID=0", "# Internal iterative deepening: off.\n"},
+        {"option Resign=0", "# Resigning: off.\n"},
+        {"option Draw=0", "# Draw offers: off.\n"},
+        {"option Log=1", "# Log file (tolvane.log): on.\n"},
+        {"option Book File=book.tbk", "# Opening book (book.tbk): 1 positions.\n"},
+        // The configuration keys name the settings too, in any case, and
+        // white space around name and value does not count.
+        {"option pawnhash = 3", "# Pawn hash table: 3 MB from the next new game.\n"},
+        {"option USEIID=true", "# Internal iterative deepening: on.\n"},
+    };
+    for (const auto& [line, reply] : cases) EXPECT_EQ(s.Ask(line), reply) << line;
+
+    // The front end sees the new values.
+    EXPECT_EQ(OptionLines(s),
+              "feature option=\"Hash -spin 8 0 65535\"\n"
+              "feature option=\"Pawn Hash -spin 3 0 4095\"\n"
+              "feature option=\"Futility Pruning -check 1\"\n"
+              "feature option=\"IID -check 1\"\n"
+              "feature option=\"Resign -check 0\"\n"
+              "feature option=\"Draw -check 0\"\n"
+              "feature option=\"Log -check 1\"\n"
+              "feature option=\"Book File -file book.tbk\"\n");
+    // The tables are reallocated at the next new game, and only once.
+    EXPECT_EQ(s.Ask("new"),
+              "# Main hash table size:   8 MB =   524288 entries.\n"
+              "# Pawn hash table size:   3 MB =   196608 entries.\n");
+    EXPECT_EQ(s.Ask("new"), "");
+    // The book is in use: the hint at the start is its only move.
+    EXPECT_EQ(s.Ask("hint"), "Hint: e4\n");
+
+    // The log holds what came after it was switched on, until it is off.
+    EXPECT_EQ(s.Ask("option Log=0"), "# Log file (tolvane.log): off.\n");
+    s.Ask("ping 77");
+    std::string log = s.ReadFile("tolvane.log");
+    EXPECT_NE(log.find("tolvane> new\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("tolvane> option Log=0\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ping 77"), std::string::npos) << log;
+    // Switched on again, it keeps what it held.
+    EXPECT_EQ(s.Ask("option Log=1"), "# Log file (tolvane.log): on.\n");
+    s.Ask("ping 78");
+    log = s.ReadFile("tolvane.log");
+    EXPECT_NE(log.find("tolvane> new\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("tolvane> ping 78\n"), std::string::npos) << log;
+}
+
+TEST(Options, BadValuesGetAnErrorAndChangeNothing) {
+    TolvaneSession s;
+    StartXBoard(s);
+    s.WriteFile("notabook.txt", "10 1.e4\n");
+    std::string before = OptionLines(s);
+    for (const char* line :
+         {"option Hash=abc", "option Hash=65536", "option Hash=-1", "option Hash=12x", "option Hash=",
+          "option Hash", "option Pawn Hash=4096", "option IID=maybe", "option Log=2", "option Resign=",
+          "option Book File=missing.tbk", "option Book File=notabook.txt", "option Book File="})
+        EXPECT_EQ(s.Ask(line), std::string("Error (bad option value): ") + line + "\n");
+    for (const char* line : {"option Colour=1", "option =1", "option"})
+        EXPECT_EQ(s.Ask(line), std::string("Error (unknown option): ") + line + "\n");
+    for (const char* line : {"memory", "memory lots", "memory 69631", "memory -5", "memory 12 MB"})
+        EXPECT_EQ(s.Ask(line), std::string("Error (bad memory size): ") + line + "\n");
+    EXPECT_EQ(OptionLines(s), before);
+    EXPECT_EQ(s.Ask("new"), "") << "no table waits to be reallocated";
+}
+
+// "memory N": one part in 17 for the pawn table, the rest for the main
+// table; the last value before "new" counts.
+TEST(Options, MemorySplitsBetweenTheTables) {
+    TolvaneSession s;
+    StartXBoard(s);
+    EXPECT_EQ(s.Ask("memory 69630"),
+              "# Memory 69630 MB: main hash table 65535 MB, pawn hash table 4095 MB from the next new game.\n");
+    EXPECT_EQ(s.Ask("memory 0"), "# Memory 0 MB: main hash table 0 MB, pawn hash table 0 MB from the next new game.\n");
+    EXPECT_EQ(s.Ask("memory 34"),
+              "# Memory 34 MB: main hash table 32 MB, pawn hash table 2 MB from the next new game.\n");
+    EXPECT_EQ(s.Ask("new"),
+              "# Main hash table size:  32 MB =  2097152 entries.\n"
+              "# Pawn hash table size:   2 MB =   131072 entries.\n");
+    EXPECT_NE(OptionLines(s).find("feature option=\"Hash -spin 32 0 65535\"\n"), std::string::npos);
+}
+
+// The node count of an analysis to depth 5 of a middlegame position, after
+// the given lines: the search's signature under those settings.
+unsigned AnalysisNodes(const std::vector<std::string>& lines) {
+    TolvaneSession s;
+    StartXBoard(s, {"hash=1"});
+    for (const std::string& l : lines) s.Send(l);
+    s.Send("sd 5");
+    s.Send("setboard r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
+    s.Send("analyze");
+    EXPECT_TRUE(s.WaitForLine([](const std::string& l) { return ThinkingDepth(l) == 5; })) << s.Transcript();
+    s.Send("exit");
+    s.Ask("ping");
+    unsigned nodes = 0;
+    for (const std::string& l : s.Lines()) {
+        int depth, score, time;
+        if (ThinkingDepth(l) == 5) sscanf(l.c_str(), "%d %d %d %u", &depth, &score, &time, &nodes);
+    }
+    return nodes;
+}
+
+TEST(Options, PruningAndIIDChangeTheSearchAtOnce) {
+    unsigned plain = AnalysisNodes({});
+    ASSERT_GT(plain, 0u);
+    EXPECT_EQ(AnalysisNodes({}), plain) << "the count is the search's signature";
+    EXPECT_NE(AnalysisNodes({"option Futility Pruning=1"}), plain);
+    EXPECT_NE(AnalysisNodes({"option IID=0"}), plain);
+    EXPECT_EQ(AnalysisNodes({"option Futility Pruning=1", "option Futility Pruning=0", "option IID=0", "option IID=1"}),
+              plain);
+}
+
+// A hopeless position for Black, the engine's side, with the opponent's
+// offer of a draw: it resigns, or with resigning off accepts the draw, or
+// with draws off too just plays.
+TEST(Options, ResignAndDrawDecideTheReply) {
+    TolvaneSession s;
+    StartXBoard(s, {"hash=1"});
+    s.Send("sd 3");
+    auto reply = [&](const std::vector<std::string>& setup) {
+        s.Send("force");
+        s.Send("setboard 4k3/8/8/8/8/8/8/QQ2K3 b - - 0 1");
+        for (const std::string& l : setup) s.Send(l);
+        s.Send("draw");
+        size_t from = s.Lines().size();
+        s.Send("go");
+        auto end = s.WaitForLine([](const std::string& l) { return IsMoveLine(l) || l.find("resigns") != std::string::npos; },
+                                 WAIT_MS, from);
+        EXPECT_TRUE(end) << s.Transcript();
+        std::string said;
+        for (size_t i = from; end && i <= *end; i++) said += s.Lines()[i] + "\n";
+        return said;
+    };
+    std::string resigned = reply({});
+    EXPECT_NE(resigned.find("1-0 {Black resigns}"), std::string::npos) << resigned;
+    std::string accepted = reply({"option Resign=0"});
+    EXPECT_EQ(accepted.find("resigns"), std::string::npos) << accepted;
+    EXPECT_NE(accepted.find("offer draw\n"), std::string::npos) << accepted;
+    EXPECT_NE(accepted.find("move K"), std::string::npos) << accepted;
+    std::string played = reply({"option Draw=0"});
+    EXPECT_EQ(played.find("offer draw"), std::string::npos) << played;
+    EXPECT_NE(played.find("move K"), std::string::npos) << played;
+}
+
+}  // namespace
