@@ -184,7 +184,7 @@ void answerHint(Engine& engine) {
 
 // One line per book move, " MOVE SHARE%", the most frequent first, then an
 // empty line. The shares are rounded to whole percents of the position's
-// total book frequency.
+// total book frequency; a share that rounds to nothing shows as "<1%".
 void answerBook(Engine& engine) {
     Position& pos = engine.gamePos;
     MoveList list;
@@ -203,7 +203,10 @@ void answerBook(Engine& engine) {
     for (uint32_t k = 0; k < n; k++) {
         uint32_t i = order[k];
         uint64_t percent = (uint64_t(weights[i]) * 200 + total) / (2 * total);
-        output(" %s %u%%\n", san(pos, list.Get(i)).c_str(), unsigned(percent));
+        if (percent == 0)
+            output(" %s <1%%\n", san(pos, list.Get(i)).c_str());
+        else
+            output(" %s %u%%\n", san(pos, list.Get(i)).c_str(), unsigned(percent));
     }
     output("\n");
 }

@@ -24,6 +24,11 @@ constexpr uint32_t MAX_PAWN_HASH_MB = 4095;
 constexpr uint32_t MEMORY_PARTS = 17;
 
 bool tableSizesPending = false;
+// The last "memory" value. xboard repeats its value before every new game;
+// a repeat changes nothing, so that a table size set by an option since
+// then stays in force, and the last setting the user changed wins.
+bool memoryGiven = false;
+uint32_t lastMemory = 0;
 
 enum optionKindT { SPIN, CHECK, FILE_OPTION };
 
@@ -179,13 +184,20 @@ void setOption(Engine& engine, const char* args, const char* line) {
     output("Error (unknown option): %s\n", line);
 }
 
-// "memory N": N megabytes for both tables, one part in 17 for the pawn table.
+// "memory N": N megabytes for both tables, one part in 17 for the pawn
+// table; the same value again changes nothing.
 void setMemory(Engine&, const char* args, const char* line) {
     uint32_t total;
     if (!readSize(args, MAX_HASH_MB + MAX_PAWN_HASH_MB, total)) {
         output("Error (bad memory size): %s\n", line);
         return;
     }
+    if (memoryGiven && total == lastMemory) {
+        output("# Memory %u MB, as before: the table sizes stay.\n", total);
+        return;
+    }
+    memoryGiven = true;
+    lastMemory = total;
     uint32_t pawn = total / MEMORY_PARTS;
     uint32_t main = total - pawn;
     if (main > MAX_HASH_MB) {

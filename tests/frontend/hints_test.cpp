@@ -125,6 +125,10 @@ TEST_F(XBoardSession, BookListsTheMovesWithTheirShares) {
     EXPECT_EQ(s.Ask("bk"), " Nf3 67%\n c4 33%\n\n");
     EXPECT_EQ(s.Ask("c4"), "");
     EXPECT_EQ(s.Ask("bk"), "   No book information.\n\n");
+    // A share that rounds to nothing still shows.
+    EXPECT_EQ(s.Ask("new"), "");
+    LoadBook("999 1.e4\n1 1.a3\n");
+    EXPECT_EQ(s.Ask("bk"), " e4 100%\n a3 <1%\n\n");
 }
 
 // ---- A fast move's thinking line

@@ -109,7 +109,8 @@ TEST(Options, BadValuesGetAnErrorAndChangeNothing) {
 }
 
 // "memory N": one part in 17 for the pawn table, the rest for the main
-// table; the last value before "new" counts.
+// table; the last value before "new" counts, and a repeated value changes
+// nothing.
 TEST(Options, MemorySplitsBetweenTheTables) {
     TolvaneSession s;
     StartXBoard(s);
@@ -122,6 +123,19 @@ TEST(Options, MemorySplitsBetweenTheTables) {
               "# Main hash table size:  32 MB =  2097152 entries.\n"
               "# Pawn hash table size:   2 MB =   131072 entries.\n");
     EXPECT_NE(OptionLines(s).find("feature option=\"Hash -spin 32 0 65535\"\n"), std::string::npos);
+
+    // xboard sends its value again before every new game: a table size set
+    // by an option since then stays, until the memory value changes.
+    EXPECT_EQ(s.Ask("option Hash=8"), "# Main hash table: 8 MB from the next new game.\n");
+    EXPECT_EQ(s.Ask("memory 34"), "# Memory 34 MB, as before: the table sizes stay.\n");
+    EXPECT_EQ(s.Ask("new"),
+              "# Main hash table size:   8 MB =   524288 entries.\n"
+              "# Pawn hash table size:   2 MB =   131072 entries.\n");
+    EXPECT_EQ(s.Ask("memory 17"),
+              "# Memory 17 MB: main hash table 16 MB, pawn hash table 1 MB from the next new game.\n");
+    EXPECT_EQ(s.Ask("new"),
+              "# Main hash table size:  16 MB =  1048576 entries.\n"
+              "# Pawn hash table size:   1 MB =    65536 entries.\n");
 }
 
 // The node count of an analysis to depth 5 of a middlegame position, after
