@@ -138,33 +138,38 @@ TEST(Options, MemorySplitsBetweenTheTables) {
               "# Pawn hash table size:   1 MB =    65536 entries.\n");
 }
 
-// The node count of an analysis to depth 5 of a middlegame position, after
-// the given lines: the search's signature under those settings.
-unsigned AnalysisNodes(const std::vector<std::string>& lines) {
+// The node count of a search to depth 5 of a middlegame position, after
+// the given lines: the search's signature under those settings. Nothing is
+// sent while it runs, and its last line (sent before the move however fast
+// the search was) holds the count of the whole search.
+unsigned SearchNodes(const std::vector<std::string>& lines) {
     TolvaneSession s;
     StartXBoard(s, {"hash=1"});
     for (const std::string& l : lines) s.Send(l);
+    s.Send("force");
+    s.Send("post");
     s.Send("sd 5");
+    s.Send("st 600");
     s.Send("setboard r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
-    s.Send("analyze");
-    EXPECT_TRUE(s.WaitForLine([](const std::string& l) { return ThinkingDepth(l) == 5; })) << s.Transcript();
-    s.Send("exit");
-    s.Ask("ping");
+    s.Send("go");
+    auto move = s.WaitForLine(IsMoveLine);
+    EXPECT_TRUE(move) << s.Transcript();
+    if (!move || *move == 0) return 0;
+    const std::string& last = s.Lines()[*move - 1];
+    int depth, score, time;
     unsigned nodes = 0;
-    for (const std::string& l : s.Lines()) {
-        int depth, score, time;
-        if (ThinkingDepth(l) == 5) sscanf(l.c_str(), "%d %d %d %u", &depth, &score, &time, &nodes);
-    }
+    EXPECT_EQ(ThinkingDepth(last), 5) << s.Transcript();
+    sscanf(last.c_str(), "%d %d %d %u", &depth, &score, &time, &nodes);
     return nodes;
 }
 
 TEST(Options, PruningAndIIDChangeTheSearchAtOnce) {
-    unsigned plain = AnalysisNodes({});
+    unsigned plain = SearchNodes({});
     ASSERT_GT(plain, 0u);
-    EXPECT_EQ(AnalysisNodes({}), plain) << "the count is the search's signature";
-    EXPECT_NE(AnalysisNodes({"option Futility Pruning=1"}), plain);
-    EXPECT_NE(AnalysisNodes({"option IID=0"}), plain);
-    EXPECT_EQ(AnalysisNodes({"option Futility Pruning=1", "option Futility Pruning=0", "option IID=0", "option IID=1"}),
+    EXPECT_EQ(SearchNodes({}), plain) << "the count is the search's signature";
+    EXPECT_NE(SearchNodes({"option Futility Pruning=1"}), plain);
+    EXPECT_NE(SearchNodes({"option IID=0"}), plain);
+    EXPECT_EQ(SearchNodes({"option Futility Pruning=1", "option Futility Pruning=0", "option IID=0", "option IID=1"}),
               plain);
 }
 
