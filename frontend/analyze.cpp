@@ -6,6 +6,7 @@
 // a blocking read until the next command.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "frontend/book.h"
 #include "frontend/tolvane.h"

@@ -3,6 +3,7 @@
 // effect at once; a new hash table size waits for the next "new", since
 // reallocating a table clears it and cannot happen during a search. A bad
 // value gets an error line and changes nothing.
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,13 @@ const OptionEntry OPTIONS[] = {
 
 const char* onOff(bool on) { return on ? "on" : "off"; }
 
+// The text without white space at either end.
+std::string trimmed(const std::string& text) {
+    std::string t = strTrimLeft(text.c_str());
+    while (!t.empty() && strIsWhiteSpace(t.back())) t.pop_back();
+    return t;
+}
+
 // A whole unsigned decimal number (digits only, optional white space
 // around) not above max.
 bool readSize(const char* text, uint32_t max, uint32_t& value) {
@@ -69,13 +77,17 @@ bool readSize(const char* text, uint32_t max, uint32_t& value) {
 // A check box value: 1 or 0 as xboard sends it, or one of the words true,
 // false, on, off, yes, no.
 bool readCheck(const char* text, bool& value) {
-    for (const char* word : {"1", "true", "on", "yes"})
-        if (strCaseEqual(text, word)) return value = true;
-    for (const char* word : {"0", "false", "off", "no"})
-        if (strCaseEqual(text, word)) {
-            value = false;
-            return true;
-        }
+    struct Word {
+        const char* text;
+        bool value;
+    };
+    static const Word WORDS[] = {{"1", true},  {"true", true},   {"on", true},   {"yes", true},
+                                 {"0", false}, {"false", false}, {"off", false}, {"no", false}};
+    for (const Word& w : WORDS) {
+        if (!strCaseEqual(text, w.text)) continue;
+        value = w.value;
+        return true;
+    }
     return false;
 }
 
@@ -166,14 +178,10 @@ void sendOptionFeatures() {
 void setOption(Engine& engine, const char* args, const char* line) {
     std::string text = args;
     size_t equals = text.find('=');
-    std::string name = text.substr(0, equals);
-    std::string value = equals == std::string::npos ? "" : text.substr(equals + 1);
-    strTrimRight(name.data());
-    name.resize(strlen(name.c_str()));
-    strTrimRight(value.data());
-    value.resize(strlen(value.c_str()));
-    const char* nameText = strTrimLeft(name.c_str());
-    const char* valueText = strTrimLeft(value.c_str());
+    std::string name = trimmed(text.substr(0, equals));
+    std::string value = equals == std::string::npos ? "" : trimmed(text.substr(equals + 1));
+    const char* nameText = name.c_str();
+    const char* valueText = value.c_str();
 
     for (const OptionEntry& option : OPTIONS) {
         if (!strCaseEqual(nameText, option.name) && !strCaseEqual(nameText, option.key)) continue;

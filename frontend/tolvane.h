@@ -55,9 +55,9 @@ void startUp(Engine& engine, int argc, char** argv, const char* dataDir = "");
 bool adjudicate(Engine& engine);
 // Ends the program as "quit" does: closes the log and exits with status 0.
 [[noreturn]] void quitProgram();
-// Sizes both hash tables from the configuration record, and prints their
-// sizes as the banner does.
+// Sizes both hash tables from the configuration record.
 void sizeHashTables(Engine& engine);
+// Prints the sizes of both hash tables as the banner does.
 void reportHashTables(const Engine& engine);
 
 // ---- Command interpreter (commands.cpp)
