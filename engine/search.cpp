@@ -1,6 +1,8 @@
 // The search: iterative deepening with aspiration windows around the root
 // search, the recursive principal-variation alpha-beta search below it, the
 // time test, the principal-variation table and the thinking lines.
+#include <algorithm>
+
 #include "engine/engine.h"
 #include "engine/recog.h"
 #include "frontend/config.h"
@@ -10,7 +12,9 @@ namespace {
 // Iterative deepening.
 constexpr int32_t ASPIRATION_WINDOW = 35;
 constexpr int32_t EASY_MOVE_MARGIN = 200;
-constexpr int32_t BEST_ROOT_SCORE = 1073741824;  // keeps the best move first in a re-sort
+// Keeps the best move first in a re-sort: the others are keyed by their
+// subtree sizes, which are held below it however long the search.
+constexpr int32_t BEST_ROOT_SCORE = INT32_MAX;
 constexpr int32_t EARLY_STOP_DEPTH = 5;          // from here on a mate or the clock ends the search
 constexpr double ITERATION_TIME_RATIO = 0.7;
 // An analysis has no time limit: 2^30 ms, about twelve days.
@@ -199,7 +203,7 @@ int32_t Engine::SearchRoot(int32_t depth, int32_t alpha, int32_t beta, MoveList&
         UndoMove(m);
         if (OutOfTime()) return best;
 
-        m.Score = int32_t(nodeCount - nodes);
+        m.Score = int32_t(std::min<uint32_t>(nodeCount - nodes, uint32_t(BEST_ROOT_SCORE - 1)));
         if (i == 0 || v > best) {
             best = v;
             alpha = v;
@@ -437,7 +441,24 @@ int32_t Engine::Search(int32_t depth, int32_t alpha, int32_t beta, bool nullAllo
     }
     if (singleReply) ext++;
 
-    // Step 13: the moves.
+    // Step 13: the moves. When the hash move, searched or pruned, has not cut
+    // off, the list is completed with all the other moves.
+    auto completeList = [&](uint32_t& i) {
+        const SimpleMove searched = list.Get(0);
+        searchPos.GenerateMoves(&list, ALL_MOVES, inCheck[p]);
+        ScoreMoves(list);
+        const int32_t index = list.Find(searched);
+        if (index >= 0) {
+            list.SwapWithFirst(uint32_t(index));
+            list.Get(0) = searched;
+        } else {
+            // Unreachable while the legality test and the generator
+            // agree; search the whole regenerated list.
+            Output("# Yikes! Hash table move not in move list! Bug?\n");
+            i = uint32_t(-1);
+        }
+        onlyHashMove = false;
+    };
     const int32_t oldAlpha = alpha;
     SimpleMove bestMove{};
     for (uint32_t i = 0; i < list.Size(); i++) {
@@ -467,6 +488,7 @@ int32_t Engine::Search(int32_t depth, int32_t alpha, int32_t beta, bool nullAllo
             if ((depth == 1 && mat + FUTILITY_MARGIN_1 < alpha) ||
                 (depth == 2 && mat + FUTILITY_MARGIN_2 < alpha)) {
                 UndoMove(m);
+                if (i == 0 && onlyHashMove) completeList(i);
                 continue;
             }
         }
@@ -492,23 +514,7 @@ int32_t Engine::Search(int32_t depth, int32_t alpha, int32_t beta, bool nullAllo
             UpdatePV(m);
         }
 
-        // The hash move did not cut off: go on with all the other moves.
-        if (i == 0 && onlyHashMove && !singleReply) {
-            const SimpleMove searched = m;
-            searchPos.GenerateMoves(&list, ALL_MOVES, inCheck[p]);
-            ScoreMoves(list);
-            const int32_t index = list.Find(searched);
-            if (index >= 0) {
-                list.SwapWithFirst(uint32_t(index));
-                list.Get(0) = searched;
-            } else {
-                // Unreachable while the legality test and the generator
-                // agree; search the whole regenerated list.
-                Output("# Yikes! Hash table move not in move list! Bug?\n");
-                i = uint32_t(-1);
-            }
-            onlyHashMove = false;
-        }
+        if (i == 0 && onlyHashMove && !singleReply) completeList(i);
     }
 
     // Step 14: no legal move: checkmate or stalemate.
