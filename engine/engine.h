@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -66,6 +67,13 @@ struct PawnTableEntry {
 static_assert(sizeof(PawnTableEntry) == 16, "PawnTableEntry must be 16 bytes");
 
 class Engine;
+
+// The tables are taken zeroed from calloc: the system hands out zero pages
+// that cost nothing until the search touches them, so even a very large
+// table is there at once.
+struct FreeDeleter {
+    void operator()(void* block) const { std::free(block); }
+};
 typedef bool (*callbackFunctionT)(Engine* engine, void* data);
 // Receives the search's root lines in place of the thinking lines, for a
 // front end that reports them in its own form: the depth, the score with
@@ -215,9 +223,9 @@ public:
     int32_t history[16][64];
     uint8_t hashAge;
     uint32_t hashTableSize;
-    std::unique_ptr<HashEntry[]> hashTable;
+    std::unique_ptr<HashEntry[], FreeDeleter> hashTable;
     uint32_t pawnTableSize;
-    std::unique_ptr<PawnTableEntry[]> pawnTable;
+    std::unique_ptr<PawnTableEntry[], FreeDeleter> pawnTable;
     callbackFunctionT callbackFunction;
     void* callbackData;
     std::vector<SimpleMove> gameMoves;  // the moves played, oldest first

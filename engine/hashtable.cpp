@@ -60,7 +60,7 @@ void Engine::SetHashTableKilobytes(uint32_t kb) {
     hashTableSize = 0;
     uint64_t n = wanted;
     while (n > 0) {
-        hashTable.reset(new (std::nothrow) HashEntry[n]());
+        hashTable.reset(static_cast<HashEntry*>(std::calloc(size_t(n), sizeof(HashEntry))));
         if (hashTable) break;
         n = (n / 2) & ~uint64_t(63);
     }

@@ -57,7 +57,7 @@ void Engine::SetPawnTableKilobytes(uint32_t kb) {
     pawnTable.reset();
     pawnTableSize = 0;
     if (entries == 0) return;
-    pawnTable.reset(new (std::nothrow) PawnTableEntry[entries]());
+    pawnTable.reset(static_cast<PawnTableEntry*>(std::calloc(entries, sizeof(PawnTableEntry))));
     if (pawnTable) pawnTableSize = entries;
 }
 
