@@ -9,6 +9,7 @@
 #include <string>
 
 #include "board/movelist.h"
+#include "board/movetext.h"
 #include "board/position.h"
 
 namespace {
@@ -72,13 +73,91 @@ void appendMove(MoveList* list, const Position& pos, squareT from, squareT to, p
     m.Promotion = promotion;
 }
 
+inline bool isFyleChar(char ch) { return ch >= 'a' && ch <= 'h'; }
+inline bool isRankChar(char ch) { return ch >= '1' && ch <= '8'; }
+inline bool isMark(char ch) { return ch == '+' || ch == '#' || ch == '!' || ch == '?'; }
+inline bool endsWord(char ch) { return ch == '\0' || isSpace(ch); }
+
 }  // namespace
+
+bool IsMoveText(const char* text) {
+    while (isSpace(*text)) text++;
+    std::string core;
+    while (!endsWord(*text)) core.push_back(*text++);
+    while (!core.empty() && isMark(core.back())) core.pop_back();
+    if (core == "O-O" || core == "O-O-O" || core == "0-0" || core == "0-0-0" || core == "OO" || core == "OOO")
+        return true;
+    if (core.size() < 2) return false;
+
+    // Origin hints of a piece move: none, a file, a rank, or both.
+    auto isOrigin = [](const std::string& s) {
+        return s.empty() || (s.size() == 1 && (isFyleChar(s[0]) || isRankChar(s[0]))) ||
+               (s.size() == 2 && isFyleChar(s[0]) && isRankChar(s[1]));
+    };
+    const char first = core[0];
+    if (first == 'K' || first == 'Q' || first == 'R' || first == 'B' || first == 'N' || first == 'k' ||
+        first == 'q' || first == 'r' || first == 'n') {
+        const size_t n = core.size();
+        if (n < 3 || !isFyleChar(core[n - 2]) || !isRankChar(core[n - 1])) return false;
+        std::string origin = core.substr(1, n - 3);
+        if (!origin.empty() && (origin.back() == 'x' || origin.back() == ':' || origin.back() == '-'))
+            origin.pop_back();
+        return isOrigin(origin);
+    }
+    if (!isFyleChar(first)) return false;
+
+    // A pawn move, a pawn capture or a coordinate move, with an optional
+    // promotion piece at its end.
+    std::string body = core;
+    const char last = toUpper(body.back());
+    if (body.size() > 2 && (last == 'Q' || last == 'R' || last == 'B' || last == 'N') &&
+        (body[body.size() - 2] == '=' || isRankChar(body[body.size() - 2]))) {
+        body.pop_back();
+        if (body.back() == '=') body.pop_back();
+    }
+    const size_t n = body.size();
+    if (n == 2) return isRankChar(body[1]) || isFyleChar(body[1]);  // "e4", "ed"
+    if (n == 3) {
+        if (body[1] == 'x' || body[1] == ':') return isFyleChar(body[2]);        // "exd"
+        return isFyleChar(body[1]) && isRankChar(body[2]);                        // "ed5"
+    }
+    if (n == 4) {
+        if (body[1] == 'x' || body[1] == ':') return isFyleChar(body[2]) && isRankChar(body[3]);  // "exd5"
+        return isRankChar(body[1]) && isFyleChar(body[2]) && isRankChar(body[3]);           // "e2e4"
+    }
+    if (n == 5) {
+        return isRankChar(body[1]) && (body[2] == '-' || body[2] == 'x') && isFyleChar(body[3]) &&
+               isRankChar(body[4]);  // "e2-e4", "e4xd5"
+    }
+    return false;
+}
+
+const char* ReadZeroCastling(const char* text, bool& queenSide) {
+    const char* p = text;
+    if (isDigit(*p)) {
+        while (isDigit(*p)) p++;
+        if (*p != '.') return nullptr;
+        while (*p == '.') p++;
+    }
+    if (p[0] != '0' || p[1] != '-' || p[2] != '0') return nullptr;
+    p += 3;
+    queenSide = p[0] == '-' && p[1] == '0';
+    if (queenSide) p += 2;
+    const char* end = p;
+    while (isMark(*end)) end++;
+    if (!endsWord(*end)) return nullptr;
+    return end;
+}
 
 // Reads one move in SAN or coordinate notation from the start of the text.
 // A token that fails as a pawn move is tried once more as a piece move with
 // its first letter made upper case, so "bc3" is a b-pawn capture when one
 // exists and a bishop move otherwise.
 errorT Position::ParseMove(SimpleMove& m, const char* text) {
+    while (isSpace(*text)) text++;
+    bool queenSide = false;
+    if (ReadZeroCastling(text, queenSide) != nullptr)
+        return ParseMoveToken(m, queenSide ? "OOO" : "OO", queenSide ? QUEEN_CASTLE_TOKEN : KING_CASTLE_TOKEN);
     while (*text != '\0' && !isLetter(*text)) text++;
     if (*text == '\0') return ERROR_InvalidMove;
 
@@ -384,9 +463,29 @@ errorT Position::ReadCoordMove(SimpleMove& m, const char* token) {
 // Reads a line of SAN moves with move numbers ("1.e4 c5 2.Nf3") and plays
 // each move on the position; stops at the first move it cannot read and
 // keeps the moves played before it.
+// Castling written with zeros ("4.0-0") is castling; other words without
+// letters (move numbers, results) are passed over.
 errorT Position::ReadLine(const char* text) {
+    const char* const lineStart = text;
     for (;;) {
-        while (*text != '\0' && !isLetter(*text)) text++;
+        bool castled = false;
+        while (*text != '\0' && !isLetter(*text)) {
+            bool queenSide = false;
+            const char* after = nullptr;
+            if (text == lineStart || isSpace(text[-1])) after = ReadZeroCastling(text, queenSide);
+            if (after != nullptr) {
+                SimpleMove m;
+                const errorT err = ParseMoveToken(m, queenSide ? "OOO" : "OO",
+                                                  queenSide ? QUEEN_CASTLE_TOKEN : KING_CASTLE_TOKEN);
+                if (err != OK) return err;
+                DoSimpleMove(m);
+                text = after;
+                castled = true;
+                break;
+            }
+            text++;
+        }
+        if (castled) continue;
         if (*text == '\0') return OK;
 
         char token[MAX_LINE_TOKEN + 1];

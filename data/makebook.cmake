@@ -1,12 +1,14 @@
 # Builds the default opening book with the engine's own "makebook" command:
 # copies the book text into the build directory as tolvane.txt and feeds
 # "makebook tolvane.txt" to the engine there, so that tolvane.tbk lands beside
-# the program. Fails the build when a line does not replay or nothing is written.
+# the program. The engine runs with no book loaded ("bookfile="), since the
+# book maker never writes over the book in use. Fails the build when a line
+# does not replay or nothing is written.
 # Called with -DTOLVANE=<program> -DBOOK_TEXT=<book.txt> -DBOOK_DIR=<build dir>.
 configure_file(${BOOK_TEXT} ${BOOK_DIR}/tolvane.txt COPYONLY)
 file(WRITE ${BOOK_DIR}/tolvane-makebook.in "makebook tolvane.txt\nquit\n")
 execute_process(
-  COMMAND ${TOLVANE}
+  COMMAND ${TOLVANE} bookfile=
   INPUT_FILE ${BOOK_DIR}/tolvane-makebook.in
   WORKING_DIRECTORY ${BOOK_DIR}
   OUTPUT_VARIABLE result

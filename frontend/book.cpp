@@ -3,6 +3,8 @@
 // positions the legal moves lead to.
 #include "frontend/book.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -18,6 +20,12 @@ namespace {
 std::unique_ptr<BookEntry[]> bookBlock;
 BookEntry* bookBuckets[BOOK_BUCKETS];
 uint32_t bookEntries = 0;
+
+// The file the book in memory came from (device and inode), so that the
+// book maker never writes over it.
+bool bookFileKnown = false;
+dev_t bookDevice;
+ino_t bookInode;
 
 // The smallest an entry can be on file: a one-byte pawn-hash difference, the
 // four-byte key and a one-byte frequency.
@@ -47,6 +55,12 @@ uint32_t bookFrequency(uint32_t key, uint32_t pawnHash) {
 
 uint32_t bookEntryCount() { return bookEntries; }
 
+bool isLoadedBookFile(const char* fileName) {
+    struct stat info;
+    if (!bookFileKnown || stat(fileName, &info) != 0) return false;
+    return info.st_dev == bookDevice && info.st_ino == bookInode;
+}
+
 // Loads a book file. Entries are put at the head of their chain, so among
 // equal positions the one stored last in the file (by the sort order, the one
 // with the highest frequency) is found first.
@@ -54,6 +68,7 @@ uint32_t readBook(const char* fileName) {
     for (BookEntry*& head : bookBuckets) head = nullptr;
     bookEntries = 0;
     bookBlock.reset();
+    bookFileKnown = false;
 
     std::unique_ptr<FILE, FileCloser> file(fopen(fileName, "rb"));
     if (!file) return 0;
@@ -63,6 +78,12 @@ uint32_t readBook(const char* fileName) {
     if (!readString(fp, tag, 4) || memcmp(tag, "TBK", 4) != 0) {
         output("# Opening book file (%s) has a corrupt header.\n", fileName);
         return 0;
+    }
+    struct stat info;
+    if (fstat(fileno(fp), &info) == 0) {
+        bookFileKnown = true;
+        bookDevice = info.st_dev;
+        bookInode = info.st_ino;
     }
 
     uint32_t count = 0;
@@ -103,11 +124,13 @@ uint32_t readBook(const char* fileName) {
 
 // Makes every legal move, weighs it by the book frequency of the position it
 // leads to, and draws one move with probability proportional to its weight.
+// The total is summed in 64 bits: frequencies are 32-bit each, and their sum
+// must not wrap to a small number or to 0, which would switch the book off.
 int32_t lookupBook(Position& pos, MoveList& list) {
     if (bookEntries == 0 || pos.PlyNumber / 2 + 1 > 30) return -1;
 
     uint32_t weights[MAX_LEGAL_MOVES];
-    uint32_t total = 0;
+    uint64_t total = 0;
     uint32_t n = list.Size();
     for (uint32_t i = 0; i < n; i++) {
         SimpleMove& m = list.Get(i);
@@ -122,9 +145,15 @@ int32_t lookupBook(Position& pos, MoveList& list) {
 
     // rand() may give only 15 bits; three draws spread the number over 32.
     uint32_t a = uint32_t(rand()), b = uint32_t(rand()), c = uint32_t(rand());
-    uint32_t r = (a ^ (b << 16) ^ (c >> 16)) % total;
+    uint64_t r = uint32_t(a ^ (b << 16) ^ (c >> 16));
+    if (total > UINT32_MAX) {
+        // Beyond 32 bits: three more draws give the high half.
+        uint32_t d = uint32_t(rand()), e = uint32_t(rand()), f = uint32_t(rand());
+        r |= uint64_t(uint32_t(d ^ (e << 16) ^ (f >> 16))) << 32;
+    }
+    r %= total;
 
-    uint32_t sum = 0;
+    uint64_t sum = 0;
     for (uint32_t i = 0; i < n; i++) {
         sum += weights[i];
         if (sum > r) return int32_t(i);

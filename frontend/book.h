@@ -28,6 +28,10 @@ uint32_t readBook(const char* fileName);
 // The number of entries of the book in memory (0: no book).
 uint32_t bookEntryCount();
 
+// True when the named file is the very file the book in memory was loaded
+// from (the same file under any name).
+bool isLoadedBookFile(const char* fileName);
+
 // Picks a book move among the legal moves of pos: the index into list of the
 // chosen move, or -1 when the book has none. pos is changed and restored.
 int32_t lookupBook(Position& pos, MoveList& list);

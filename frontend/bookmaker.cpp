@@ -1,8 +1,13 @@
 // The book maker behind "makebook": replays text lines of moves from the
 // starting position and writes the positions they reach, with their
 // frequencies, as a "TBK" book file.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -72,6 +77,26 @@ bool writeBookFile(FILE* fp, const std::vector<BookEntry>& records) {
     return ok && ferror(fp) == 0;
 }
 
+// Creates a new file beside the book for the book to be written into; it
+// takes the book's name only once it is complete. Its name is returned in
+// tempName; nullptr when no such file could be created.
+FILE* createTempFile(const std::string& outName, std::string& tempName) {
+    for (int attempt = 0; attempt < 100; attempt++) {
+        tempName = outName + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        int fd = open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            FILE* fp = fdopen(fd, "wb");
+            if (fp == nullptr) {
+                close(fd);
+                unlink(tempName.c_str());
+            }
+            return fp;
+        }
+        if (errno != EEXIST) return nullptr;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 // The input name with its suffix replaced by ".tbk". A '.' in the directory
@@ -86,9 +111,17 @@ std::string bookOutputName(const char* inputFile) {
 
 // Builds a book file from a text file of lines. Lines that cannot be replayed
 // are reported with their line number and left out; the rest are written.
+// A book is never destroyed: the new one is written beside the old and
+// takes its name only when complete, and the book the engine has loaded is
+// never written over.
 void makeBook(const char* inputFile) {
     if (hasBookSuffix(inputFile)) {
         output("# The input file is already in \"tbk\" format.\n");
+        return;
+    }
+    std::string outName = bookOutputName(inputFile);
+    if (isLoadedBookFile(outName.c_str())) {
+        output("# Error: %s is the opening book in use; it is not overwritten.\n", outName.c_str());
         return;
     }
     FilePtr in(fopen(inputFile, "r"));
@@ -123,8 +156,8 @@ void makeBook(const char* inputFile) {
         return compareBookEntries(a, b) < 0;
     });
 
-    std::string outName = bookOutputName(inputFile);
-    FilePtr out(fopen(outName.c_str(), "wb"));
+    std::string tempName;
+    FilePtr out(createTempFile(outName, tempName));
     if (!out) {
         output("# Error opening file for writing: %s\n", outName.c_str());
         return;
@@ -132,6 +165,12 @@ void makeBook(const char* inputFile) {
     bool ok = writeBookFile(out.get(), records);
     ok = fclose(out.release()) == 0 && ok;
     if (!ok) {
+        unlink(tempName.c_str());
+        output("# Error writing file: %s\n", outName.c_str());
+        return;
+    }
+    if (rename(tempName.c_str(), outName.c_str()) != 0) {
+        unlink(tempName.c_str());
         output("# Error writing file: %s\n", outName.c_str());
         return;
     }

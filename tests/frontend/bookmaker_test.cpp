@@ -2,10 +2,13 @@
 // its per-line error reports and summary lines.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "board/position.h"
@@ -253,19 +256,70 @@ TEST_F(BookMakerTest, BookFilesAreRefusedAsInput) {
 TEST_F(BookMakerTest, FileErrorsAreReported) {
     EXPECT_EQ(MakeFrom(Path("absent.txt")), "# Error opening file: " + Path("absent.txt") + "\n");
 
-    // The output name leads into a directory that does not exist.
-    ASSERT_EQ(symlink((dir_ + "/no/such/dir").c_str(), Path("out.tbk").c_str()), 0);
-    EXPECT_EQ(Make("out.txt", "10 1.e4\n"),
-              "# Read 1 positions from " + Path("out.txt") + "\n# Error opening file for writing: " +
-                  Path("out.tbk") + "\n");
+    // The book would go into a directory where no file can be created.
+    if (access("/proc/version", R_OK) != 0) GTEST_SKIP() << "no /proc/version";
+    EXPECT_EQ(MakeFrom("/proc/version"),
+              "# Read 0 positions from /proc/version\n# Error opening file for writing: /proc/version.tbk\n");
 }
 
-// A write that fails (a full disk) is reported instead of the summary.
-TEST_F(BookMakerTest, AFailedWriteIsNotReportedAsWritten) {
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-    ASSERT_EQ(symlink("/dev/full", Path("full.tbk").c_str()), 0);
-    EXPECT_EQ(Make("full.txt", "10 1.e4\n"),
-              "# Read 1 positions from " + Path("full.txt") + "\n# Error writing file: " + Path("full.tbk") + "\n");
+// The names of the files in the scratch directory.
+std::vector<std::string> FilesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A write that fails (a full disk, here a file size limit) is reported
+// instead of the summary, and the book already there stays as it was: the
+// new book is written beside it and takes its name only when complete.
+TEST_F(BookMakerTest, AFailedWriteLeavesTheOldBookWhole) {
+    std::string oldBook = "TBK";
+    oldBook += std::string(1, '\0') + std::string(4, '\0');
+    WriteText("full.tbk", oldBook);
+    std::string text;
+    for (const char* first : {"a3", "a4", "b3", "b4", "c3", "c4", "d3", "d4", "e3", "e4"})
+        for (const char* second : {"a6", "a5", "b6", "b5", "c6", "c5", "d6", "d5", "e6", "e5", "f6", "f5"})
+            text += "7 1." + std::string(first) + " " + second + "\n";
+    WriteText("full.txt", text);
+
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = {200, saved.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string printed = MakeFrom(Path("full.txt"));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(printed,
+              "# Read 120 positions from " + Path("full.txt") + "\n# Error writing file: " + Path("full.tbk") + "\n");
+    EXPECT_EQ(ReadBytes("full.tbk"), Bytes(oldBook.begin(), oldBook.end()));
+    EXPECT_EQ(FilesIn(dir_), (std::vector<std::string>{"full.tbk", "full.txt"})) << "no temporary file left";
+
+    // Without the limit the same text replaces the old book.
+    EXPECT_EQ(MakeFrom(Path("full.txt")), Summary("full.txt", 120));
+    EXPECT_EQ(Decode("full.tbk").size(), 120u);
+    EXPECT_EQ(FilesIn(dir_), (std::vector<std::string>{"full.tbk", "full.txt"}));
+}
+
+// The book the engine has loaded is never written over, under any name;
+// another book file is.
+TEST_F(BookMakerTest, TheLoadedBookIsNotOverwritten) {
+    EXPECT_EQ(Make("inuse.txt", "10 1.e4\n"), Summary("inuse.txt", 1));
+    Bytes before = ReadBytes("inuse.tbk");
+    ASSERT_EQ(readBook(Path("inuse.tbk").c_str()), 1u);
+    ASSERT_EQ(symlink(Path("inuse.tbk").c_str(), Path("alias.tbk").c_str()), 0);
+    for (const char* name : {"inuse.txt", "alias.txt", "inuse"}) {
+        EXPECT_EQ(Make(name, "20 1.d4\n"),
+                  "# Error: " + bookOutputName(Path(name).c_str()) +
+                      " is the opening book in use; it is not overwritten.\n")
+            << name;
+        EXPECT_EQ(ReadBytes("inuse.tbk"), before) << name;
+    }
+    EXPECT_EQ(Make("other.txt", "20 1.d4\n"), Summary("other.txt", 1));
+    readBook(Path("absent.tbk").c_str());
+    EXPECT_EQ(Make("inuse.txt", "20 1.d4\n"), Summary("inuse.txt", 1));
 }
 
 // More positions than the record block's first allocation: the block grows.

@@ -24,10 +24,13 @@ protected:
         s.SetMark();
     }
     // Makes a book from the text in the session's directory and loads it.
-    void LoadBook(const std::string& text) {
-        s.WriteFile("book.txt", text);
-        ASSERT_NE(s.Ask("makebook book.txt").find("# Wrote "), std::string::npos) << s.Transcript();
-        ASSERT_EQ(s.Ask("option Book File=book.tbk").rfind("# Opening book (book.tbk): ", 0), 0u) << s.Transcript();
+    // The book in use is never overwritten, so another book takes another
+    // name.
+    void LoadBook(const std::string& text, const std::string& name = "book") {
+        s.WriteFile(name + ".txt", text);
+        ASSERT_NE(s.Ask("makebook " + name + ".txt").find("# Wrote "), std::string::npos) << s.Transcript();
+        ASSERT_EQ(s.Ask("option Book File=" + name + ".tbk").rfind("# Opening book (" + name + ".tbk): ", 0), 0u)
+            << s.Transcript();
     }
     // Waits for the "move" line from the line mark on; its index.
     size_t WaitMoveLine() {
@@ -127,7 +130,7 @@ TEST_F(XBoardSession, BookListsTheMovesWithTheirShares) {
     EXPECT_EQ(s.Ask("bk"), "   No book information.\n\n");
     // A share that rounds to nothing still shows.
     EXPECT_EQ(s.Ask("new"), "");
-    LoadBook("999 1.e4\n1 1.a3\n");
+    LoadBook("999 1.e4\n1 1.a3\n", "book2");
     EXPECT_EQ(s.Ask("bk"), " e4 100%\n a3 <1%\n\n");
 }
 
