@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "board/movetext.h"
 #include "frontend/book.h"
 #include "frontend/misc.h"
 #include "frontend/tolvane.h"
@@ -76,6 +77,15 @@ int32_t clampToInt32(int64_t v) {
 
 bool cmdIgnore(Engine&, const Command&) { return false; }
 
+// The game is over: a running search stops and its move is not sent, and
+// the engine does not ponder until the game changes.
+bool cmdResult(Engine&, const Command&) {
+    gameEnded = true;
+    if (searchState != SEARCH_THINKING) return false;
+    searchAbandoned = true;
+    return true;
+}
+
 bool cmdStop(Engine&, const Command&) { return searchState == SEARCH_THINKING; }
 
 bool cmdHelp(Engine&, const Command&) {
@@ -124,32 +134,47 @@ bool cmdHard(Engine&, const Command&) {
     return false;
 }
 
+// Force mode; a running search of the engine's own move stops, and its
+// move is not sent.
 bool cmdForce(Engine&, const Command&) {
     forceMode = true;
-    return false;
+    if (searchState != SEARCH_THINKING) return false;
+    searchAbandoned = true;
+    return true;
 }
 
 bool cmdGo(Engine&, const Command&) {
     forceMode = false;
+    gameEnded = false;
     return true;
 }
 
-bool cmdPlayOther(Engine&, const Command&) {
+bool cmdPlayOther(Engine& engine, const Command&) {
     forceMode = false;
+    gameEnded = false;
+    engineSide = color_Flip(engine.gamePos.GetToMove());
     return false;
 }
 
-// "level MPS BASE INC": a base given as minutes:seconds is not read, and
-// then nothing changes.
+// "level MPS BASE INC". The base is minutes, or minutes:seconds as xboard
+// sends every base that is not a whole number of minutes ("0:30", "4:30").
+// A negative increment counts as none.
 bool cmdLevel(Engine&, const Command& cmd) {
     int32_t moves, minutes, increment;
     const char* p = cmd.args;
-    if (!strGetInteger(p, moves, &p) || !strGetInteger(p, minutes, &p) || !strGetInteger(p, increment, &p))
-        return false;
+    if (!strGetInteger(p, moves, &p) || !strGetInteger(p, minutes, &p)) return false;
+    int64_t seconds = 0;
+    if (*p == ':') {
+        p++;
+        if (*p < '0' || *p > '9') return false;
+        while (*p >= '0' && *p <= '9' && seconds < INT32_MAX) seconds = seconds * 10 + (*p++ - '0');
+        while (*p >= '0' && *p <= '9') p++;
+    }
+    if (!strGetInteger(p, increment, &p)) return false;
     movesPerControl = uint32_t(moves);
     fixedTime = false;
-    ownClock = clampToInt32(int64_t(minutes) * 6000);
-    incrementSeconds = uint32_t(increment);
+    ownClock = clampToInt32(int64_t(minutes) * 6000 + seconds * 100);
+    incrementSeconds = increment < 0 ? 0 : uint32_t(increment);
     return false;
 }
 
@@ -236,20 +261,25 @@ bool cmdMakeBook(Engine&, const Command& cmd) {
     return false;
 }
 
-// A new game: the starting position, the game record emptied. Force mode,
-// pondering, post mode, the clocks and the depth limit stay as they were.
+// A new game: the starting position, the game record emptied, force mode
+// left and the engine playing Black, as xboard expects. Pondering, post
+// mode, the clocks and the depth limit stay as they were.
 bool cmdNew(Engine& engine, const Command& cmd) {
     if (searchState == SEARCH_THINKING) return defer(cmd);
     engine.SetPosition(nullptr);
     drawOffered = false;
     drawScoreCount = 0;
     applyPendingTableSizes(engine);
+    forceMode = false;
+    engineSide = BLACK;
+    gameEnded = false;
     return false;
 }
 
 bool cmdUndo(Engine& engine, const Command& cmd) {
     if (searchState == SEARCH_THINKING) return defer(cmd);
     engine.RetractMove();
+    gameEnded = false;
     return false;
 }
 
@@ -257,6 +287,7 @@ bool cmdRemove(Engine& engine, const Command& cmd) {
     if (searchState == SEARCH_THINKING) return defer(cmd);
     engine.RetractMove();
     engine.RetractMove();
+    gameEnded = false;
     return false;
 }
 
@@ -307,12 +338,16 @@ bool cmdSetBoard(Engine& engine, const Command& cmd) {
         return false;
     }
     engine.SetPosition(&pos);
+    drawOffered = false;
+    gameEnded = false;
     return false;
 }
 
 // Counts the leaves of the legal move tree of the current position, a check
 // and benchmark of move generation. The count is 64-bit: deep counts from
-// the starting position pass four billion.
+// the starting position pass four billion. Input is read while it counts:
+// "?" stops it, "quit" and the end of input end the program, and other
+// lines (a "ping") are answered once it is over.
 bool cmdPerft(Engine& engine, const Command& cmd) {
     if (searchState == SEARCH_THINKING) return defer(cmd);
     uint32_t depth;
@@ -327,15 +362,23 @@ bool cmdPerft(Engine& engine, const Command& cmd) {
         return false;
     }
     Timer timer;
-    uint64_t count = Perft(engine.searchPos, depth);
+    uint64_t count = 0;
+    bool complete = pollingPerft(engine.searchPos, depth, count);
     int32_t centis = timer.CentiSecs();
+    if (!complete) {
+        output("Perft stopped before the count was complete (%" PRIu64 " moves counted, %u.%02u s).\n", count,
+               unsigned(centis / 100), unsigned(centis % 100));
+        return false;
+    }
     output("Moves: %" PRIu64 "  Time: %u.%02u s\n", count, unsigned(centis / 100), unsigned(centis % 100));
     return false;
 }
 
 // Searches every position of a file of FEN lines with the thinking lines
-// shown, as a check of the search; the moves found are not played. While a
-// search runs the command waits for it to end, as "setboard" does.
+// shown, as a check of the search; the moves found are not played. Each
+// search gets the limits of "st" or "level", whatever search (pondering,
+// say) set the engine's limits last. While a search runs the command waits
+// for it to end, as "setboard" does; the end of input ends the file.
 bool cmdTest(Engine& engine, const Command& cmd) {
     if (searchState != SEARCH_IDLE) return defer(cmd);
     const char* start = strTrimLeft(cmd.args);
@@ -366,10 +409,13 @@ bool cmdTest(Engine& engine, const Command& cmd) {
         engine.SetPosition(&pos);
         forceMode = false;
         output("%s", line);
+        setSearchTime(engine);
         searchState = SEARCH_THINKING;
         engine.Think(nullptr);
         searchState = SEARCH_IDLE;
+        searchAbandoned = false;
         output("\n");
+        if (inputEnded) break;
     }
     // A directory opens, and a read can fail half way: both are said.
     if (ferror(fp)) output("Error (cannot read test file): %s\n", fileName);
@@ -395,11 +441,15 @@ bool cmdExit(Engine& engine, const Command& cmd) {
     return false;
 }
 
-// Anything that is no command is tried as a move of the side to move.
+// Anything that is no command is tried as a move of the side to move. A
+// line written as a move that is not legal (or not unique) here gets the
+// reply on which xboard takes the move back; other words are unknown
+// commands.
 bool cmdMove(Engine& engine, const Command& cmd) {
     SimpleMove move;
     if (engine.gamePos.ParseMove(move, cmd.line) != OK) {
-        output("Error (unknown command): %s\n", cmd.line);
+        if (IsMoveText(cmd.line)) output("Illegal move: %s\n", cmd.line);
+        else output("Error (unknown command): %s\n", cmd.line);
         return false;
     }
     if (searchState == SEARCH_THINKING) {
@@ -407,6 +457,7 @@ bool cmdMove(Engine& engine, const Command& cmd) {
         return false;
     }
     engine.PlayMove(move);
+    gameEnded = false;
     return true;
 }
 
@@ -439,7 +490,7 @@ struct CommandEntry {
 const CommandEntry MAIN_TABLE[] = {
     {"?", cmdStop},           {".", cmdStatus},          {"accepted", cmdIgnore},
     {"computer", cmdIgnore},  {"hint", cmdHint},         {"random", cmdIgnore},
-    {"rejected", cmdIgnore},  {"result", cmdIgnore},     {"help", cmdHelp},
+    {"rejected", cmdIgnore},  {"result", cmdResult},     {"help", cmdHelp},
     {"bk", cmdBk},            {"draw", cmdDraw},         {"easy", cmdEasy},
     {"hard", cmdHard},        {"force", cmdForce},       {"go", cmdGo},
     {"playother", cmdPlayOther}, {"level", cmdLevel},    {"st", cmdSt},
@@ -477,19 +528,26 @@ handlerT findHandler(const CommandEntry (&table)[N], const char* word, handlerT 
     return fallback;
 }
 
-// Takes the held-back line, or reads one from standard input (at most 511
-// characters; the rest of a longer line comes as the next line). The end of
-// input ends the program as "quit" does.
-void readLine(char* line) {
+// Takes the held-back line, or the next line of input (at most 511
+// characters; the rest of a longer line comes as the next line). False when
+// there is no line to run: a refused line, or the end of input during the
+// engine's own search, which then stops so that its move is sent. The end of
+// input at any other time ends the program as "quit" does.
+bool readLine(char* line) {
     if (pendingCommand[0] != '\0') {
         strcpy(line, pendingCommand);
         pendingCommand[0] = '\0';
-        return;
+        return true;
     }
-    if (fgets(line, INPUT_LINE_SIZE, stdin) == nullptr) quitProgram();
-    size_t n = strlen(line);
-    while (n > 0 && line[n - 1] == '\n') line[--n] = '\0';
+    inputReadT result = takeInputLine(line);
+    if (result == INPUT_ENDED) {
+        if (searchState != SEARCH_THINKING) quitProgram();
+        inputEnded = true;
+        return false;
+    }
+    if (result == INPUT_REFUSED) return false;
     if (logFile != nullptr) fprintf(logFile, "tolvane> %s\n", line);
+    return true;
 }
 
 }  // namespace
@@ -500,7 +558,7 @@ bool executeCommand(Engine& engine) {
         fputs("tolvane> ", stdout);
     }
     char line[INPUT_LINE_SIZE];
-    readLine(line);
+    if (!readLine(line)) return inputEnded;
 
     // The command word runs from the first non-blank character to the first
     // space; a tab does not end it.

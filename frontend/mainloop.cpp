@@ -1,6 +1,8 @@
 // Start-up and the main loop: configuration, table sizes, the log, the
 // banner and the book, then for ever: ponder, read a command, and when the
 // engine is to move adjudicate, answer from the book or search and reply.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -51,6 +53,28 @@ void reportHashTables(const Engine& engine) {
            engine.NumPawnTableEntries());
 }
 
+// The machine's physical memory in megabytes as the system reports it, or
+// 0 when it cannot be told.
+static uint64_t physicalMegabytes() {
+    long pages = sysconf(_SC_PHYS_PAGES);
+    long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return 0;
+    return uint64_t(pages) * uint64_t(pageSize) / (1024 * 1024);
+}
+
+// A table size that is negative (it reads as a huge number) or larger than
+// the machine's memory is a typo, not a wish: it is held at half the
+// physical memory, with a comment line, so that the engine starts at once
+// and leaves the machine room.
+static uint32_t cappedMegabytes(const char* key, uint32_t mb) {
+    uint64_t physical = physicalMegabytes();
+    if (physical == 0 || mb <= physical) return mb;
+    uint32_t capped = uint32_t(std::min<uint64_t>(physical / 2, UINT32_MAX));
+    output("# The %s setting is negative or above the machine's %llu MB; using %u MB.\n", key,
+           (unsigned long long)physical, capped);
+    return capped;
+}
+
 void startUp(Engine& engine, int argc, char** argv, const char* dataDir) {
     engine.SetXBoardMode(false);
     engine.SetCallbackFunction(callback, nullptr);
@@ -64,6 +88,8 @@ void startUp(Engine& engine, int argc, char** argv, const char* dataDir) {
         if (!readConfigLine(text, config)) output("Unrecognised command-line parameter: %s\n", argv[i]);
     }
 
+    config.hash = cappedMegabytes("hash", config.hash);
+    config.pawnhash = cappedMegabytes("pawnhash", config.pawnhash);
     sizeHashTables(engine);
     engine.SetPruning(config.pruning);
 
@@ -82,20 +108,30 @@ void startUp(Engine& engine, int argc, char** argv, const char* dataDir) {
     output("# Opening book (%s): %u positions.\n", bookFile.c_str(), positions);
 }
 
+const char* drawByRule(Engine& engine) {
+    if (engine.NoMatingMaterial()) return "1/2-1/2 {No mating material}\n";
+    if (engine.FiftyMoveDraw()) return "1/2-1/2 {Draw by 50 move rule}\n";
+    if (engine.RepeatedPosition() >= 3) return "1/2-1/2 {Draw by repetition}\n";
+    return nullptr;
+}
+
+// The result line is the engine's reply, so it ends a draw offer too.
 bool adjudicate(Engine& engine) {
-    if (engine.NoMatingMaterial()) {
-        output("1/2-1/2 {No mating material}\n");
-        return true;
-    }
-    if (engine.FiftyMoveDraw()) {
-        output("1/2-1/2 {Draw by 50 move rule}\n");
-        return true;
-    }
-    if (engine.RepeatedPosition() >= 3) {
-        output("1/2-1/2 {Draw by repetition}\n");
-        return true;
-    }
-    return false;
+    const char* result = drawByRule(engine);
+    if (result == nullptr) return false;
+    output("%s", result);
+    drawOffered = false;
+    return true;
+}
+
+// Whether to think on the opponent's time now: pondering is on, the engine
+// plays a side and it is the other side's turn, the game goes on, and no
+// input is waiting.
+static bool mayPonder(Engine& engine) {
+    if (!ponderMode || forceMode || gameEnded) return false;
+    if (engine.gamePos.GetToMove() == engineSide) return false;
+    if (drawByRule(engine) != nullptr) return false;
+    return !inputReady();
 }
 
 // Plays a book move at once; in xboard's post mode a thinking line of
@@ -106,6 +142,7 @@ static void playBookMove(Engine& engine, SimpleMove move) {
     engine.PlayMove(move);
     if (engine.InXBoardMode() && engine.InPostMode()) output(" 0  0  0  0  %s\n", san);
     output("move %s\n", san);
+    drawOffered = false;
 }
 
 void mainLoop(Engine& engine) {
@@ -118,7 +155,7 @@ void mainLoop(Engine& engine) {
             executeCommand(engine);
             continue;
         }
-        if (ponderMode && !forceMode && !inputReady()) {
+        if (mayPonder(engine)) {
             SimpleMove guess;
             if (guessPonderMove(engine, guess)) ponder(engine, guess);
         }
@@ -127,7 +164,13 @@ void mainLoop(Engine& engine) {
         } else if (!executeCommand(engine)) {
             continue;
         }
+        // "force" or "result" ended the search begun on a ponder hit.
+        if (searchAbandoned) {
+            searchAbandoned = false;
+            continue;
+        }
         if (forceMode) continue;
+        engineSide = engine.gamePos.GetToMove();
         if (adjudicate(engine)) continue;
 
         MoveList list;
@@ -154,6 +197,12 @@ void mainLoop(Engine& engine) {
         searchState = SEARCH_IDLE;
         // A move found within xboard's 50 ms silence still shows its score.
         if (engine.InXBoardMode()) engine.PrintHeldBackLine();
+        // After "force" or "result" no move is sent. At the end of input the
+        // best move found so far is, and the next read ends the program.
+        if (searchAbandoned) {
+            searchAbandoned = false;
+            continue;
+        }
         makeReply(engine, list, score);
     }
 }

@@ -23,13 +23,15 @@ int32_t ScoreMaterial(const Engine& engine) {
 // only while the opponent still has time to win it. A search stopped before
 // its first iteration finished scores -MATE_SCORE although moves exist:
 // that score means nothing, so the best move found so far is played and
-// no draw or resignation decision is taken on it.
+// no draw or resignation decision is taken on it. Whatever the reply, it
+// answers an opponent's draw offer.
 void makeReply(Engine& engine, MoveList& list, int32_t score) {
     Position& game = engine.gamePos;
     if (list.Size() == 0) {
         if (score == 0) output("1/2-1/2 {Stalemate}\n");
         else if (game.GetToMove() == BLACK) output("1-0 {White mates}\n");
         else output("0-1 {Black mates}\n");
+        drawOffered = false;
         return;
     }
     bool scoreKnown = score > -MATE_SCORE;
@@ -46,6 +48,8 @@ void makeReply(Engine& engine, MoveList& list, int32_t score) {
             drawScoreCount = 0;
         }
         if (config.resign && score < -800 && opponentClock > 2000) {
+            // The plain word first: some front ends know no other resignation.
+            output("resign\n");
             output(game.GetToMove() == BLACK ? "1-0 {Black resigns}\n" : "0-1 {White resigns}\n");
             engine.SetPosition(nullptr);
             drawOffered = false;

@@ -17,6 +17,10 @@ SimpleMove ponderReply;
 int32_t ponderScore;
 bool ponderHit;
 char pendingCommand[INPUT_LINE_SIZE];
+colorT engineSide;
+bool gameEnded;
+bool searchAbandoned;
+bool inputEnded;
 FILE* logFile = nullptr;
 bool analyzeMode;
 
@@ -39,4 +43,8 @@ void initFrontEndState() {
     ponderHit = false;
     pendingCommand[0] = '\0';
     analyzeMode = false;
+    engineSide = BLACK;
+    gameEnded = false;
+    searchAbandoned = false;
+    inputEnded = false;
 }

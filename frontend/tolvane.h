@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "board/movelist.h"
 #include "board/position.h"
@@ -37,6 +38,10 @@ extern SimpleMove ponderReply;     // best reply found while pondering
 extern int32_t ponderScore;        // its score
 extern bool ponderHit;             // the opponent played expectedMove while pondering
 extern char pendingCommand[INPUT_LINE_SIZE];  // a line held back during a search
+extern colorT engineSide;          // the side the engine plays: Black after "new"
+extern bool gameEnded;             // "result" came: no pondering until the game changes
+extern bool searchAbandoned;       // "force" or "result" stopped the search: no reply
+extern bool inputEnded;            // standard input ended during a search
 extern FILE* logFile;              // the open log file, or nullptr
 extern bool analyzeMode;           // "analyze": search the game position, never move
 
@@ -53,6 +58,9 @@ void startUp(Engine& engine, int argc, char** argv, const char* dataDir = "");
 // Adjudicates the game when the engine is to move: prints the result line
 // and returns true when the game is drawn by rule.
 bool adjudicate(Engine& engine);
+// The result line of a game drawn by rule (no mating material, fifty
+// moves, repetition), or nullptr while the game goes on.
+const char* drawByRule(Engine& engine);
 // Ends the program as "quit" does: closes the log and exits with status 0.
 [[noreturn]] void quitProgram();
 // Sizes both hash tables from the configuration record.
@@ -109,6 +117,12 @@ int32_t ScoreMaterial(const Engine& engine);
 int32_t ScoreWhiteMaterial(const Engine& engine);
 int32_t ScoreBlackMaterial(const Engine& engine);
 
+// ---- Perft with input polling (perftpoll.cpp)
+// Counts the leaves to the given depth from pos, reading input as it goes:
+// "quit" and the end of input end the program, "?" stops the count (false),
+// other lines wait in the queue until the count ends.
+bool pollingPerft(Position& pos, uint32_t depth, uint64_t& count);
+
 // ---- Pondering (ponder.cpp)
 // True with the expected opponent move in `move` when there is a guess.
 bool guessPonderMove(Engine& engine, SimpleMove& move);
@@ -140,8 +154,22 @@ void setMemory(Engine& engine, const char* args, const char* line);
 // Reallocates the hash tables at a new game when a new size waits.
 void applyPendingTableSizes(Engine& engine);
 
-// ---- Input polling (input.cpp)
-// True when a line can be read (or a held-back line waits); never blocks.
+// ---- Input (input.cpp)
+enum inputReadT { INPUT_LINE, INPUT_REFUSED, INPUT_ENDED };
+// True when a line can be read (or a held-back or queued line waits); never
+// blocks.
 bool inputReady();
+// The same for standard input alone, queued lines left out.
+bool standardInputReady();
+// Reads one line from standard input, without its line end, as the pieces
+// the interpreter takes one at a time. A refused line (it holds a NUL byte)
+// has had its error line printed.
+inputReadT readStandardInput(std::vector<std::string>& pieces);
+// Lines read ahead (by perft's input poll) wait here for the interpreter.
+void queueInputLines(const std::vector<std::string>& pieces);
+size_t queuedInputLines();
+// The next line for the interpreter: a queued one, or one read from
+// standard input (at most INPUT_LINE_SIZE - 1 characters).
+inputReadT takeInputLine(char* line);
 // Registered with the engine: polled during a search, true stops it.
 bool callback(Engine* engine, void* data);

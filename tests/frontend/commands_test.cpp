@@ -64,7 +64,7 @@ protected:
 TEST_F(CommandTest, ClockCommandsSetTheClockState) {
     Script("level 40 5 0\n"
            "st 5\n"
-           "level 40 0:30 0\n"
+           "level 40 0:3x 0\n"
            "level 40 5\n"
            "level 0 2 12\n"
            "time 4321\n"
@@ -82,7 +82,7 @@ TEST_F(CommandTest, ClockCommandsSetTheClockState) {
     EXPECT_FALSE(Run());
     EXPECT_EQ(ownClock, 500);
     EXPECT_TRUE(fixedTime);
-    // A base of minutes:seconds, or a missing number, changes nothing.
+    // A broken base, or a missing number, changes nothing.
     for (int i = 0; i < 2; i++) {
         EXPECT_FALSE(Run());
         EXPECT_EQ(ownClock, 500);
@@ -163,7 +163,7 @@ TEST_F(CommandTest, GameChangesAreDeferredWhileThinking) {
 }
 
 TEST_F(CommandTest, WhileThinkingOthersTakeEffectAtOnce) {
-    Script("ping 3\n?\ngo\ne4\nxyz\nforce\nst 2\npost\n?\n");
+    Script("ping 3\n?\ngo\ne4\nxyz\nst 2\npost\n?\n");
     searchState = SEARCH_THINKING;
     EXPECT_FALSE(Run());
     EXPECT_EQ(printed, "pong 3\n");
@@ -176,8 +176,6 @@ TEST_F(CommandTest, WhileThinkingOthersTakeEffectAtOnce) {
     EXPECT_EQ(engine->NumGameMoves(), 0u);
     EXPECT_FALSE(Run());
     EXPECT_EQ(printed, "Error (unknown command): xyz\n");
-    EXPECT_FALSE(Run());
-    EXPECT_TRUE(forceMode);
     EXPECT_FALSE(Run());
     EXPECT_EQ(ownClock, 200);
     EXPECT_FALSE(Run());

@@ -343,13 +343,13 @@ TEST_F(SearchInputTest, PostDuringTheSearchShowsItsThinking) {
 }
 
 // A legal move typed while the engine thinks is refused and not played;
-// an illegal one is an unknown command.
+// an illegal one is an illegal move.
 TEST_F(SearchInputTest, MoveInputWhileThinkingIsRefused) {
     StartLongSearch();
     engine.Send("e4");
     engine.Send("e5");
     ASSERT_TRUE(engine.WaitForLine("Error (move input while thinking): e4")) << engine.Transcript();
-    ASSERT_TRUE(engine.WaitForLine("Error (unknown command): e5")) << engine.Transcript();
+    ASSERT_TRUE(engine.WaitForLine("Illegal move: e5")) << engine.Transcript();
     size_t move = StopSearch();
     // The engine's reply was a first move for White, so e4 was not played.
     Position start;

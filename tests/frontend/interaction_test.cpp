@@ -59,7 +59,7 @@ TEST_F(SessionTest, MoveTypedWhileThinkingIsRefused) {
     ASSERT_NE(s.WaitFor("Error (move input while thinking): e4\n", WAIT_MS, from), std::string::npos)
         << s.Since(from);
     s.Send("e5");
-    ASSERT_NE(s.WaitFor("Error (unknown command): e5\n", WAIT_MS, from), std::string::npos) << s.Since(from);
+    ASSERT_NE(s.WaitFor("Illegal move: e5\n", WAIT_MS, from), std::string::npos) << s.Since(from);
     s.Send("?");
     std::string reply = WaitMove(from);
     ASSERT_FALSE(reply.empty());
@@ -81,10 +81,10 @@ TEST_F(SessionTest, UndoWhileThinkingTakesBackTheReply) {
     size_t from = s.Output().size();
     s.Send("go");
     s.Drain(200);
-    s.Send("force");
     s.Send("undo");
     ASSERT_FALSE(WaitMove(from).empty()) << s.Since(from);
     EXPECT_EQ(Board(), afterE4);
+    Ask("force");
 
     Ask("st 30");
     from = s.Output().size();
@@ -100,8 +100,8 @@ TEST_F(SessionTest, SetboardWhileThinkingRunsAfterTheReply) {
     size_t from = s.Output().size();
     s.Send("go");
     s.Drain(200);
-    s.Send("force");
     s.Send("setboard 4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+    s.Send("force");
     ASSERT_FALSE(WaitMove(from).empty()) << s.Since(from);
     EXPECT_EQ(Board(),
               "   . . . . k . . . \n"
@@ -188,7 +188,7 @@ TEST_F(SessionTest, RejectedFenAndMovesSayWhy) {
               "tellusererror Illegal FEN position: 8/8/8/8 w - - 0 1\n"
               "# Illegal FEN: the piece placement cannot be read.\n");
     EXPECT_EQ(Ask("e9"), "Error (unknown command): e9\n");
-    EXPECT_EQ(Ask("a7a8q"), "Error (unknown command): a7a8q\n");
+    EXPECT_EQ(Ask("a7a8q"), "Illegal move: a7a8q\n");
     std::string overlong = "test " + std::string(300, 'f');
     EXPECT_EQ(Ask(overlong), "Error (test file name longer than 259 characters): " + std::string(300, 'f') + "\n");
     EXPECT_EQ(Ask("test no-such-file"), "Error (cannot read test file): no-such-file\n");

@@ -146,10 +146,11 @@ TEST_F(XBoardTest, ModesShowsForceAndPonder) {
     Ask("hard");
     EXPECT_EQ(Ask("modes"), "# Force: 1\n# Ponder: 1\n");
     Ask("easy");
-    // "new" leaves force mode as it was.
-    Ask("new");
-    EXPECT_EQ(Ask("modes"), "# Force: 1\n# Ponder: 0\n");
     Ask("playother");
+    EXPECT_EQ(Ask("modes"), "# Force: 0\n# Ponder: 0\n");
+    // "new" leaves force mode.
+    Ask("force");
+    Ask("new");
     EXPECT_EQ(Ask("modes"), "# Force: 0\n# Ponder: 0\n");
 }
 
@@ -201,9 +202,9 @@ TEST_F(XBoardTest, MovesInBothNotationsUndoAndRemove) {
 
 TEST_F(XBoardTest, IllegalMovesAndUnknownWordsAreRejected) {
     Ask("force");
-    EXPECT_EQ(Ask("e5"), "Error (unknown command): e5\n");
-    EXPECT_EQ(Ask("e2e5"), "Error (unknown command): e2e5\n");
-    EXPECT_EQ(Ask("Ke2"), "Error (unknown command): Ke2\n");
+    EXPECT_EQ(Ask("e5"), "Illegal move: e5\n");
+    EXPECT_EQ(Ask("e2e5"), "Illegal move: e2e5\n");
+    EXPECT_EQ(Ask("Ke2"), "Illegal move: Ke2\n");
     EXPECT_EQ(Ask("hello world"), "Error (unknown command): hello world\n");
     // Keywords are case-sensitive and whole words.
     EXPECT_EQ(Ask("PING 3"), "Error (unknown command): PING 3\n");

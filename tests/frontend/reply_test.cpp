@@ -122,7 +122,8 @@ TEST_F(ReplyTest, ResignsOnlyWhileTheOpponentHasTime) {
     // Worse than half a pawn an offer is also accepted, in the same reply.
     drawOffered = true;
     drawScoreCount = 2;
-    EXPECT_EQ(Reply(Legal(), -801), "offer draw\n0-1 {White resigns}\n");
+    // The plain "resign" comes before the result line.
+    EXPECT_EQ(Reply(Legal(), -801), "offer draw\nresign\n0-1 {White resigns}\n");
     EXPECT_EQ(engine->NumGameMoves(), 0u);
     EXPECT_TRUE(engine->gamePos.IsStdStart());
     EXPECT_FALSE(drawOffered);
@@ -130,7 +131,7 @@ TEST_F(ReplyTest, ResignsOnlyWhileTheOpponentHasTime) {
 
     SetUpFEN("4k3/8/8/8/8/8/8/R3K3 b - - 0 1");
     opponentClock = uint32_t(-5);  // a negative clock counts as very large
-    EXPECT_EQ(Reply(Legal(), -900), "1-0 {Black resigns}\n");
+    EXPECT_EQ(Reply(Legal(), -900), "resign\n1-0 {Black resigns}\n");
     EXPECT_TRUE(engine->gamePos.IsStdStart());
 
     config.resign = false;

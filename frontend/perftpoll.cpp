@@ -1,0 +1,73 @@
+// Perft as a command: the count is split into subtrees small enough to count
+// in a blink, and input is read between them, so that a deep count never
+// outlives its front end and can be stopped.
+#include <cstring>
+
+#include "frontend/misc.h"
+#include "frontend/tolvane.h"
+
+namespace {
+
+// Subtrees of this depth or less are counted in one call (a few million
+// leaves at most), and standard input is looked at once this many leaves
+// have been counted since the last look.
+constexpr uint32_t UNBROKEN_DEPTH = 3;
+constexpr uint64_t POLL_LEAVES = 1 << 20;
+// Lines that arrive during a count wait until it ends; past this many the
+// rest is left unread until then.
+constexpr size_t MAX_QUEUED_LINES = 4096;
+
+struct PerftPoll {
+    uint64_t sinceLook = 0;
+    bool stopped = false;
+};
+
+// Reads the lines that have arrived: "quit" and the end of input end the
+// program, "?" stops the count; anything else waits for the count to end.
+void readArrivedInput(PerftPoll& poll) {
+    std::vector<std::string> pieces;
+    while (!poll.stopped && queuedInputLines() < MAX_QUEUED_LINES && standardInputReady()) {
+        inputReadT result = readStandardInput(pieces);
+        if (result == INPUT_ENDED) quitProgram();
+        if (result == INPUT_REFUSED) continue;
+        if (logFile != nullptr) fprintf(logFile, "tolvane> %s\n", pieces[0].c_str());
+        const char* start = strTrimLeft(pieces[0].c_str());
+        size_t wordLength = strcspn(start, " ");
+        if (wordLength == 4 && strncmp(start, "quit", 4) == 0) quitProgram();
+        if (wordLength == 1 && start[0] == '?') {
+            poll.stopped = true;
+            break;
+        }
+        queueInputLines(pieces);
+    }
+}
+
+uint64_t countSubtree(Position& pos, uint32_t depth, PerftPoll& poll) {
+    if (depth <= UNBROKEN_DEPTH) {
+        uint64_t leaves = Perft(pos, depth);
+        poll.sinceLook += leaves;
+        if (poll.sinceLook >= POLL_LEAVES) {
+            poll.sinceLook = 0;
+            readArrivedInput(poll);
+        }
+        return leaves;
+    }
+    MoveList list;
+    pos.GenerateMoves(&list);
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < list.Size() && !poll.stopped; i++) {
+        SimpleMove& m = list.Get(i);
+        pos.DoSimpleMove(m);
+        total += countSubtree(pos, depth - 1, poll);
+        pos.UndoSimpleMove(m);
+    }
+    return total;
+}
+
+}  // namespace
+
+bool pollingPerft(Position& pos, uint32_t depth, uint64_t& count) {
+    PerftPoll poll;
+    count = countSubtree(pos, depth, poll);
+    return !poll.stopped;
+}
