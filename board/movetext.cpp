@@ -132,13 +132,24 @@ bool IsMoveText(const char* text) {
     return false;
 }
 
-const char* ReadZeroCastling(const char* text, bool& queenSide) {
+// The text after a leading move number ("4.", "12..."), or the text itself.
+static const char* afterMoveNumber(const char* text) {
     const char* p = text;
-    if (isDigit(*p)) {
-        while (isDigit(*p)) p++;
-        if (*p != '.') return nullptr;
-        while (*p == '.') p++;
-    }
+    if (!isDigit(*p)) return text;
+    while (isDigit(*p)) p++;
+    if (*p != '.') return text;
+    while (*p == '.') p++;
+    return p;
+}
+
+// True when the word, after a move number, begins as castling with zeros.
+static bool beginsZeroCastling(const char* text) {
+    const char* p = afterMoveNumber(text);
+    return p[0] == '0' && p[1] == '-' && p[2] == '0';
+}
+
+const char* ReadZeroCastling(const char* text, bool& queenSide) {
+    const char* p = afterMoveNumber(text);
     if (p[0] != '0' || p[1] != '-' || p[2] != '0') return nullptr;
     p += 3;
     queenSide = p[0] == '-' && p[1] == '0';
@@ -472,7 +483,12 @@ errorT Position::ReadLine(const char* text) {
         while (*text != '\0' && !isLetter(*text)) {
             bool queenSide = false;
             const char* after = nullptr;
-            if (text == lineStart || isSpace(text[-1])) after = ReadZeroCastling(text, queenSide);
+            const bool wordStart = text == lineStart || isSpace(text[-1]);
+            if (wordStart) after = ReadZeroCastling(text, queenSide);
+            // A word begun as castling but not ending as one ("0-0-1") is
+            // no move; passing over it would give the next move to the
+            // wrong side.
+            if (wordStart && after == nullptr && beginsZeroCastling(text)) return ERROR_InvalidMove;
             if (after != nullptr) {
                 SimpleMove m;
                 const errorT err = ParseMoveToken(m, queenSide ? "OOO" : "OO",

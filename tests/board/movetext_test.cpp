@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/movelist.h"
+#include "board/movetext.h"
 #include "board/position.h"
 #include "support/testutil.h"
 
@@ -228,6 +229,13 @@ const ParseCase kParseCases[] = {
     {"4k3/8/8/8/4n3/8/4P3/4K3 w - - 0 1", "e4", "302"},
     {"4k3/8/8/8/4n3/8/4P3/4K3 w - - 0 1", "e3", "e2e3"},
     {"4k3/8/8/8/8/4P3/4P3/4K3 w - - 0 1", "e4", "e3e4"},
+    // Castling written with zeros, as in many PGN files.
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "0-0", "e1g1"},
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "0-0-0+", "e1c1"},
+    {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", " 0-0-0", "e8c8"},
+    {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "12...0-0", "e8g8"},
+    {"r3k2r/8/8/8/8/8/8/R3K2R w Qkq - 0 1", "0-0", "302"},
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "0-1", "302"},
 };
 
 TEST(MoveText, ParseMoveTable) {
@@ -508,6 +516,37 @@ TEST(MoveText, ReadLinePlaysMovesUntilError) {
     EXPECT_EQ(pos.ReadLine(longToken.c_str()), ERROR_InvalidMove);  // fits, but is no move
     EXPECT_EQ(pos.PlyNumber, 1);
     EXPECT_EQ(CheckConsistency(pos), "");
+}
+
+// The shape of move text, for telling an illegal move from a word that is
+// no move at all.
+TEST(MoveText, IsMoveTextTellsMovesFromWords) {
+    for (const char* text : {"e4", "e8=Q", "e8q", "exd5", "exd", "ed5", "exd8=N+", "e2e4", "e7e8q", "e2-e4",
+                             "Nf3", "Nbd7", "R1a3", "Qh4xe1#", "Ng1-f3", "Kxe2", "nf3", "O-O", "O-O-O+",
+                             "0-0", "0-0-0", "OO", "e4!?", "  Rd1 trailing"})
+        EXPECT_TRUE(IsMoveText(text)) << text;
+    for (const char* text : {"", "hello", "bk", "go", "exit", "e9", "Nf9", "Ni3", "e", "x", "0-1", "1-0",
+                             "0-0-1", "1/2-1/2", "O-O-O-O", "e2e4e5", "Zz9", "PING", "a7a8k", "name"})
+        EXPECT_FALSE(IsMoveText(text)) << text;
+}
+
+// Castling with zeros in a line, for either side, after any move number; a
+// word begun as castling that is none ends the line with an error.
+TEST(MoveText, ReadLineTakesCastlingWithZeros) {
+    Position pos, expected;
+    pos.StdStart();
+    ASSERT_EQ(pos.ReadLine("1.e4 e5 2.Nf3 Nf6 3.Bc4 Bc5 4.0-0 0-0"), OK);
+    ASSERT_EQ(SetFEN(expected, "rnbq1rk1/pppp1ppp/5n2/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 w - - 6 5"), OK);
+    EXPECT_EQ(pos.HashKey, expected.HashKey);
+    EXPECT_EQ(pos.SideToMove, WHITE);
+    EXPECT_EQ(CheckConsistency(pos), "");
+
+    pos.StdStart();
+    EXPECT_EQ(pos.ReadLine("1.e4 e5 2.Nf3 Nf6 3.Bc4 Bc5 4.0-0-1 Nd4"), ERROR_InvalidMove);
+    EXPECT_EQ(pos.PlyNumber, 6);
+    pos.StdStart();
+    EXPECT_EQ(pos.ReadLine("1.e4 e5 0-1"), OK);
+    EXPECT_EQ(pos.PlyNumber, 2);
 }
 
 // The token kinds can be handed to ParseMoveToken directly; the token is

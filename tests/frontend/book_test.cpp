@@ -393,3 +393,21 @@ TEST_F(BookLoadTest, LongMoveListsAreWeighedWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// Frequencies whose total passes 32 bits: the book stays on, and both
+// moves are drawn (the sum is kept in 64 bits, so it neither wraps to 0
+// nor to a small number that would favour one move).
+TEST_F(BookLoadTest, FrequencyTotalsBeyondThirtyTwoBitsKeepTheBook) {
+    std::string printed;
+    for (uint32_t second : {0x80000000u, 0xFFFFFFFFu}) {
+        ASSERT_EQ(Load(BookBytes(Sorted({Entry("e4", 0x80000000u), Entry("d4", second)})), printed), 2u);
+        std::map<std::string, int> seen = Draws(400, 7);
+        EXPECT_EQ(seen.count(""), 0u) << "the book was switched off";
+        EXPECT_GT(seen["e4"], 100) << second;
+        EXPECT_GT(seen["d4"], 100) << second;
+    }
+}
+
+}  // namespace

@@ -340,4 +340,39 @@ TEST_F(BookMakerTest, MoreThanAMillionPositionsAreAllWritten) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
+// Castling written with zeros, as many PGN files have it, is castling, for
+// either side and after any move number; a move that cannot be read ends its
+// line with the error message, so that no later move is played for the
+// wrong side.
+TEST_F(BookMakerTest, CastlingWithZerosAndUnreadableMoves) {
+    const std::string italian = "1.e4 e5 2.Nf3 Nc6 3.Bc4 Bc5 ";
+    const std::string text = "10 " + italian + "4.0-0 Nd4\n"
+                             "10 " + italian + "4.O-O Nd4\n"
+                             "5 " + italian + "4.d3 d6 5.Nc3 Nf6 6.Bg5 Be6 7.Qd2 Qd7 8.0-0-0 0-0-0\n"
+                             "5 " + italian + "4.d3 d6 5.Nc3 Nf6 6.Bg5 Be6 7.Qd2 Qd7 8.O-O-O O-O-O\n"
+                             "3 " + italian + "4. 0-0+ Nd4\n"
+                             "3 " + italian + "4.Zz9 Nd4\n"
+                             "3 " + italian + "4.0-0-1 Nd4\n";
+    EXPECT_EQ(Make("zeros.txt", text),
+              "# Error parsing line 6: 3 " + italian + "4.Zz9 Nd4\n" +
+                  "# Error parsing line 7: 3 " + italian + "4.0-0-1 Nd4\n" +
+                  "# Read 5 positions from " + Path("zeros.txt") + "\n" +
+                  "# Wrote 5 positions to " + Path("zeros.tbk") + "\n");
+    std::vector<BookEntry> records = Decode("zeros.tbk");
+    ASSERT_EQ(records.size(), 5u);
+    BookPosition castled = PositionAfter((italian + "4.O-O Nd4").c_str());
+    BookPosition bothLong =
+        PositionAfter((italian + "4.d3 d6 5.Nc3 Nf6 6.Bg5 Be6 7.Qd2 Qd7 8.O-O-O O-O-O").c_str());
+    BookPosition skipped = PositionAfter((italian + "4.Nd4").c_str());
+    size_t castledCount = 0, longCount = 0;
+    for (const BookEntry& e : records) {
+        castledCount += e.Key == castled.key && e.PawnHash == castled.pawnHash;
+        longCount += e.Key == bothLong.key && e.PawnHash == bothLong.pawnHash;
+        EXPECT_FALSE(e.Key == skipped.key && e.PawnHash == skipped.pawnHash) << "Nd4 played for White";
+    }
+    // "4. 0-0+" is castling too.
+    EXPECT_EQ(castledCount, 3u);
+    EXPECT_EQ(longCount, 2u);
+}
+
 }  // namespace
