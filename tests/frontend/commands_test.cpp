@@ -162,6 +162,45 @@ TEST_F(CommandTest, GameChangesAreDeferredWhileThinking) {
     }
 }
 
+// Bases written as minutes:seconds, as xboard sends every base that is not
+// a whole number of minutes; a negative increment counts as none.
+TEST_F(CommandTest, LevelReadsMinutesAndSecondsAndNoNegativeIncrement) {
+    const struct {
+        const char* line;
+        uint32_t moves;
+        int32_t clock;
+        uint32_t increment;
+    } cases[] = {
+        {"level 0 0:30 10", 0, 3000, 10},  {"level 40 4:30 0", 40, 27000, 0}, {"level 0 5 -1", 0, 30000, 0},
+        {"level 0 1:05 2", 0, 6500, 2},    {"level 60 0:00 3", 60, 0, 3},    {"level 0 2:7 -30", 0, 12700, 0},
+    };
+    for (const auto& c : cases) {
+        initFrontEndState();
+        Script(std::string(c.line) + "\n");
+        EXPECT_FALSE(Run());
+        EXPECT_EQ(printed, "") << c.line;
+        EXPECT_EQ(movesPerControl, c.moves) << c.line;
+        EXPECT_EQ(ownClock, c.clock) << c.line;
+        EXPECT_EQ(incrementSeconds, c.increment) << c.line;
+        EXPECT_FALSE(fixedTime) << c.line;
+    }
+    // "level 0 5 -1" is sudden death: a thirtieth of the five minutes,
+    // not four fifths of them as a huge increment would give.
+    initFrontEndState();
+    Script("level 0 5 -1\n");
+    Run();
+    setSearchTime(*engine);
+    EXPECT_EQ(engine->searchTime, 10000);
+    // A base broken after its colon changes nothing.
+    for (const char* line : {"level 0 1: 5", "level 0 1:x 5", "level 0 1:30"}) {
+        initFrontEndState();
+        Script(std::string(line) + "\n");
+        Run();
+        EXPECT_EQ(ownClock, 4000) << line;
+        EXPECT_EQ(incrementSeconds, 0u) << line;
+    }
+}
+
 TEST_F(CommandTest, WhileThinkingOthersTakeEffectAtOnce) {
     Script("ping 3\n?\ngo\ne4\nxyz\nst 2\npost\n?\n");
     searchState = SEARCH_THINKING;
