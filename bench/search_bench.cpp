@@ -3,7 +3,8 @@
 // the nodes, the time and the nodes per second of each and of the whole set.
 // The node counts are deterministic: the search test pins them.
 //
-// Usage: search_bench [path to search_bench.epd] [depth change, e.g. -1]
+// Usage: search_bench [path to search_bench.epd] [depth change, e.g. -1] [pruning]
+// With "pruning" as the third argument the searches use futility pruning.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +47,7 @@ std::vector<BenchPosition> readBenchFile(const char* path) {
 int main(int argc, char** argv) {
     const char* path = argc > 1 ? argv[1] : TOLVANE_TEST_DATA "/search_bench.epd";
     const int depthChange = argc > 2 ? std::atoi(argv[2]) : 0;
+    const bool pruning = argc > 3 && std::string(argv[3]) == "pruning";
     const std::vector<BenchPosition> set = readBenchFile(path);
     if (set.empty()) {
         std::printf("# no positions in %s\n", path);
@@ -57,6 +59,7 @@ int main(int argc, char** argv) {
     for (const BenchPosition& p : set) {
         auto engine = std::make_unique<Engine>();
         engine->SetHashTableKilobytes(16 * 1024);
+        engine->SetPruning(pruning);
         Position pos;
         if (pos.ReadFromFEN(p.fen.c_str()) != OK) {
             std::printf("# FEN rejected: %s\n", p.fen.c_str());
