@@ -359,6 +359,11 @@ TEST(DrawOffers, EndWithTheNextReplyOrASetboard) {
 // half the physical memory with a comment line, and the engine starts at
 // once; a sensible size is taken as it is.
 TEST(TableSizes, NegativeOrHugeSizesAreCappedAtHalfThePhysicalMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer writes shadow memory for every byte of a table: half the
+    // machine's memory would cost an eighth of it in shadow pages.
+    GTEST_SKIP() << "tables of half the memory are too costly under the address sanitizer";
+#endif
     const unsigned long long physical =
         (unsigned long long)sysconf(_SC_PHYS_PAGES) * (unsigned long long)sysconf(_SC_PAGESIZE) / (1024 * 1024);
     const unsigned half = unsigned(physical / 2);
