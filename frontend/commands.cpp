@@ -346,8 +346,9 @@ bool cmdSetBoard(Engine& engine, const Command& cmd) {
 // Counts the leaves of the legal move tree of the current position, a check
 // and benchmark of move generation. The count is 64-bit: deep counts from
 // the starting position pass four billion. Input is read while it counts:
-// "?" stops it, "quit" and the end of input end the program, and other
-// lines (a "ping") are answered once it is over.
+// "?" stops it, "quit" ends the program, the end of input stops the count
+// and then ends the program, and other lines (a "ping") are answered once
+// it is over.
 bool cmdPerft(Engine& engine, const Command& cmd) {
     if (searchState == SEARCH_THINKING) return defer(cmd);
     uint32_t depth;
@@ -363,11 +364,13 @@ bool cmdPerft(Engine& engine, const Command& cmd) {
     }
     Timer timer;
     uint64_t count = 0;
-    bool complete = pollingPerft(engine.searchPos, depth, count);
+    bool inputGone = false;
+    bool complete = pollingPerft(engine.searchPos, depth, count, inputGone);
     int32_t centis = timer.CentiSecs();
     if (!complete) {
         output("Perft stopped before the count was complete (%" PRIu64 " moves counted, %u.%02u s).\n", count,
                unsigned(centis / 100), unsigned(centis % 100));
+        if (inputGone) quitProgram();
         return false;
     }
     output("Moves: %" PRIu64 "  Time: %u.%02u s\n", count, unsigned(centis / 100), unsigned(centis % 100));

@@ -20,15 +20,19 @@ constexpr size_t MAX_QUEUED_LINES = 4096;
 struct PerftPoll {
     uint64_t sinceLook = 0;
     bool stopped = false;
+    bool inputEnded = false;
 };
 
-// Reads the lines that have arrived: "quit" and the end of input end the
-// program, "?" stops the count; anything else waits for the count to end.
+// Reads the lines that have arrived: "quit" ends the program, "?" and the
+// end of input stop the count; anything else waits for the count to end.
 void readArrivedInput(PerftPoll& poll) {
     std::vector<std::string> pieces;
     while (!poll.stopped && queuedInputLines() < MAX_QUEUED_LINES && standardInputReady()) {
         inputReadT result = readStandardInput(pieces);
-        if (result == INPUT_ENDED) quitProgram();
+        if (result == INPUT_ENDED) {
+            poll.stopped = poll.inputEnded = true;
+            break;
+        }
         if (result == INPUT_REFUSED) continue;
         if (logFile != nullptr) fprintf(logFile, "tolvane> %s\n", pieces[0].c_str());
         const char* start = strTrimLeft(pieces[0].c_str());
@@ -66,8 +70,9 @@ uint64_t countSubtree(Position& pos, uint32_t depth, PerftPoll& poll) {
 
 }  // namespace
 
-bool pollingPerft(Position& pos, uint32_t depth, uint64_t& count) {
+bool pollingPerft(Position& pos, uint32_t depth, uint64_t& count, bool& inputGone) {
     PerftPoll poll;
     count = countSubtree(pos, depth, poll);
+    inputGone = poll.inputEnded;
     return !poll.stopped;
 }

@@ -119,9 +119,9 @@ int32_t ScoreBlackMaterial(const Engine& engine);
 
 // ---- Perft with input polling (perftpoll.cpp)
 // Counts the leaves to the given depth from pos, reading input as it goes:
-// "quit" and the end of input end the program, "?" stops the count (false),
-// other lines wait in the queue until the count ends.
-bool pollingPerft(Position& pos, uint32_t depth, uint64_t& count);
+// "quit" ends the program; "?" and the end of input (inputGone) stop the
+// count (false); other lines wait in the queue until the count ends.
+bool pollingPerft(Position& pos, uint32_t depth, uint64_t& count, bool& inputGone);
 
 // ---- Pondering (ponder.cpp)
 // True with the expected opponent move in `move` when there is a guess.

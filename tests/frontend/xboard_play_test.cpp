@@ -389,8 +389,8 @@ TEST(TableSizes, NegativeOrHugeSizesAreCappedAtHalfThePhysicalMemory) {
 }
 
 // "perft" reads input while it counts: "?" stops the count with a line
-// saying so, a "ping" is answered once the count is over, and "quit" or
-// the end of input end the program.
+// saying so, a "ping" is answered once the count is over, "quit" ends the
+// program, and the end of input stops the count and then ends it.
 TEST_F(PlayTest, PerftReadsInputWhileItCounts) {
     s.Send("perft 7");  // billions of leaves: minutes of counting
     s.Send("ping 1");
@@ -416,6 +416,10 @@ TEST_F(PlayTest, PerftReadsInputWhileItCounts) {
         else t.CloseInput();
         EXPECT_EQ(t.WaitExit(), 0) << (byQuit ? "quit" : "end of input");
         EXPECT_EQ(t.Output().find("Moves:"), std::string::npos);
+        // At the end of input the count so far is shown, as a search shows
+        // its best move so far.
+        EXPECT_EQ(t.Output().find("Perft stopped before the count was complete (") != std::string::npos, !byQuit)
+            << t.Output();
     }
 }
 
