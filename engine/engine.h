@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "board/movelist.h"
@@ -68,12 +69,6 @@ static_assert(sizeof(PawnTableEntry) == 16, "PawnTableEntry must be 16 bytes");
 
 class Engine;
 
-// The tables are taken zeroed from calloc: the system hands out zero pages
-// that cost nothing until the search touches them, so even a very large
-// table is there at once.
-struct FreeDeleter {
-    void operator()(void* block) const { std::free(block); }
-};
 typedef bool (*callbackFunctionT)(Engine* engine, void* data);
 // Receives the search's root lines in place of the thinking lines, for a
 // front end that reports them in its own form: the depth, the score with
@@ -81,6 +76,22 @@ typedef bool (*callbackFunctionT)(Engine* engine, void* data);
 // several best lines (1 for the best) and the line itself (from ply 0).
 typedef void (*reportFunctionT)(Engine* engine, int32_t depth, int32_t score, int kind, uint32_t rank,
                                 const PVLine& line);
+
+// Frees what calloc gave. The hash tables take zeroed memory from calloc,
+// which hands large blocks over as fresh pages from the system: they need
+// no clearing and take no room until the search first writes to them.
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using ZeroedArray = std::unique_ptr<T[], FreeDeleter>;
+
+// n zeroed entries, or none when the memory cannot be had.
+template <typename T>
+T* allocateZeroed(uint64_t n) {
+    static_assert(std::is_trivial_v<T>, "zeroed memory holds only plain records");
+    return static_cast<T*>(std::calloc(size_t(n), sizeof(T)));
+}
 
 class Engine {
 public:
@@ -223,9 +234,9 @@ public:
     int32_t history[16][64];
     uint8_t hashAge;
     uint32_t hashTableSize;
-    std::unique_ptr<HashEntry[], FreeDeleter> hashTable;
+    ZeroedArray<HashEntry> hashTable;
     uint32_t pawnTableSize;
-    std::unique_ptr<PawnTableEntry[], FreeDeleter> pawnTable;
+    ZeroedArray<PawnTableEntry> pawnTable;
     callbackFunctionT callbackFunction;
     void* callbackData;
     std::vector<SimpleMove> gameMoves;  // the moves played, oldest first

@@ -2,8 +2,6 @@
 // entries that remembers, for positions met in the search, the score of
 // their last search with its kind and depth, the best move and whether the
 // position had a single legal reply.
-#include <new>
-
 #include "engine/engine.h"
 
 namespace {
@@ -60,7 +58,7 @@ void Engine::SetHashTableKilobytes(uint32_t kb) {
     hashTableSize = 0;
     uint64_t n = wanted;
     while (n > 0) {
-        hashTable.reset(static_cast<HashEntry*>(std::calloc(size_t(n), sizeof(HashEntry))));
+        hashTable.reset(allocateZeroed<HashEntry>(n));
         if (hashTable) break;
         n = (n / 2) & ~uint64_t(63);
     }

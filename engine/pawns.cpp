@@ -2,8 +2,6 @@
 // passed pawns, the pawn-storm terms for opposite-wing kings and the files of
 // passed pawns. The result depends on the pawns alone (except in pure pawn
 // endings), so it is cached in a direct-mapped table keyed by the pawn hash.
-#include <new>
-
 #include "engine/engine.h"
 
 namespace {
@@ -57,7 +55,7 @@ void Engine::SetPawnTableKilobytes(uint32_t kb) {
     pawnTable.reset();
     pawnTableSize = 0;
     if (entries == 0) return;
-    pawnTable.reset(static_cast<PawnTableEntry*>(std::calloc(entries, sizeof(PawnTableEntry))));
+    pawnTable.reset(allocateZeroed<PawnTableEntry>(entries));
     if (pawnTable) pawnTableSize = entries;
 }
 
