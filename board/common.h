@@ -153,52 +153,52 @@ void tolv_Init();
 
 // ---- Squares ---------------------------------------------------------------
 
-inline squareT square_Make(fyleT f, rankT r) { return squareT((r << 3) | f); }
-inline fyleT square_Fyle(squareT sq) { return sq & 7; }
-inline rankT square_Rank(squareT sq) { return (sq >> 3) & 7; }
-inline uint8_t square_LeftDiag(squareT sq) { return square_Rank(sq) + square_Fyle(sq); }
-inline uint8_t square_RightDiag(squareT sq) { return square_Rank(sq) + 7 - square_Fyle(sq); }
-inline colorT square_Color(squareT sq) {
+constexpr squareT square_Make(fyleT f, rankT r) { return squareT((r << 3) | f); }
+constexpr fyleT square_Fyle(squareT sq) { return sq & 7; }
+constexpr rankT square_Rank(squareT sq) { return (sq >> 3) & 7; }
+constexpr uint8_t square_LeftDiag(squareT sq) { return square_Rank(sq) + square_Fyle(sq); }
+constexpr uint8_t square_RightDiag(squareT sq) { return square_Rank(sq) + 7 - square_Fyle(sq); }
+constexpr colorT square_Color(squareT sq) {
     return colorT(1 ^ (square_Rank(sq) & 1) ^ (square_Fyle(sq) & 1));
 }
-inline squareT square_FlipFyle(squareT sq) { return square_Make(7 - square_Fyle(sq), square_Rank(sq)); }
-inline squareT square_FlipRank(squareT sq) { return square_Make(square_Fyle(sq), 7 - square_Rank(sq)); }
+constexpr squareT square_FlipFyle(squareT sq) { return square_Make(7 - square_Fyle(sq), square_Rank(sq)); }
+constexpr squareT square_FlipRank(squareT sq) { return square_Make(square_Fyle(sq), 7 - square_Rank(sq)); }
 
-inline int square_RankDiff(squareT a, squareT b) {
+constexpr int square_RankDiff(squareT a, squareT b) {
     int d = int(square_Rank(a)) - int(square_Rank(b));
     return d < 0 ? -d : d;
 }
-inline int square_FyleDiff(squareT a, squareT b) {
+constexpr int square_FyleDiff(squareT a, squareT b) {
     int d = int(square_Fyle(a)) - int(square_Fyle(b));
     return d < 0 ? -d : d;
 }
-inline int square_Distance(squareT a, squareT b) {
+constexpr int square_Distance(squareT a, squareT b) {
     int r = square_RankDiff(a, b), f = square_FyleDiff(a, b);
     return r > f ? r : f;
 }
-inline bool square_Adjacent(squareT a, squareT b) {
+constexpr bool square_Adjacent(squareT a, squareT b) {
     return square_RankDiff(a, b) <= 1 && square_FyleDiff(a, b) <= 1;
 }
-inline bool square_IsKnightHop(squareT a, squareT b) {
+constexpr bool square_IsKnightHop(squareT a, squareT b) {
     return square_RankDiff(a, b) * square_FyleDiff(a, b) == 2;
 }
 
 // ---- Directions, colours, pieces ---------------------------------------------
 
-inline bool direction_IsDiagonal(directionT d) {
+constexpr bool direction_IsDiagonal(directionT d) {
     return d == UP_LEFT || d == DOWN_LEFT || d == UP_RIGHT || d == DOWN_RIGHT;
 }
 
-inline colorT color_Flip(colorT c) { return colorT(1 - c); }
+constexpr colorT color_Flip(colorT c) { return colorT(1 - c); }
 
-inline pieceT piece_Make(colorT c, pieceT type) { return pieceT((c << 3) | (type & 7)); }
-inline pieceT piece_Type(pieceT p) { return p & 7; }
-inline colorT piece_Color(pieceT p) { return p == EMPTY ? NO_COLOR : colorT((p >> 3) & 1); }
+constexpr pieceT piece_Make(colorT c, pieceT type) { return pieceT((c << 3) | (type & 7)); }
+constexpr pieceT piece_Type(pieceT p) { return p & 7; }
+constexpr colorT piece_Color(pieceT p) { return p == EMPTY ? NO_COLOR : colorT((p >> 3) & 1); }
 
-inline char piece_Char(pieceT p) { return "xKQRBNP.xkqrbnpxMm"[p]; }
+constexpr char piece_Char(pieceT p) { return "xKQRBNP.xkqrbnpxMm"[p]; }
 
 // SAN piece and promotion letters only: there is no pawn letter.
-inline pieceT piece_FromChar(int ch) {
+constexpr pieceT piece_FromChar(int ch) {
     switch (ch) {
     case 'K': return KING;
     case 'Q': return QUEEN;
@@ -209,9 +209,9 @@ inline pieceT piece_FromChar(int ch) {
     }
 }
 
-inline rankT rank_FromChar(int ch) {
+constexpr rankT rank_FromChar(int ch) {
     return (ch >= '1' && ch <= '8') ? rankT(ch - '1') : INVALID_RANK;
 }
-inline fyleT fyle_FromChar(int ch) {
+constexpr fyleT fyle_FromChar(int ch) {
     return (ch >= 'a' && ch <= 'h') ? fyleT(ch - 'a') : INVALID_FYLE;
 }

@@ -56,6 +56,8 @@ uint64_t Perft(Position& pos, uint32_t depth) {
     MoveList list;
     pos.GenerateMoves(&list);
     const uint32_t n = list.Size();
+    // Every move starts from this position: its keys are put back on unmake.
+    const uint32_t key = pos.HashKey, pawnKey = pos.PawnHashKey;
     uint64_t total = 0;
     if (depth == 1) {
         // The last ply: make and unmake each move, counting one leaf each.
@@ -63,7 +65,7 @@ uint64_t Perft(Position& pos, uint32_t depth) {
             SimpleMove& m = list.Get(i);
             pos.DoSimpleMove(m);
             total++;
-            pos.UndoSimpleMove(m);
+            pos.UndoSimpleMove(m, key, pawnKey);
         }
         return total;
     }
@@ -71,7 +73,7 @@ uint64_t Perft(Position& pos, uint32_t depth) {
         SimpleMove& m = list.Get(i);
         pos.DoSimpleMove(m);
         total += Perft(pos, depth - 1);
-        pos.UndoSimpleMove(m);
+        pos.UndoSimpleMove(m, key, pawnKey);
     }
     return total;
 }

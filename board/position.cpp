@@ -1,6 +1,7 @@
 // Position set-up, hashing, and making and unmaking moves.
 #include "board/position.h"
 
+#include <array>
 #include <cstring>
 
 #include "board/hashkeys.h"
@@ -151,174 +152,334 @@ void Position::CopyFrom(const Position& src) {
 //
 // To place or lift a piece is to change its board entry, its five per-line
 // counts and its hash keys; the lists and material counts are kept apart.
+// These run at every node of the search and of perft, so the line indices of
+// each square are looked up rather than computed, a piece that moves has its
+// key change applied as one XOR, and the search's unmake puts back the keys
+// it saved instead of undoing each change.
 
 namespace {
 
-inline void placePiece(Position& p, pieceT x, squareT s) {
-    p.PieceOn[s] = x;
-    p.CountOnRank[x][square_Rank(s)]++;
-    p.CountOnFyle[x][square_Fyle(s)]++;
-    p.CountOnLeftDiag[x][square_LeftDiag(s)]++;
-    p.CountOnRightDiag[x][square_RightDiag(s)]++;
-    p.CountOnSquareColor[x][square_Color(s)]++;
-    p.UnHash(x, s);
+// The per-line count indices of a square: rank, file, both diagonals, colour.
+struct SquareLines {
+    uint8_t rank, fyle, left, right, color, unused[3];
+};
+
+constexpr std::array<SquareLines, 64> LineTable = [] {
+    std::array<SquareLines, 64> t{};
+    for (int sq = 0; sq < 64; sq++) {
+        const squareT s = squareT(sq);
+        t[sq] = {square_Rank(s), square_Fyle(s), square_LeftDiag(s), square_RightDiag(s), square_Color(s), {}};
+    }
+    return t;
+}();
+
+// Castling rights that survive a move of colour c from or to a square:
+// rights go by corner square, whatever piece leaves it or is taken there.
+constexpr std::array<std::array<uint8_t, 64>, 2> CastlingKeptFrom = [] {
+    std::array<std::array<uint8_t, 64>, 2> t{};
+    for (auto& row : t) row.fill(15);
+    t[WHITE][A1] = uint8_t(~WHITE_QUEENSIDE & 15);
+    t[WHITE][H1] = uint8_t(~WHITE_KINGSIDE & 15);
+    t[BLACK][A8] = uint8_t(~BLACK_QUEENSIDE & 15);
+    t[BLACK][H8] = uint8_t(~BLACK_KINGSIDE & 15);
+    return t;
+}();
+
+constexpr std::array<std::array<uint8_t, 64>, 2> CastlingKeptTo = [] {
+    std::array<std::array<uint8_t, 64>, 2> t{};
+    for (auto& row : t) row.fill(15);
+    t[WHITE][A8] = uint8_t(~BLACK_QUEENSIDE & 15);
+    t[WHITE][H8] = uint8_t(~BLACK_KINGSIDE & 15);
+    t[BLACK][A1] = uint8_t(~WHITE_QUEENSIDE & 15);
+    t[BLACK][H1] = uint8_t(~WHITE_KINGSIDE & 15);
+    return t;
+}();
+
+// The table entries are read where they are used: reading them all first
+// would only keep them in registers (or spill them) across the updates.
+inline void addCounts(Position& p, pieceT x, squareT s) {
+    const SquareLines& l = LineTable[s];
+    p.CountOnRank[x][l.rank]++;
+    p.CountOnFyle[x][l.fyle]++;
+    p.CountOnLeftDiag[x][l.left]++;
+    p.CountOnRightDiag[x][l.right]++;
+    p.CountOnSquareColor[x][l.color]++;
 }
 
-inline void liftPiece(Position& p, pieceT x, squareT s) {
-    p.PieceOn[s] = EMPTY;
-    p.CountOnRank[x][square_Rank(s)]--;
-    p.CountOnFyle[x][square_Fyle(s)]--;
-    p.CountOnLeftDiag[x][square_LeftDiag(s)]--;
-    p.CountOnRightDiag[x][square_RightDiag(s)]--;
-    p.CountOnSquareColor[x][square_Color(s)]--;
-    p.UnHash(x, s);
+inline void removeCounts(Position& p, pieceT x, squareT s) {
+    const SquareLines& l = LineTable[s];
+    p.CountOnRank[x][l.rank]--;
+    p.CountOnFyle[x][l.fyle]--;
+    p.CountOnLeftDiag[x][l.left]--;
+    p.CountOnRightDiag[x][l.right]--;
+    p.CountOnSquareColor[x][l.color]--;
 }
 
-// Moves a piece within its list slot (the castling rook, and the moving piece).
-inline void shiftPiece(Position& p, colorT c, pieceT x, squareT from, squareT to) {
+// The counts of a piece going from one square to another.
+inline void moveCounts(Position& p, pieceT x, squareT from, squareT to) {
+    const SquareLines& a = LineTable[from];
+    const SquareLines& b = LineTable[to];
+    uint8_t* const rank = p.CountOnRank[x];
+    rank[a.rank]--;
+    rank[b.rank]++;
+    uint8_t* const fyle = p.CountOnFyle[x];
+    fyle[a.fyle]--;
+    fyle[b.fyle]++;
+    uint8_t* const left = p.CountOnLeftDiag[x];
+    left[a.left]--;
+    left[b.left]++;
+    uint8_t* const right = p.CountOnRightDiag[x];
+    right[a.right]--;
+    right[b.right]++;
+    uint8_t* const color = p.CountOnSquareColor[x];
+    color[a.color]--;
+    color[b.color]++;
+}
+
+// The key updates of making or unmaking a move; with Track false they are
+// skipped (the caller puts back the keys it saved).
+template <bool Track>
+struct KeyChange {
+    Position& pos;
+    void Toggle(pieceT x, squareT s) {
+        if constexpr (Track) {
+            pos.HashKey ^= HashKeys[x][s];
+            if (piece_Type(x) == PAWN) pos.PawnHashKey ^= HashKeys[x][s];
+        }
+    }
+    void Move(pieceT x, squareT from, squareT to) {
+        if constexpr (Track) {
+            const uint32_t delta = HashKeys[x][from] ^ HashKeys[x][to];
+            pos.HashKey ^= delta;
+            if (piece_Type(x) == PAWN) pos.PawnHashKey ^= delta;
+        }
+    }
+};
+
+// The castling rook moving within its list slot.
+template <bool Track>
+[[gnu::noinline]] void shiftRook(Position& p, colorT c, squareT from, squareT to) {
+    const pieceT rook = piece_Make(c, ROOK);
     const uint8_t idx = p.ListIndex[from];
     p.ListIndex[to] = idx;
     p.PieceList[c][idx] = to;
-    liftPiece(p, x, from);
-    placePiece(p, x, to);
+    p.PieceOn[from] = EMPTY;
+    p.PieceOn[to] = rook;
+    moveCounts(p, rook, from, to);
+    KeyChange<Track>{p}.Move(rook, from, to);
+}
+
+// Takes the piece on capSq off the board and out of colour e's list; the
+// last piece of the list fills its slot.
+template <bool Track>
+inline void removeCaptured(Position& p, SimpleMove& m, colorT e, pieceT captured, squareT capSq) {
+    const uint8_t ci = p.ListIndex[capSq];
+    m.CapturedIndex = ci;
+    const uint32_t n = --p.SideCount[e];
+    const squareT last = p.PieceList[e][n];
+    p.ListIndex[last] = ci;
+    p.PieceList[e][ci] = last;
+    p.MaterialCount[captured]--;
+    removeCounts(p, captured, capSq);
+    KeyChange<Track>{p}.Toggle(captured, capSq);
+}
+
+// Puts a captured piece back into its old slot of colour e's list; the
+// piece that filled the hole returns to the end.
+template <bool Track>
+inline void restoreCaptured(Position& p, const SimpleMove& m, colorT e, pieceT captured, squareT capSq) {
+    const uint8_t i = m.CapturedIndex;
+    const uint32_t n = p.SideCount[e];
+    const squareT s = p.PieceList[e][i];
+    p.ListIndex[s] = uint8_t(n);
+    p.ListIndex[capSq] = i;
+    p.PieceList[e][n] = s;
+    p.PieceList[e][i] = capSq;
+    p.MaterialCount[captured]++;
+    p.SideCount[e]++;
+    p.PieceOn[capSq] = captured;
+    addCounts(p, captured, capSq);
+    KeyChange<Track>{p}.Toggle(captured, capSq);
+}
+
+// The rare moves, kept out of the common path: a promotion (with or
+// without a capture) and an en passant capture. The saved fields, the
+// counters and the castling rights are the caller's.
+[[gnu::noinline]] void makeSpecial(Position& p, SimpleMove& m, pieceT pawn) {
+    const squareT from = m.From, to = m.To;
+    const colorT c = p.SideToMove, e = color_Flip(c);
+    const uint8_t index = p.ListIndex[from];
+    pieceT captured = p.PieceOn[to];
+    squareT capSq = to;
+    if (m.Promotion == EMPTY) {
+        captured = piece_Make(e, PAWN);
+        capSq = (c == WHITE) ? squareT(to - 8) : squareT(to + 8);
+        p.PieceOn[capSq] = EMPTY;
+    }
+    m.Captured = captured;
+    m.CaptureSquare = capSq;
+    if (captured != EMPTY) removeCaptured<true>(p, m, e, captured, capSq);
+    p.PieceList[c][index] = to;
+    p.ListIndex[to] = index;
+    p.PieceOn[from] = EMPTY;
+    if (m.Promotion != EMPTY) {
+        // The pawn leaves the board and the new piece appears on the destination.
+        const pieceT q = piece_Make(c, m.Promotion);
+        p.MaterialCount[pawn]--;
+        p.MaterialCount[q]++;
+        removeCounts(p, pawn, from);
+        addCounts(p, q, to);
+        KeyChange<true>{p}.Toggle(pawn, from);
+        KeyChange<true>{p}.Toggle(q, to);
+        p.PieceOn[to] = q;
+    } else {
+        moveCounts(p, pawn, from, to);
+        KeyChange<true>{p}.Move(pawn, from, to);
+        p.PieceOn[to] = pawn;
+    }
+}
+
+template <bool Track>
+[[gnu::noinline]] void undoSpecial(Position& p, SimpleMove& m) {
+    const squareT from = m.From, to = m.To;
+    const colorT c = p.SideToMove, e = color_Flip(c);
+    const uint8_t index = p.ListIndex[to];
+    m.PieceIndex = index;
+    const pieceT captured = m.Captured;
+    const pieceT mover = p.PieceOn[to];
+    const pieceT pawn = piece_Make(c, PAWN);
+    p.PieceList[c][index] = from;
+    p.ListIndex[from] = index;
+    p.PieceOn[to] = EMPTY;
+    p.PieceOn[from] = pawn;
+    if (m.Promotion != EMPTY) {
+        p.MaterialCount[mover]--;
+        p.MaterialCount[pawn]++;
+        removeCounts(p, mover, to);
+        addCounts(p, pawn, from);
+        KeyChange<Track>{p}.Toggle(mover, to);
+        KeyChange<Track>{p}.Toggle(pawn, from);
+    } else {
+        moveCounts(p, pawn, to, from);
+        KeyChange<Track>{p}.Move(pawn, to, from);
+    }
+    if (captured != EMPTY) restoreCaptured<Track>(p, m, e, captured, m.CaptureSquare);
+}
+
+template <bool Track>
+inline void undoMove(Position& p, SimpleMove& m) {
+    const squareT from = m.From, to = m.To;
+    const colorT c = color_Flip(p.SideToMove);
+
+    p.EnPassantSquare = m.SavedEnPassant;
+    p.CastlingRights = m.SavedCastling;
+    p.FiftyMoveCounter = m.SavedFiftyMoveCounter;
+    p.PlyNumber--;
+    p.SideToMove = c;
+
+    if (m.Promotion != EMPTY || m.CaptureSquare != to) {
+        undoSpecial<Track>(p, m);
+        return;
+    }
+
+    const uint8_t index = p.ListIndex[to];
+    m.PieceIndex = index;
+    const pieceT mover = p.PieceOn[to];
+    p.PieceList[c][index] = from;
+    p.ListIndex[from] = index;
+    p.PieceOn[from] = mover;
+    p.PieceOn[to] = EMPTY;
+    moveCounts(p, mover, to, from);
+    KeyChange<Track>{p}.Move(mover, to, from);
+
+    const pieceT captured = m.Captured;
+    if (captured != EMPTY) restoreCaptured<Track>(p, m, color_Flip(c), captured, to);
+
+    if (piece_Type(mover) == KING && square_Fyle(from) == 4) {
+        if (square_Fyle(to) == 6) shiftRook<Track>(p, c, squareT(to - 1), squareT(to + 1));
+        else if (square_Fyle(to) == 2) shiftRook<Track>(p, c, squareT(to + 1), squareT(to - 2));
+    }
 }
 
 }  // namespace
 
 void Position::DoSimpleMove(SimpleMove& m) {
     const squareT from = m.From, to = m.To;
-    const colorT c = SideToMove, e = color_Flip(c);
+    const colorT c = SideToMove;
     const pieceT p = PieceOn[from];
     const pieceT t = piece_Type(p);
+    const uint8_t index = ListIndex[from];
 
-    m.PieceIndex = ListIndex[from];
+    m.PieceIndex = index;
     m.SavedCastling = CastlingRights;
     m.SavedEnPassant = EnPassantSquare;
     m.SavedFiftyMoveCounter = FiftyMoveCounter;
-    FiftyMoveCounter++;
     PlyNumber++;
+    uint16_t fifty = uint16_t(FiftyMoveCounter + 1);
 
-    // En passant: a pawn moving diagonally onto an empty square.
-    if (t == PAWN && PieceOn[to] == EMPTY && square_Fyle(from) != square_Fyle(to)) {
-        m.Captured = piece_Make(e, PAWN);
-        m.CaptureSquare = (c == WHITE) ? squareT(to - 8) : squareT(to + 8);
+    const pieceT captured = PieceOn[to];
+    if (t == PAWN) {
+        fifty = 0;
+        // A promotion, or en passant: a pawn moving diagonally onto an empty square.
+        if (m.Promotion != EMPTY || (captured == EMPTY && square_Fyle(from) != square_Fyle(to))) {
+            makeSpecial(*this, m, p);
+        } else {
+            m.Captured = captured;
+            m.CaptureSquare = to;
+            if (captured != EMPTY) removeCaptured<true>(*this, m, color_Flip(c), captured, to);
+            PieceList[c][index] = to;
+            ListIndex[to] = index;
+            PieceOn[from] = EMPTY;
+            PieceOn[to] = p;
+            moveCounts(*this, p, from, to);
+            KeyChange<true>{*this}.Move(p, from, to);
+        }
     } else {
-        m.Captured = PieceOn[to];
+        m.Captured = captured;
         m.CaptureSquare = to;
-    }
-
-    if (m.Captured != EMPTY) {
-        // The last piece of the enemy list fills the captured piece's slot.
-        const uint8_t ci = ListIndex[m.CaptureSquare];
-        m.CapturedIndex = ci;
-        const uint32_t n = --SideCount[e];
-        ListIndex[PieceList[e][n]] = ci;
-        PieceList[e][ci] = PieceList[e][n];
-        MaterialCount[m.Captured]--;
-        FiftyMoveCounter = 0;
-        liftPiece(*this, m.Captured, m.CaptureSquare);
-    }
-
-    pieceT mover = p;
-    if (m.Promotion != EMPTY) {
-        // The pawn turns into the new piece on its origin square, then moves.
-        mover = piece_Make(c, m.Promotion);
-        MaterialCount[p]--;
-        liftPiece(*this, p, from);
-        MaterialCount[mover]++;
-        placePiece(*this, mover, from);
-    }
-
-    PieceList[c][m.PieceIndex] = to;
-    ListIndex[to] = m.PieceIndex;
-    liftPiece(*this, mover, from);
-    placePiece(*this, mover, to);
-
-    if (t == KING && square_Fyle(from) == 4) {
-        const pieceT rook = piece_Make(c, ROOK);
-        if (square_Fyle(to) == 6) shiftPiece(*this, c, rook, squareT(to + 1), squareT(to - 1));
-        else if (square_Fyle(to) == 2) shiftPiece(*this, c, rook, squareT(to - 2), squareT(to + 1));
+        if (captured != EMPTY) {
+            fifty = 0;
+            removeCaptured<true>(*this, m, color_Flip(c), captured, to);
+        }
+        PieceList[c][index] = to;
+        ListIndex[to] = index;
+        PieceOn[from] = EMPTY;
+        PieceOn[to] = p;
+        moveCounts(*this, p, from, to);
+        KeyChange<true>{*this}.Move(p, from, to);
+        if (t == KING && square_Fyle(from) == 4) {
+            if (square_Fyle(to) == 6) shiftRook<true>(*this, c, squareT(to + 1), squareT(to - 1));
+            else if (square_Fyle(to) == 2) shiftRook<true>(*this, c, squareT(to - 2), squareT(to + 1));
+        }
     }
 
     if (CastlingRights != 0) {
-        if (t == KING) CastlingRights &= uint8_t(c == WHITE ? ~3 : ~12);
-        // Rights go by square: whatever leaves or is captured on a corner.
-        if (c == WHITE) {
-            if (from == A1) CastlingRights &= uint8_t(~WHITE_QUEENSIDE);
-            if (from == H1) CastlingRights &= uint8_t(~WHITE_KINGSIDE);
-            if (to == A8) CastlingRights &= uint8_t(~BLACK_QUEENSIDE);
-            if (to == H8) CastlingRights &= uint8_t(~BLACK_KINGSIDE);
-        } else {
-            if (from == A8) CastlingRights &= uint8_t(~BLACK_QUEENSIDE);
-            if (from == H8) CastlingRights &= uint8_t(~BLACK_KINGSIDE);
-            if (to == A1) CastlingRights &= uint8_t(~WHITE_QUEENSIDE);
-            if (to == H1) CastlingRights &= uint8_t(~WHITE_KINGSIDE);
-        }
+        uint8_t rights = CastlingRights & CastlingKeptFrom[c][from] & CastlingKeptTo[c][to];
+        if (t == KING) rights &= uint8_t(c == WHITE ? ~3 : ~12);
+        CastlingRights = rights;
     }
 
     EnPassantSquare = NO_SQUARE;
     if (t == PAWN) {
         // A double push leaves an en passant square only when an enemy pawn
         // stands beside the destination.
-        const rankT fr = square_Rank(from), tr = square_Rank(to);
-        if (fr == 1 && tr == 3) {
-            if (PieceOn[SquareStep[to][LEFT]] == BP || PieceOn[SquareStep[to][RIGHT]] == BP)
-                EnPassantSquare = SquareStep[from][UP];
-        } else if (fr == 6 && tr == 4) {
-            if (PieceOn[SquareStep[to][LEFT]] == WP || PieceOn[SquareStep[to][RIGHT]] == WP)
-                EnPassantSquare = SquareStep[from][DOWN];
+        if (c == WHITE) {
+            if (to == from + 16 && (PieceOn[SquareStep[to][LEFT]] == BP || PieceOn[SquareStep[to][RIGHT]] == BP))
+                EnPassantSquare = squareT(from + 8);
+        } else {
+            if (to + 16 == from && (PieceOn[SquareStep[to][LEFT]] == WP || PieceOn[SquareStep[to][RIGHT]] == WP))
+                EnPassantSquare = squareT(from - 8);
         }
-        FiftyMoveCounter = 0;
     }
 
-    SideToMove = e;
+    FiftyMoveCounter = fifty;
+    SideToMove = color_Flip(c);
 }
 
-void Position::UndoSimpleMove(SimpleMove& m) {
-    const squareT from = m.From, to = m.To;
-    const colorT e = SideToMove, c = color_Flip(e);
+void Position::UndoSimpleMove(SimpleMove& m) { undoMove<true>(*this, m); }
 
-    EnPassantSquare = m.SavedEnPassant;
-    CastlingRights = m.SavedCastling;
-    FiftyMoveCounter = m.SavedFiftyMoveCounter;
-    PlyNumber--;
-    SideToMove = c;
-
-    m.PieceIndex = ListIndex[to];
-
-    if (m.Captured != EMPTY) {
-        // Back into its old slot; the piece that filled the hole returns to the end.
-        const uint8_t i = m.CapturedIndex;
-        const uint32_t n = SideCount[e];
-        const squareT s = PieceList[e][i];
-        ListIndex[s] = uint8_t(n);
-        ListIndex[m.CaptureSquare] = i;
-        PieceList[e][n] = s;
-        PieceList[e][i] = m.CaptureSquare;
-        MaterialCount[m.Captured]++;
-        SideCount[e]++;
-    }
-
-    if (m.Promotion != EMPTY) {
-        const pieceT q = PieceOn[to];
-        const pieceT pawn = piece_Make(c, PAWN);
-        MaterialCount[q]--;
-        liftPiece(*this, q, to);
-        MaterialCount[pawn]++;
-        placePiece(*this, pawn, to);
-    }
-
-    const pieceT mover = PieceOn[to];
-    PieceList[c][m.PieceIndex] = from;
-    ListIndex[from] = m.PieceIndex;
-    liftPiece(*this, mover, to);
-    placePiece(*this, mover, from);
-
-    if (m.Captured != EMPTY) placePiece(*this, m.Captured, m.CaptureSquare);
-
-    if (piece_Type(mover) == KING && square_Fyle(from) == 4) {
-        const pieceT rook = piece_Make(c, ROOK);
-        if (square_Fyle(to) == 6) shiftPiece(*this, c, rook, squareT(to - 1), squareT(to + 1));
-        else if (square_Fyle(to) == 2) shiftPiece(*this, c, rook, squareT(to + 1), squareT(to - 2));
-    }
+void Position::UndoSimpleMove(SimpleMove& m, uint32_t hashKey, uint32_t pawnHashKey) {
+    undoMove<false>(*this, m);
+    HashKey = hashKey;
+    PawnHashKey = pawnHashKey;
 }

@@ -144,6 +144,9 @@ public:
     // ---- Making and unmaking moves
     void DoSimpleMove(SimpleMove& m);
     void UndoSimpleMove(SimpleMove& m);
+    // The same, putting back the two keys the position had before the move
+    // (saved by the caller) instead of undoing each change to them.
+    void UndoSimpleMove(SimpleMove& m, uint32_t hashKey, uint32_t pawnHashKey);
 
     // ---- FEN and board printing
     // ERROR_InvalidFEN on refusal, with the reason in *why when it is given.

@@ -113,9 +113,10 @@ void Engine::DoMove(SimpleMove& m) {
     ply++;
 }
 
+// The repetition entry of the position before the move holds its keys.
 void Engine::UndoMove(SimpleMove& m) {
-    repStackSize--;
-    searchPos.UndoSimpleMove(m);
+    const RepeatEntry& entry = repStack[--repStackSize];
+    searchPos.UndoSimpleMove(m, entry.hash, entry.pawnHash);
     ply--;
 }
 
