@@ -428,6 +428,13 @@ bool cmdTest(Engine& engine, const Command& cmd) {
 
 bool cmdQuit(Engine&, const Command&) { quitProgram(); }
 
+// The fixed benchmark set; during a search it waits as "test" does.
+bool cmdBench(Engine&, const Command& cmd) {
+    if (searchState != SEARCH_IDLE) return defer(cmd);
+    runBench();
+    return false;
+}
+
 // Analyze mode; a second "analyze" starts the analysis afresh.
 bool cmdAnalyze(Engine&, const Command& cmd) {
     if (searchState == SEARCH_THINKING) return defer(cmd);
@@ -504,7 +511,7 @@ const CommandEntry MAIN_TABLE[] = {
     {"undo", cmdUndo},        {"remove", cmdRemove},     {"setboard", cmdSetBoard},
     {"perft", cmdPerft},      {"test", cmdTest},         {"quit", cmdQuit},
     {"analyze", cmdAnalyze},  {"exit", cmdExit},         {"option", cmdOption},
-    {"memory", cmdMemory},
+    {"memory", cmdMemory},    {"bench", cmdBench},
 };
 
 const CommandEntry PONDER_TABLE[] = {

@@ -173,3 +173,7 @@ size_t queuedInputLines();
 inputReadT takeInputLine(char* line);
 // Registered with the engine: polled during a search, true stops it.
 bool callback(Engine* engine, void* data);
+
+// ---- Benchmark (benchcommand.cpp)
+// Searches the fixed benchmark set and prints its nodes, time and speed.
+void runBench();

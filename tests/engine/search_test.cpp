@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "board/movelist.h"
+#include "engine/bench.h"
 #include "engine/engine.h"
 #include "frontend/config.h"
 #include "frontend/timer.h"
 #include "support/testutil.h"
+#include "support/tolvane_session.h"
 
 namespace {
 
@@ -741,10 +743,11 @@ struct BenchPin {
     const char* move;  // in standard algebraic notation
 };
 
-// The node counts of the benchmark set (bench/search_bench.cpp, data file
-// search_bench.epd): each position searched to its depth in a fresh engine
-// with a 16-megabyte table, no time limit and the default settings. Any
-// change of search, ordering, evaluation or generation order changes them;
+// The node counts of the benchmark set (engine/bench.cpp; the "bench"
+// command and bench/search_bench search it): each position searched to its
+// depth in a fresh engine with a 16-megabyte table, no time limit and the
+// default settings. Any change of search, ordering, evaluation or
+// generation order changes them;
 // update them only together with the reason for the change.
 const BenchPin BENCH_PINS[] = {
     {"start", 365366, "e4"},
@@ -775,44 +778,21 @@ struct BenchLine {
     std::string name;
 };
 
+// The built-in benchmark set.
 std::vector<BenchLine> ReadBenchFile() {
     std::vector<BenchLine> set;
-    FILE* in = fopen(DataPath("search_bench.epd").c_str(), "r");
-    if (in == nullptr) return set;
-    char text[256];
-    while (fgets(text, sizeof text, in) != nullptr) {
-        std::string line(text);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-        const size_t first = line.find(" ;depth ");
-        const size_t second = line.find(" ;", first + 1);
-        if (first == std::string::npos || second == std::string::npos) continue;
-        BenchLine b;
-        b.fen = line.substr(0, first);
-        b.depth = atoi(line.c_str() + first + 8);
-        b.name = line.substr(second + 2);
-        set.push_back(b);
-    }
-    fclose(in);
+    for (size_t i = 0; i < BenchSetSize; i++)
+        set.push_back({BenchSet[i].fen, int(BenchSet[i].depth), BenchSet[i].name});
     return set;
 }
 
-// One benchmark search as the benchmark program makes it.
+// One benchmark search as the "bench" command and the benchmark program make it.
 void BenchSearch(const BenchLine& b, uint32_t* nodes, std::string* move) {
-    auto engine = std::make_unique<Engine>();
-    engine->SetHashTableKilobytes(16 * 1024);
-    Position pos;
-    ASSERT_EQ(pos.ReadFromFEN(b.fen.c_str()), OK) << b.fen;
-    engine->SetPosition(&pos);
-    engine->SetSearchTime(NO_LIMIT);
-    engine->SetSearchDepth(uint32_t(b.depth));
-    MoveList list;
-    pos.GenerateMoves(&list);
-    engine->Think(&list);
-    ASSERT_GT(list.Size(), 0u);
-    char san[16];
-    pos.WriteSAN(list.Get(0), san);
-    *nodes = engine->nodeCount;
-    *move = san;
+    const BenchPosition p{b.name.c_str(), b.fen.c_str(), uint32_t(b.depth)};
+    const BenchResult r = RunBenchPosition(p);
+    ASSERT_TRUE(r.ok) << b.fen;
+    *nodes = r.nodes;
+    *move = r.move;
 }
 
 }  // namespace
@@ -852,4 +832,32 @@ TEST(SearchBench, FreshEnginesRepeatTheirSearch) {
     BenchSearch(b, &second, &move2);
     EXPECT_EQ(first, second);
     EXPECT_EQ(move1, move2);
+}
+
+// The "bench" command of the program searches the same set and prints the
+// pinned total, whatever the configuration of the run says (here: no
+// internal iterative deepening, futility pruning on, a small table), and
+// leaves the game as it was.
+TEST(SearchBench, BenchCommandPrintsThePinnedTotal) {
+    TolvaneSession s;
+    s.WriteFile("tolvane.ini", "useIID=false\npruning=true\nhash=1\n");
+    ASSERT_TRUE(s.Start());
+    ASSERT_TRUE(s.WaitFor("# Opening book")) << s.Output();
+    s.Send("xboard");
+    s.Send("force");
+    s.Send("e4");
+    s.Send("bench");
+    const std::string total = "Nodes: " + std::to_string(BENCH_TOTAL_NODES) + "  Time: ";
+    // A generous ceiling: the whole set runs, under the sanitizers too.
+    const auto line = s.WaitForPrefix("Nodes: ", 20 * WAIT_MS);
+    ASSERT_TRUE(line.has_value()) << s.Output();
+    EXPECT_EQ(s.Lines()[*line].rfind(total, 0), 0u) << s.Lines()[*line];
+    EXPECT_NE(s.Lines()[*line].find(" s  NPS: "), std::string::npos) << s.Lines()[*line];
+    // One comment line per position came before the total.
+    size_t comments = 0;
+    for (size_t i = 0; i < *line; i++)
+        if (s.Lines()[i].rfind("# ", 0) == 0 && s.Lines()[i].find(" nodes") != std::string::npos) comments++;
+    EXPECT_EQ(comments, BenchSetSize);
+    // Black to move after 1.e4: twenty replies.
+    EXPECT_NE(s.Ask("perft 1").find("Moves: 20  "), std::string::npos);
 }

@@ -1,0 +1,37 @@
+// The fixed benchmark set: positions with their search depths, searched in
+// fresh engines with fixed settings. Its node total is deterministic, so it
+// compares machines and shows at once any change of search behaviour; the
+// "bench" command, the search_bench program and the search tests share it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/engine.h"
+
+struct BenchPosition {
+    const char* name;
+    const char* fen;
+    uint32_t depth;
+};
+
+extern const BenchPosition BenchSet[];
+extern const size_t BenchSetSize;
+
+// The transposition table of every bench search, in kilobytes.
+constexpr uint32_t BENCH_HASH_KILOBYTES = 16 * 1024;
+
+struct BenchResult {
+    bool ok;           // false when the FEN was rejected (never for the built-in set)
+    uint32_t nodes;
+    int32_t score;
+    uint32_t depth;    // the depth searched
+    char move[16];     // the best move in standard algebraic notation, or "-"
+};
+
+// Searches one position the way the benchmark does: a fresh engine with a
+// table of BENCH_HASH_KILOBYTES, the default settings (internal iterative
+// deepening on, whatever the configuration says; futility pruning off
+// unless asked for), no time limit and the position's depth plus
+// depthChange (at least 1).
+BenchResult RunBenchPosition(const BenchPosition& position, int depthChange = 0, bool pruning = false);

@@ -1,0 +1,24 @@
+// The "bench" command: the fixed benchmark set searched as the search_bench
+// program does, with the total nodes, the time and the nodes per second.
+// The node total is the same on every machine and build; only a change of
+// search behaviour moves it.
+#include <cinttypes>
+
+#include "engine/bench.h"
+#include "frontend/tolvane.h"
+
+void runBench() {
+    Timer timer;
+    uint64_t nodes = 0;
+    for (size_t i = 0; i < BenchSetSize; i++) {
+        const BenchPosition& p = BenchSet[i];
+        const BenchResult r = RunBenchPosition(p);
+        output("# %-16s depth %2u  %-7s %6d %10u nodes\n", p.name, unsigned(r.depth), r.move, int(r.score),
+               unsigned(r.nodes));
+        nodes += r.nodes;
+    }
+    const int32_t ms = timer.MilliSecs();
+    const uint64_t nps = ms > 0 ? nodes * 1000 / uint64_t(ms) : 0;
+    output("Nodes: %" PRIu64 "  Time: %u.%03u s  NPS: %" PRIu64 "\n", nodes, unsigned(ms / 1000),
+           unsigned(ms % 1000), nps);
+}
