@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -77,20 +78,27 @@ typedef bool (*callbackFunctionT)(Engine* engine, void* data);
 typedef void (*reportFunctionT)(Engine* engine, int32_t depth, int32_t score, int kind, uint32_t rank,
                                 const PVLine& line);
 
-// Frees what calloc gave. The hash tables take zeroed memory from calloc,
-// which hands large blocks over as fresh pages from the system: they need
-// no clearing and take no room until the search first writes to them.
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
+// Zeroed memory for the hash tables. Large blocks are fresh pages mapped
+// from the system, zero already: they need no clearing and take no room
+// until the search first writes to them. (calloc would do the same only
+// until a large block had been freed once; after that it clears memory of
+// the heap by hand.) Small blocks come from calloc.
+struct ZeroedDeleter {
+    size_t bytes = 0;
+    void operator()(void* p) const;
 };
 template <typename T>
-using ZeroedArray = std::unique_ptr<T[], FreeDeleter>;
+using ZeroedArray = std::unique_ptr<T[], ZeroedDeleter>;
 
-// n zeroed entries, or none when the memory cannot be had.
+void* allocateZeroedBytes(size_t bytes);
+
+// n zeroed entries, or an empty pointer when the memory cannot be had.
 template <typename T>
-T* allocateZeroed(uint64_t n) {
+ZeroedArray<T> allocateZeroed(uint64_t n) {
     static_assert(std::is_trivial_v<T>, "zeroed memory holds only plain records");
-    return static_cast<T*>(std::calloc(size_t(n), sizeof(T)));
+    if (n == 0 || n > SIZE_MAX / sizeof(T)) return ZeroedArray<T>();
+    const size_t bytes = size_t(n) * sizeof(T);
+    return ZeroedArray<T>(static_cast<T*>(allocateZeroedBytes(bytes)), ZeroedDeleter{bytes});
 }
 
 class Engine {

@@ -2,6 +2,10 @@
 // entries that remembers, for positions met in the search, the score of
 // their last search with its kind and depth, the best move and whether the
 // position had a single legal reply.
+#include <sys/mman.h>
+
+#include <cstdlib>
+
 #include "engine/engine.h"
 
 namespace {
@@ -40,7 +44,21 @@ int32_t scoreFromTable(int32_t score, int32_t ply) {
     return score;
 }
 
+// From this size on, tables are mapped from the system.
+constexpr size_t MAPPED_BYTES = 1 << 20;
+
 }  // namespace
+
+void* allocateZeroedBytes(size_t bytes) {
+    if (bytes < MAPPED_BYTES) return std::calloc(bytes, 1);
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+void ZeroedDeleter::operator()(void* p) const {
+    if (bytes < MAPPED_BYTES) std::free(p);
+    else munmap(p, bytes);
+}
 
 // kb kilobytes hold kb * 64 entries, always whole pairs. Computed in 64
 // bits so that large settings do not wrap to a small or empty table.
@@ -58,7 +76,7 @@ void Engine::SetHashTableKilobytes(uint32_t kb) {
     hashTableSize = 0;
     uint64_t n = wanted;
     while (n > 0) {
-        hashTable.reset(allocateZeroed<HashEntry>(n));
+        hashTable = allocateZeroed<HashEntry>(n);
         if (hashTable) break;
         n = (n / 2) & ~uint64_t(63);
     }
