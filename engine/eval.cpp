@@ -1,6 +1,8 @@
 // The static evaluation: material with its adjustments, piece placement,
 // mobility, king safety, rooks on files and the pawn structure, blended
 // between middlegame and endgame by the material left on the board.
+#include <array>
+
 #include "engine/engine.h"
 
 namespace {
@@ -91,14 +93,40 @@ constexpr int BishopTropism[8] = {0, 8, 6, 4, 2, 1, 0, 0};
 constexpr int RookTropism[8] = {0, 8, 6, 4, 2, 1, 0, 0};
 constexpr int QueenTropism[8] = {0, 15, 12, 9, 6, 3, 0, 0};
 
+// A table written from one side's point of view, turned into one per
+// colour indexed by square: a white piece on square s reads entry
+// (7 - rank) * 8 + file, a black piece entry rank * 8 + file.
+struct ColorTable {
+    int value[2][64];
+    constexpr const int* operator[](colorT c) const { return value[c]; }
+};
+
+constexpr ColorTable byColor(const int (&table)[64]) {
+    ColorTable t{};
+    for (int sq = 0; sq < 64; sq++) {
+        const int rank = sq / 8, fyle = sq % 8;
+        t.value[WHITE][sq] = table[(7 - rank) * 8 + fyle];
+        t.value[BLACK][sq] = table[rank * 8 + fyle];
+    }
+    return t;
+}
+
+constexpr ColorTable KnightSquare = byColor(KnightSquareTable);
+constexpr ColorTable BishopSquare = byColor(BishopSquareTable);
+constexpr ColorTable QueenSquare = byColor(QueenSquareTable);
+constexpr ColorTable KingMiddlegame = byColor(KingMiddlegameTable);
+constexpr ColorTable KingEndgame = byColor(KingEndgameTable);
+
+// King distance between any two squares.
+constexpr auto Distance = [] {
+    std::array<std::array<uint8_t, 64>, 64> t{};
+    for (int a = 0; a < 64; a++)
+        for (int b = 0; b < 64; b++) t[a][b] = uint8_t(square_Distance(squareT(a), squareT(b)));
+    return t;
+}();
+
 constexpr directionT StraightDirections[4] = {UP, DOWN, LEFT, RIGHT};
 constexpr directionT DiagonalDirections[4] = {UP_LEFT, UP_RIGHT, DOWN_LEFT, DOWN_RIGHT};
-
-// Entry index of a square in a table written from colour c's side.
-inline int tableIndex(colorT c, squareT sq) {
-    int rank = square_Rank(sq);
-    return (c == WHITE ? 7 - rank : rank) * 8 + square_Fyle(sq);
-}
 
 inline int relativeRank(colorT c, squareT sq) {
     return c == WHITE ? square_Rank(sq) : 7 - square_Rank(sq);
@@ -108,18 +136,24 @@ inline int absDiff(int a, int b) { return a > b ? a - b : b - a; }
 
 // Squares a slider of colour c on sq reaches along the four directions:
 // every empty square, plus the first occupied one if it holds an enemy.
+// Each line is walked by its offset up to its edge square.
 int mobility(const Position& pos, squareT sq, colorT c, const directionT (&dirs)[4]) {
     int n = 0;
     for (directionT d : dirs) {
-        for (squareT s = SquareStep[sq][d]; s != NO_SQUARE; s = SquareStep[s][d]) {
-            pieceT p = pos.PieceOn[s];
+        const int edge = SquareEdge[sq][d];
+        if (edge == sq) continue;
+        const int offset = DirectionOffset[d];
+        int s = sq;
+        do {
+            s += offset;
+            const pieceT p = pos.PieceOn[s];
             if (p == EMPTY) {
                 n++;
                 continue;
             }
             if (piece_Color(p) != c) n++;
             break;
-        }
+        } while (s != edge);
     }
     return n;
 }
@@ -266,20 +300,19 @@ int32_t Engine::Score(int32_t alpha, int32_t beta) {
         const pieceT enemyPawn = piece_Make(e, PAWN);
         for (uint32_t n = 0; n < pos.SideCount[c]; n++) {
             const squareT sq = pos.PieceList[c][n];
-            const int i = tableIndex(c, sq);
-            const int d = square_Distance(sq, ek);
+            const int d = Distance[sq][ek];
             switch (piece_Type(board[sq])) {
             case KING:
                 // A bare king must stay central to avoid being mated.
                 if (pos.SideCount[c] == 1) {
-                    common[c] += 5 * KingEndgameTable[i] - 150;
+                    common[c] += 5 * KingEndgame[c][sq] - 150;
                 } else {
-                    middle[c] += KingMiddlegameTable[i];
-                    end[c] += KingEndgameTable[i];
+                    middle[c] += KingMiddlegame[c][sq];
+                    end[c] += KingEndgame[c][sq];
                 }
                 break;
             case QUEEN:
-                common[c] += QueenTropism[d] + QueenSquareTable[i];
+                common[c] += QueenTropism[d] + QueenSquare[c][sq];
                 break;
             case ROOK:
                 common[c] += RookFileBonus[square_Fyle(sq)];
@@ -290,7 +323,7 @@ int32_t Engine::Score(int32_t alpha, int32_t beta) {
                 if (!fullMaterial) end[c] += RookMobility[mobility(pos, sq, c, StraightDirections)];
                 break;
             case BISHOP:
-                common[c] += BishopSquareTable[i] +
+                common[c] += BishopSquare[c][sq] +
                              BishopMobility[mobility(pos, sq, c, DiagonalDirections)];
                 if (!endgame) {
                     middle[c] += BishopTropism[d];
@@ -302,7 +335,7 @@ int32_t Engine::Score(int32_t alpha, int32_t beta) {
                 }
                 break;
             case KNIGHT:
-                common[c] += KnightSquareTable[i];
+                common[c] += KnightSquare[c][sq];
                 if (!endgame) {
                     middle[c] += KnightTropism[d];
                     const int r = square_Rank(sq), f = square_Fyle(sq);

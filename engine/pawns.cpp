@@ -35,11 +35,28 @@ constexpr int PassedPawnBonus[8] = {0, 10, 15, 25, 50, 80, 120, 0};
 // The one table size that is a power of two gets a mask instead of a division.
 constexpr uint32_t MASKED_TABLE_SIZE = 0x40000;
 
-// Entry index of a square in a table written from colour c's side.
-inline int tableIndex(colorT c, squareT sq) {
-    int rank = square_Rank(sq);
-    return (c == WHITE ? 7 - rank : rank) * 8 + square_Fyle(sq);
-}
+// The tables by colour and square: a white pawn on square s reads entry
+// (7 - rank) * 8 + file, a black pawn entry rank * 8 + file; the second
+// storm table reads the storm table with the files mirrored.
+struct PawnTables {
+    int square[2][64];
+    int stormA[2][64];
+    int stormB[2][64];
+};
+
+constexpr PawnTables ByColor = [] {
+    PawnTables t{};
+    for (int sq = 0; sq < 64; sq++) {
+        const int rank = sq / 8, fyle = sq % 8;
+        for (int c = 0; c < 2; c++) {
+            const int row = c == WHITE ? 7 - rank : rank;
+            t.square[c][sq] = PawnSquareTable[row * 8 + fyle];
+            t.stormA[c][sq] = PawnStormTable[row * 8 + fyle];
+            t.stormB[c][sq] = PawnStormTable[row * 8 + 7 - fyle];
+        }
+    }
+    return t;
+}();
 
 inline int relativeRank(colorT c, squareT sq) {
     return c == WHITE ? square_Rank(sq) : 7 - square_Rank(sq);
@@ -55,7 +72,7 @@ void Engine::SetPawnTableKilobytes(uint32_t kb) {
     pawnTable.reset();
     pawnTableSize = 0;
     if (entries == 0) return;
-    pawnTable.reset(allocateZeroed<PawnTableEntry>(entries));
+    pawnTable = allocateZeroed<PawnTableEntry>(entries);
     if (pawnTable) pawnTableSize = entries;
 }
 
@@ -104,12 +121,11 @@ void Engine::ScorePawnStructure(PawnTableEntry* entry) {
         for (uint32_t n = 0; n < pos.SideCount[c]; n++) {
             squareT sq = pos.PieceList[c][n];
             if (pos.PieceOn[sq] != pawn) continue;
-            int i = tableIndex(c, sq);
             int f = square_Fyle(sq);
             int r = relativeRank(c, sq);
-            score[c] += PawnSquareTable[i];
-            stormA[c] += PawnStormTable[i];
-            stormB[c] += PawnStormTable[i - f + (7 - f)];
+            score[c] += ByColor.square[c][sq];
+            stormA[c] += ByColor.stormA[c][sq];
+            stormB[c] += ByColor.stormB[c][sq];
             count[c][f + 1]++;
             if (r > front[c][f + 1]) front[c][f + 1] = r;
             if (r < rear[c][f + 1]) rear[c][f + 1] = r;
