@@ -106,6 +106,45 @@ uint32_t Position::CalcAttacks(colorT color, squareT target, SquareList* attacke
     return count;
 }
 
+// Whether any piece of the colour attacks target: CalcAttacks(...) > 0,
+// with the same scans in the same order, ending at the first attacker.
+bool Position::IsAttacked(colorT color, squareT target) const {
+    const pieceT q = piece_Make(color, QUEEN);
+    const pieceT r = piece_Make(color, ROOK);
+    const pieceT b = piece_Make(color, BISHOP);
+    const pieceT n = piece_Make(color, KNIGHT);
+
+    auto hit = [&](directionT dir, pieceT slider) {
+        const squareT s = firstOccupied(PieceOn, target, dir);
+        return s != NO_SQUARE && (PieceOn[s] == q || PieceOn[s] == slider);
+    };
+
+    if (MaterialCount[q] + MaterialCount[r] > 0) {
+        const fyleT f = square_Fyle(target);
+        if (CountOnFyle[q][f] + CountOnFyle[r][f] > 0 && (hit(UP, r) || hit(DOWN, r))) return true;
+        const rankT rk = square_Rank(target);
+        if (CountOnRank[q][rk] + CountOnRank[r][rk] > 0 && (hit(LEFT, r) || hit(RIGHT, r))) return true;
+    }
+    if (MaterialCount[q] + MaterialCount[b] > 0) {
+        const uint8_t ld = square_LeftDiag(target);
+        if (CountOnLeftDiag[q][ld] + CountOnLeftDiag[b][ld] > 0 && (hit(UP_LEFT, b) || hit(DOWN_RIGHT, b)))
+            return true;
+        const uint8_t rd = square_RightDiag(target);
+        if (CountOnRightDiag[q][rd] + CountOnRightDiag[b][rd] > 0 && (hit(UP_RIGHT, b) || hit(DOWN_LEFT, b)))
+            return true;
+    }
+    if (MaterialCount[n] > 0 && CountOnSquareColor[n][color_Flip(square_Color(target))] > 0) {
+        for (const squareT* hop = KnightHops[target]; *hop != NO_SQUARE; hop++)
+            if (PieceOn[*hop] == n) return true;
+    }
+    if (color == WHITE) {
+        return square_Rank(target) != 0 &&
+               (PieceOn[SquareStep[target][DOWN_LEFT]] == WP || PieceOn[SquareStep[target][DOWN_RIGHT]] == WP);
+    }
+    return square_Rank(target) != 7 &&
+           (PieceOn[SquareStep[target][UP_LEFT]] == BP || PieceOn[SquareStep[target][UP_RIGHT]] == BP);
+}
+
 // Whether the king of the side to move is attacked along one line by an
 // enemy queen, or a rook (straight line) or bishop (diagonal). The search
 // asks this after a move, along the line through the moved piece's squares,

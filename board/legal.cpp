@@ -74,10 +74,11 @@ bool Position::IsLegalMove(SimpleMove& m) {
     default: return false;
     }
 
+    const uint32_t key = HashKey, pawnKey = PawnHashKey;
     DoSimpleMove(m);
-    const uint32_t attackers = CalcAttacks(color_Flip(us), testSquare, nullptr);
-    UndoSimpleMove(m);
-    return attackers == 0;
+    const bool attacked = IsAttacked(color_Flip(us), testSquare);
+    UndoSimpleMove(m, key, pawnKey);
+    return !attacked;
 }
 
 // Checks a whole position read from FEN: kings apart, no pawn on the first

@@ -59,8 +59,6 @@ inline void putPawnMove(SimpleMove*& out, squareT from, squareT to, pieceT captu
     }
 }
 
-inline bool isEnemy(pieceT p, colorT us) { return p != EMPTY && piece_Color(p) != us; }
-
 // One pawn capture direction. Restricted: a pin direction or target set may
 // apply. An en passant capture is made on the board for a moment (mover off
 // its square, captured pawn removed, mover on the en passant square) to see
@@ -81,11 +79,11 @@ inline void pawnCapture(Position& pos, SimpleMove*& out, squareT from, direction
         pos.PieceOn[from] = EMPTY;
         pos.PieceOn[victim] = EMPTY;
         pos.PieceOn[to] = Side<Us>::Pawn;
-        const uint32_t n = pos.CalcAttacks(Side<Us>::Them, pos.PieceList[Us][0], nullptr);
+        const bool attacked = pos.IsAttacked(Side<Us>::Them, pos.PieceList[Us][0]);
         pos.PieceOn[from] = Side<Us>::Pawn;
         pos.PieceOn[victim] = captured;
         pos.PieceOn[to] = EMPTY;
-        if (n == 0) put(out, Side<Us>::Pawn, from, to, EMPTY, EMPTY);
+        if (!attacked) put(out, Side<Us>::Pawn, from, to, EMPTY, EMPTY);
     }
 }
 
@@ -155,13 +153,13 @@ void castling(const Position& pos, SimpleMove*& out) {
     if (pos.GetCastling(Us, QUEEN_SIDE)) {
         const squareT b = base + 1, c = base + 2, d = base + 3;
         if (pos.PieceOn[c] == EMPTY && pos.PieceOn[d] == EMPTY && pos.PieceOn[b] == EMPTY && pos.PieceOn[base] == rook &&
-            pos.CalcNumChecks(c) == 0 && pos.CalcNumChecks(d) == 0 && !square_Adjacent(c, ek))
+            !pos.IsAttacked(Side<Us>::Them, c) && !pos.IsAttacked(Side<Us>::Them, d) && !square_Adjacent(c, ek))
             put(out, Side<Us>::King, k, c, EMPTY, EMPTY);
     }
     if (pos.GetCastling(Us, KING_SIDE)) {
         const squareT f = base + 5, g = base + 6, h = base + 7;
-        if (pos.PieceOn[g] == EMPTY && pos.PieceOn[f] == EMPTY && pos.PieceOn[h] == rook && pos.CalcNumChecks(g) == 0 &&
-            pos.CalcNumChecks(f) == 0 && !square_Adjacent(g, ek))
+        if (pos.PieceOn[g] == EMPTY && pos.PieceOn[f] == EMPTY && pos.PieceOn[h] == rook &&
+            !pos.IsAttacked(Side<Us>::Them, g) && !pos.IsAttacked(Side<Us>::Them, f) && !square_Adjacent(g, ek))
             put(out, Side<Us>::King, k, g, EMPTY, EMPTY);
     }
 }
@@ -181,10 +179,10 @@ void kingMoves(Position& pos, SimpleMove*& out, bool quiet, bool castlingAllowed
         if (square_Adjacent(t, ek)) continue;
         pos.PieceOn[t] = Side<Us>::King;
         pos.PieceOn[k] = EMPTY;
-        const uint32_t n = pos.CalcAttacks(Side<Us>::Them, t, nullptr);
+        const bool attacked = pos.IsAttacked(Side<Us>::Them, t);
         pos.PieceOn[k] = Side<Us>::King;
         pos.PieceOn[t] = p;
-        if (n == 0) put(out, Side<Us>::King, k, t, p, EMPTY);
+        if (!attacked) put(out, Side<Us>::King, k, t, p, EMPTY);
     }
     if (quiet && castlingAllowed && k == Side<Us>::KingHome) castling<Us>(pos, out);
 }

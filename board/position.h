@@ -171,9 +171,9 @@ public:
     uint32_t CalcNumChecks(squareT sq, SquareList* checkSquares) const {
         return CalcAttacks(color_Flip(SideToMove), sq, checkSquares);
     }
-    bool IsKingInCheck() const {
-        return CalcAttacks(color_Flip(SideToMove), GetKingSquare(), nullptr) > 0;
-    }
+    // CalcAttacks(color, target, nullptr) > 0, stopping at the first attacker.
+    bool IsAttacked(colorT color, squareT target) const;
+    bool IsKingInCheck() const { return IsAttacked(color_Flip(SideToMove), GetKingSquare()); }
     bool IsKingInCheckDir(directionT dir) const;
     void CalcPins();
     void CalcPinsDir(directionT dir, pieceT sliderType);

@@ -545,7 +545,7 @@ bool Engine::MoveGivesCheck(const SimpleMove* m) {
     case KING:
         if (square_Fyle(m->From) == 4 && (square_Fyle(m->To) == 6 || square_Fyle(m->To) == 2)) {
             // Castling: the rook may give check.
-            return pos.CalcAttacks(color_Flip(s), k, nullptr) > 0;
+            return pos.IsAttacked(color_Flip(s), k);
         }
         break;
     case PAWN:
