@@ -192,7 +192,12 @@ public:
     void UpdatePV(const SimpleMove& m);
     int32_t Search(int32_t depth, int32_t alpha, int32_t beta, bool nullAllowed);
     bool MoveGivesCheck(const SimpleMove* m);
-    int32_t Quiesce(int32_t alpha, int32_t beta);
+    // The check state of the side to move, as a caller may already know it.
+    enum checkStateT { CHECK_UNKNOWN, NOT_IN_CHECK, IN_CHECK };
+    // Without a known state the quiescence search finds it: from the move
+    // just made when one is given (MoveGivesCheck), else from the board.
+    int32_t Quiesce(int32_t alpha, int32_t beta, const SimpleMove* lastMove = nullptr,
+                    checkStateT check = CHECK_UNKNOWN);
     bool ApplyRecognizer(int32_t& alpha, int32_t& beta, int32_t& result);
     int32_t SEE(squareT from, squareT to);
 

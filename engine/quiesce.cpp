@@ -31,7 +31,7 @@ bool isStraight(directionT d) { return d == UP || d == DOWN || d == LEFT || d ==
 
 // Searches captures only, standing pat on the static evaluation: the side
 // to move may always decline to capture, so the evaluation is a lower bound.
-int32_t Engine::Quiesce(int32_t alpha, int32_t beta) {
+int32_t Engine::Quiesce(int32_t alpha, int32_t beta, const SimpleMove* lastMove, checkStateT check) {
     nodeCount++;
     const uint32_t p = ply;
     if (p >= MAX_PLY - 1) return alpha;
@@ -48,9 +48,12 @@ int32_t Engine::Quiesce(int32_t alpha, int32_t beta) {
     if (standPat > alpha) alpha = standPat;
     if (alpha > standPat + NODE_DELTA) return alpha;
 
-    // In check this yields only the capturing evasions: no mate is detected here.
+    // In check this yields only the capturing evasions: no mate is detected
+    // here. Out of check (known, or read from the move just made) the
+    // generator need not look for checks.
+    const bool mayBeInCheck = check == CHECK_UNKNOWN ? MoveGivesCheck(lastMove) : check == IN_CHECK;
     MoveList list;
-    searchPos.GenerateMoves(&list, CAPTURE_MOVES, true);
+    searchPos.GenerateMoves(&list, CAPTURE_MOVES, mayBeInCheck);
     for (uint32_t i = 0; i < list.Size(); i++) {
         SimpleMove& m = list.Get(i);
         m.Score = SEE(m.From, m.To);
@@ -65,7 +68,7 @@ int32_t Engine::Quiesce(int32_t alpha, int32_t beta) {
         if (alpha > standPat + m.Score + MOVE_DELTA) return alpha;
 
         DoMove(m);
-        const int32_t v = -Quiesce(-beta, -alpha);
+        const int32_t v = -Quiesce(-beta, -alpha, &m);
         UndoMove(m);
         if (v >= beta) return v;
         if (v > alpha) {

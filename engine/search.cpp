@@ -352,7 +352,8 @@ int32_t Engine::Search(int32_t depth, int32_t alpha, int32_t beta, bool nullAllo
 
     // Step 1-3: the horizon and the deepest ply.
     if (p < DEEPEST_PLY) pv[p].length = p;
-    if (depth <= 0) return Quiesce(alpha, beta);
+    // The caller has set inCheck[p] for this position.
+    if (depth <= 0) return Quiesce(alpha, beta, nullptr, inCheck[p] ? IN_CHECK : NOT_IN_CHECK);
     if (p >= DEEPEST_PLY) return alpha;
 
     // Step 4: draws by material, by the fifty-move rule and by repetition.
