@@ -205,6 +205,9 @@ public:
     enum probeT { PROBE_NONE, PROBE_SHALLOW, PROBE_TOO_SHALLOW, PROBE_EXACT, PROBE_LOWER, PROBE_UPPER };
     probeT ProbeHash(int32_t depth, int32_t* score, SimpleMove* hashMove, bool* singleReply);
     void StoreHash(int32_t depth, int kind, int32_t score, const SimpleMove* m, bool singleReply);
+    // Starts loading the search position's pair of entries from memory, so
+    // that the probe of the node about to be searched finds it in the cache.
+    void PrefetchHash() const;
 
     void ScoreMoves(MoveList& list);
     void AddKillerMove(const SimpleMove& m);

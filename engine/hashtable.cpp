@@ -99,6 +99,11 @@ static uint32_t pairIndex(uint32_t key, uint32_t size) {
     return index & ~1u;
 }
 
+void Engine::PrefetchHash() const {
+    if (hashTableSize == 0) return;
+    __builtin_prefetch(&hashTable[pairIndex(tableKey(searchPos), hashTableSize)]);
+}
+
 // Looks the search position up for a search of the given depth. The hash
 // move and the single-reply mark are returned whenever an entry of the
 // same position exists; its score only when it was searched deep enough.

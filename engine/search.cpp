@@ -47,6 +47,36 @@ int32_t material(const Position& pos, colorT c) {
     return sum;
 }
 
+// The ordering scores of a list, kept apart from the move records so that
+// picking the next move scans four bytes per move instead of sixteen.
+struct ScoreArray {
+    int32_t score[MAX_LEGAL_MOVES];
+    void Fill(const MoveList& list) {
+        for (uint32_t i = 0; i < list.Size(); i++) score[i] = list.Get(i).Score;
+    }
+    // MoveList::FindBest on the copy: the first entry with the greatest
+    // score from index on is swapped into place index.
+    void PickBest(MoveList& list, uint32_t index) {
+        uint32_t best = index;
+        int32_t bestScore = score[index];
+        for (uint32_t j = index + 1; j < list.Size(); j++) {
+            if (score[j] > bestScore) {
+                best = j;
+                bestScore = score[j];
+            }
+        }
+        if (best != index) {
+            score[best] = score[index];
+            score[index] = bestScore;
+            SimpleMove& a = list.Get(index);
+            SimpleMove& b = list.Get(best);
+            const SimpleMove tmp = a;
+            a = b;
+            b = tmp;
+        }
+    }
+};
+
 // Pieces other than pawns (king included) of a side.
 uint32_t piecesBesidesPawns(const Position& pos, colorT c) {
     return pos.SideCount[c] - pos.MaterialCount[piece_Make(c, PAWN)];
@@ -430,14 +460,17 @@ int32_t Engine::Search(int32_t depth, int32_t alpha, int32_t beta, bool nullAllo
 
     // Step 11-12: the hash move alone, or every legal move in order.
     MoveList list;
+    ScoreArray scores;
     bool onlyHashMove = false;
     if (hashMove.From != NO_SQUARE && searchPos.IsLegalMove(hashMove)) {
         hashMove.Score = HASH_MOVE_SCORE;
         list.Push(hashMove);
+        scores.score[0] = HASH_MOVE_SCORE;
         onlyHashMove = true;
     } else {
         searchPos.GenerateMoves(&list, ALL_MOVES, inCheck[p]);
         ScoreMoves(list);
+        scores.Fill(list);
         singleReply = list.Size() == 1;
     }
     if (singleReply) ext++;
@@ -458,12 +491,13 @@ int32_t Engine::Search(int32_t depth, int32_t alpha, int32_t beta, bool nullAllo
             Output("# Yikes! Hash table move not in move list! Bug?\n");
             i = uint32_t(-1);
         }
+        scores.Fill(list);
         onlyHashMove = false;
     };
     const int32_t oldAlpha = alpha;
     SimpleMove bestMove{};
     for (uint32_t i = 0; i < list.Size(); i++) {
-        list.FindBest(i);
+        scores.PickBest(list, i);
         SimpleMove& m = list.Get(i);
 
         // Extensions: never more than one ply for a move, and halved deep in
@@ -477,6 +511,8 @@ int32_t Engine::Search(int32_t depth, int32_t alpha, int32_t beta, bool nullAllo
         if (e > 1) e = 1;
 
         DoMove(m);
+        // The child probes the table unless it goes straight to quiescence.
+        if (depth - 1 + e > 0) PrefetchHash();
         const bool givesCheck = MoveGivesCheck(&m);
         inCheck[p + 1] = givesCheck;
 
