@@ -114,6 +114,50 @@ void pawnMoves(Position& pos, SimpleMove*& out, squareT from, directionT pin, co
     pawnCapture<Us, Restricted>(pos, out, from, S::ForwardRight, pin, targets);
 }
 
+// The en passant capture onto `to` when the en passant test passes (see
+// pawnCapture); out of line, since it is rare.
+template <colorT Us>
+[[gnu::noinline]] void enPassantCapture(Position& pos, SimpleMove*& out, squareT from, squareT to) {
+    const squareT victim = squareT(to - Side<Us>::Step);
+    const pieceT captured = pos.PieceOn[victim];
+    pos.PieceOn[from] = EMPTY;
+    pos.PieceOn[victim] = EMPTY;
+    pos.PieceOn[to] = Side<Us>::Pawn;
+    const bool attacked = pos.IsAttacked(Side<Us>::Them, pos.PieceList[Us][0]);
+    pos.PieceOn[from] = Side<Us>::Pawn;
+    pos.PieceOn[victim] = captured;
+    pos.PieceOn[to] = EMPTY;
+    if (!attacked) put(out, Side<Us>::Pawn, from, to, EMPTY, EMPTY);
+}
+
+// The moves of a pawn that is neither pinned nor restricted to targets, in
+// the order of pawnMoves: pushes, then the captures forward-left and
+// forward-right. This is the common case of every full generation.
+template <colorT Us>
+[[gnu::always_inline]] inline void freePawnMoves(Position& pos, SimpleMove*& out, squareT from, bool quiet) {
+    using S = Side<Us>;
+    if (quiet) {
+        const squareT one = squareT(from + S::Step);
+        if (pos.PieceOn[one] == EMPTY) {
+            putPawnMove<Us>(out, from, one, EMPTY);
+            if (square_Rank(from) == S::StartRank) {
+                const squareT two = squareT(one + S::Step);
+                if (pos.PieceOn[two] == EMPTY) put(out, S::Pawn, from, two, EMPTY, EMPTY);
+            }
+        }
+    }
+    for (const directionT d : {S::ForwardLeft, S::ForwardRight}) {
+        const squareT to = SquareStep[from][d];
+        if (to == NO_SQUARE) continue;
+        const pieceT p = pos.PieceOn[to];
+        if (p != EMPTY) {
+            if (piece_Color(p) != Us) putPawnMove<Us>(out, from, to, p);
+        } else if (to == pos.EnPassantSquare) {
+            enPassantCapture<Us>(pos, out, from, to);
+        }
+    }
+}
+
 // A slider's moves along one direction: each empty square a quiet move (when
 // wanted), the first occupied square ending the line, a capture when it holds
 // an enemy piece. With a target set only destinations in it are kept, but an
@@ -215,7 +259,7 @@ void generateAll(Position& pos, MoveList* list, bool castlingAllowed) {
         }
 
         switch (type) {
-        case PAWN: pawnMoves<Us, false>(pos, out, from, NO_DIRECTION, nullptr, Quiet); break;
+        case PAWN: freePawnMoves<Us>(pos, out, from, Quiet); break;
         case KNIGHT:
             for (const squareT* hop = KnightHops[from]; *hop != NO_SQUARE; hop++) {
                 const pieceT p = pos.PieceOn[*hop];

@@ -272,7 +272,7 @@ template <bool Track>
 // Takes the piece on capSq off the board and out of colour e's list; the
 // last piece of the list fills its slot.
 template <bool Track>
-inline void removeCaptured(Position& p, SimpleMove& m, colorT e, pieceT captured, squareT capSq) {
+[[gnu::noinline]] void removeCaptured(Position& p, SimpleMove& m, colorT e, pieceT captured, squareT capSq) {
     const uint8_t ci = p.ListIndex[capSq];
     m.CapturedIndex = ci;
     const uint32_t n = --p.SideCount[e];
@@ -287,7 +287,7 @@ inline void removeCaptured(Position& p, SimpleMove& m, colorT e, pieceT captured
 // Puts a captured piece back into its old slot of colour e's list; the
 // piece that filled the hole returns to the end.
 template <bool Track>
-inline void restoreCaptured(Position& p, const SimpleMove& m, colorT e, pieceT captured, squareT capSq) {
+[[gnu::noinline]] void restoreCaptured(Position& p, const SimpleMove& m, colorT e, pieceT captured, squareT capSq) {
     const uint8_t i = m.CapturedIndex;
     const uint32_t n = p.SideCount[e];
     const squareT s = p.PieceList[e][i];
