@@ -125,37 +125,40 @@ constexpr auto Distance = [] {
     return t;
 }();
 
-constexpr directionT StraightDirections[4] = {UP, DOWN, LEFT, RIGHT};
-constexpr directionT DiagonalDirections[4] = {UP_LEFT, UP_RIGHT, DOWN_LEFT, DOWN_RIGHT};
-
 inline int relativeRank(colorT c, squareT sq) {
     return c == WHITE ? square_Rank(sq) : 7 - square_Rank(sq);
 }
 
 inline int absDiff(int a, int b) { return a > b ? a - b : b - a; }
 
-// Squares a slider of colour c on sq reaches along the four directions:
-// every empty square, plus the first occupied one if it holds an enemy.
-// Each line is walked by its offset up to its edge square.
-int mobility(const Position& pos, squareT sq, colorT c, const directionT (&dirs)[4]) {
+// Squares a slider of colour c on sq reaches along one direction: every
+// empty square, plus the first occupied one if it holds an enemy. The line
+// is walked by its offset up to its edge square.
+template <directionT D>
+inline int lineMobility(const pieceT* board, squareT sq, colorT c) {
+    const int edge = SquareEdge[sq][D];
     int n = 0;
-    for (directionT d : dirs) {
-        const int edge = SquareEdge[sq][d];
-        if (edge == sq) continue;
-        const int offset = DirectionOffset[d];
-        int s = sq;
-        do {
-            s += offset;
-            const pieceT p = pos.PieceOn[s];
-            if (p == EMPTY) {
-                n++;
-                continue;
-            }
-            if (piece_Color(p) != c) n++;
-            break;
-        } while (s != edge);
+    for (int s = sq; s != edge;) {
+        s += DirectionOffset[D];
+        const pieceT p = board[s];
+        if (p == EMPTY) {
+            n++;
+            continue;
+        }
+        if (piece_Color(p) != c) n++;
+        break;
     }
     return n;
+}
+
+inline int straightMobility(const pieceT* board, squareT sq, colorT c) {
+    return lineMobility<UP>(board, sq, c) + lineMobility<DOWN>(board, sq, c) + lineMobility<LEFT>(board, sq, c) +
+           lineMobility<RIGHT>(board, sq, c);
+}
+
+inline int diagonalMobility(const pieceT* board, squareT sq, colorT c) {
+    return lineMobility<UP_LEFT>(board, sq, c) + lineMobility<UP_RIGHT>(board, sq, c) +
+           lineMobility<DOWN_LEFT>(board, sq, c) + lineMobility<DOWN_RIGHT>(board, sq, c);
 }
 
 int material(const uint8_t* count, colorT c) {
@@ -297,10 +300,10 @@ int32_t Engine::Score(int32_t alpha, int32_t beta) {
     for (colorT c = WHITE; c <= BLACK; c++) {
         const colorT e = color_Flip(c);
         const squareT ek = pos.PieceList[e][0];
+        const uint8_t* const distanceToKing = Distance[ek].data();
         const pieceT enemyPawn = piece_Make(e, PAWN);
         for (uint32_t n = 0; n < pos.SideCount[c]; n++) {
             const squareT sq = pos.PieceList[c][n];
-            const int d = Distance[sq][ek];
             switch (piece_Type(board[sq])) {
             case KING:
                 // A bare king must stay central to avoid being mated.
@@ -312,21 +315,21 @@ int32_t Engine::Score(int32_t alpha, int32_t beta) {
                 }
                 break;
             case QUEEN:
-                common[c] += QueenTropism[d] + QueenSquare[c][sq];
+                common[c] += QueenTropism[distanceToKing[sq]] + QueenSquare[c][sq];
                 break;
             case ROOK:
                 common[c] += RookFileBonus[square_Fyle(sq)];
                 // The seventh rank, best when it holds the enemy king in.
                 if (relativeRank(c, sq) == 6)
                     common[c] += square_Rank(ek) == (c == WHITE ? 7 : 0) ? 50 : 25;
-                if (!endgame) middle[c] += RookTropism[d];
-                if (!fullMaterial) end[c] += RookMobility[mobility(pos, sq, c, StraightDirections)];
+                if (!endgame) middle[c] += RookTropism[distanceToKing[sq]];
+                if (!fullMaterial) end[c] += RookMobility[straightMobility(board, sq, c)];
                 break;
             case BISHOP:
                 common[c] += BishopSquare[c][sq] +
-                             BishopMobility[mobility(pos, sq, c, DiagonalDirections)];
+                             BishopMobility[diagonalMobility(board, sq, c)];
                 if (!endgame) {
-                    middle[c] += BishopTropism[d];
+                    middle[c] += BishopTropism[distanceToKing[sq]];
                     // Aiming at the enemy king's diagonals.
                     const int r = square_Rank(sq), f = square_Fyle(sq);
                     const int er = square_Rank(ek), ef = square_Fyle(ek);
@@ -337,7 +340,7 @@ int32_t Engine::Score(int32_t alpha, int32_t beta) {
             case KNIGHT:
                 common[c] += KnightSquare[c][sq];
                 if (!endgame) {
-                    middle[c] += KnightTropism[d];
+                    middle[c] += KnightTropism[distanceToKing[sq]];
                     const int r = square_Rank(sq), f = square_Fyle(sq);
                     if (relativeRank(c, sq) >= 3 && f != 0 && f != 7 && r != 0 && r != 7 &&
                         isOutpost(sq, c))
