@@ -48,35 +48,7 @@ void MoveList::SwapWithFirst(uint32_t index) {
     Moves[index] = tmp;
 }
 
-// Counts the leaves of the legal move tree to the given depth. Every leaf is
-// reached by making its move (and unmade after): this checks generation and
-// make/unmake together. One move list per level lives on the stack.
-uint64_t Perft(Position& pos, uint32_t depth) {
-    if (depth == 0) return 1;
-    MoveList list;
-    pos.GenerateMoves(&list);
-    const uint32_t n = list.Size();
-    // Every move starts from this position: its keys are put back on unmake.
-    const uint32_t key = pos.HashKey, pawnKey = pos.PawnHashKey;
-    uint64_t total = 0;
-    if (depth == 1) {
-        // The last ply: make and unmake each move, counting one leaf each.
-        for (uint32_t i = 0; i < n; i++) {
-            SimpleMove& m = list.Get(i);
-            pos.DoSimpleMove(m);
-            total++;
-            pos.UndoSimpleMove(m, key, pawnKey);
-        }
-        return total;
-    }
-    for (uint32_t i = 0; i < n; i++) {
-        SimpleMove& m = list.Get(i);
-        pos.DoSimpleMove(m);
-        total += Perft(pos, depth - 1);
-        pos.UndoSimpleMove(m, key, pawnKey);
-    }
-    return total;
-}
+// Perft(Position&, depth) is defined with make and unmake (position.cpp).
 
 // The count from the engine's search position, which equals the game
 // position between searches. The result wraps modulo 2^32.

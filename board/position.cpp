@@ -367,7 +367,7 @@ template <bool Track>
 }
 
 template <bool Track>
-inline void undoMove(Position& p, SimpleMove& m) {
+[[gnu::always_inline]] inline void undoMove(Position& p, SimpleMove& m) {
     const squareT from = m.From, to = m.To;
     const colorT c = color_Flip(p.SideToMove);
 
@@ -401,80 +401,83 @@ inline void undoMove(Position& p, SimpleMove& m) {
     }
 }
 
-}  // namespace
-
-void Position::DoSimpleMove(SimpleMove& m) {
+// Making a move: the body of DoSimpleMove, inlined into perft's loop.
+[[gnu::always_inline]] inline void makeMove(Position& pos, SimpleMove& m) {
     const squareT from = m.From, to = m.To;
-    const colorT c = SideToMove;
-    const pieceT p = PieceOn[from];
+    const colorT c = pos.SideToMove;
+    const pieceT p = pos.PieceOn[from];
     const pieceT t = piece_Type(p);
-    const uint8_t index = ListIndex[from];
+    const uint8_t index = pos.ListIndex[from];
 
     m.PieceIndex = index;
-    m.SavedCastling = CastlingRights;
-    m.SavedEnPassant = EnPassantSquare;
-    m.SavedFiftyMoveCounter = FiftyMoveCounter;
-    PlyNumber++;
-    uint16_t fifty = uint16_t(FiftyMoveCounter + 1);
+    m.SavedCastling = pos.CastlingRights;
+    m.SavedEnPassant = pos.EnPassantSquare;
+    m.SavedFiftyMoveCounter = pos.FiftyMoveCounter;
+    pos.PlyNumber++;
+    uint16_t fifty = uint16_t(pos.FiftyMoveCounter + 1);
 
-    const pieceT captured = PieceOn[to];
+    const pieceT captured = pos.PieceOn[to];
     if (t == PAWN) {
         fifty = 0;
         // A promotion, or en passant: a pawn moving diagonally onto an empty square.
         if (m.Promotion != EMPTY || (captured == EMPTY && square_Fyle(from) != square_Fyle(to))) {
-            makeSpecial(*this, m, p);
+            makeSpecial(pos, m, p);
         } else {
             m.Captured = captured;
             m.CaptureSquare = to;
-            if (captured != EMPTY) removeCaptured<true>(*this, m, color_Flip(c), captured, to);
-            PieceList[c][index] = to;
-            ListIndex[to] = index;
-            PieceOn[from] = EMPTY;
-            PieceOn[to] = p;
-            moveCounts(*this, p, from, to);
-            KeyChange<true>{*this}.Move(p, from, to);
+            if (captured != EMPTY) removeCaptured<true>(pos, m, color_Flip(c), captured, to);
+            pos.PieceList[c][index] = to;
+            pos.ListIndex[to] = index;
+            pos.PieceOn[from] = EMPTY;
+            pos.PieceOn[to] = p;
+            moveCounts(pos, p, from, to);
+            KeyChange<true>{pos}.Move(p, from, to);
         }
     } else {
         m.Captured = captured;
         m.CaptureSquare = to;
         if (captured != EMPTY) {
             fifty = 0;
-            removeCaptured<true>(*this, m, color_Flip(c), captured, to);
+            removeCaptured<true>(pos, m, color_Flip(c), captured, to);
         }
-        PieceList[c][index] = to;
-        ListIndex[to] = index;
-        PieceOn[from] = EMPTY;
-        PieceOn[to] = p;
-        moveCounts(*this, p, from, to);
-        KeyChange<true>{*this}.Move(p, from, to);
+        pos.PieceList[c][index] = to;
+        pos.ListIndex[to] = index;
+        pos.PieceOn[from] = EMPTY;
+        pos.PieceOn[to] = p;
+        moveCounts(pos, p, from, to);
+        KeyChange<true>{pos}.Move(p, from, to);
         if (t == KING && square_Fyle(from) == 4) {
-            if (square_Fyle(to) == 6) shiftRook<true>(*this, c, squareT(to + 1), squareT(to - 1));
-            else if (square_Fyle(to) == 2) shiftRook<true>(*this, c, squareT(to - 2), squareT(to + 1));
+            if (square_Fyle(to) == 6) shiftRook<true>(pos, c, squareT(to + 1), squareT(to - 1));
+            else if (square_Fyle(to) == 2) shiftRook<true>(pos, c, squareT(to - 2), squareT(to + 1));
         }
     }
 
-    if (CastlingRights != 0) {
-        uint8_t rights = CastlingRights & CastlingKeptFrom[c][from] & CastlingKeptTo[c][to];
+    if (pos.CastlingRights != 0) {
+        uint8_t rights = pos.CastlingRights & CastlingKeptFrom[c][from] & CastlingKeptTo[c][to];
         if (t == KING) rights &= uint8_t(c == WHITE ? ~3 : ~12);
-        CastlingRights = rights;
+        pos.CastlingRights = rights;
     }
 
-    EnPassantSquare = NO_SQUARE;
+    pos.EnPassantSquare = NO_SQUARE;
     if (t == PAWN) {
         // A double push leaves an en passant square only when an enemy pawn
         // stands beside the destination.
         if (c == WHITE) {
-            if (to == from + 16 && (PieceOn[SquareStep[to][LEFT]] == BP || PieceOn[SquareStep[to][RIGHT]] == BP))
-                EnPassantSquare = squareT(from + 8);
+            if (to == from + 16 && (pos.PieceOn[SquareStep[to][LEFT]] == BP || pos.PieceOn[SquareStep[to][RIGHT]] == BP))
+                pos.EnPassantSquare = squareT(from + 8);
         } else {
-            if (to + 16 == from && (PieceOn[SquareStep[to][LEFT]] == WP || PieceOn[SquareStep[to][RIGHT]] == WP))
-                EnPassantSquare = squareT(from - 8);
+            if (to + 16 == from && (pos.PieceOn[SquareStep[to][LEFT]] == WP || pos.PieceOn[SquareStep[to][RIGHT]] == WP))
+                pos.EnPassantSquare = squareT(from - 8);
         }
     }
 
-    FiftyMoveCounter = fifty;
-    SideToMove = color_Flip(c);
+    pos.FiftyMoveCounter = fifty;
+    pos.SideToMove = color_Flip(c);
 }
+
+}  // namespace
+
+void Position::DoSimpleMove(SimpleMove& m) { makeMove(*this, m); }
 
 void Position::UndoSimpleMove(SimpleMove& m) { undoMove<true>(*this, m); }
 
@@ -482,4 +485,36 @@ void Position::UndoSimpleMove(SimpleMove& m, uint32_t hashKey, uint32_t pawnHash
     undoMove<false>(*this, m);
     HashKey = hashKey;
     PawnHashKey = pawnHashKey;
+}
+
+// Perft lives beside make and unmake so that both are inlined into its loop.
+uint64_t Perft(Position& pos, uint32_t depth) {
+    if (depth == 0) return 1;
+    MoveList list;
+    pos.GenerateMoves(&list);
+    const uint32_t n = list.Size();
+    // Every move starts from this position: its keys are put back on unmake.
+    const uint32_t key = pos.HashKey, pawnKey = pos.PawnHashKey;
+    uint64_t total = 0;
+    if (depth == 1) {
+        // The last ply: make and unmake each move, counting one leaf each.
+        for (uint32_t i = 0; i < n; i++) {
+            SimpleMove& m = list.Get(i);
+            makeMove(pos, m);
+            total++;
+            undoMove<false>(pos, m);
+            pos.HashKey = key;
+            pos.PawnHashKey = pawnKey;
+        }
+        return total;
+    }
+    for (uint32_t i = 0; i < n; i++) {
+        SimpleMove& m = list.Get(i);
+        makeMove(pos, m);
+        total += Perft(pos, depth - 1);
+        undoMove<false>(pos, m);
+        pos.HashKey = key;
+        pos.PawnHashKey = pawnKey;
+    }
+    return total;
 }
