@@ -52,7 +52,14 @@ constexpr size_t MAPPED_BYTES = 1 << 20;
 void* allocateZeroedBytes(size_t bytes) {
     if (bytes < MAPPED_BYTES) return std::calloc(bytes, 1);
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return p == MAP_FAILED ? nullptr : p;
+    if (p == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+    // Large pages where the system offers them: the probes of a table this
+    // size would otherwise miss the address translation cache at almost
+    // every node. Memory still becomes resident only when first written.
+    madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+    return p;
 }
 
 void ZeroedDeleter::operator()(void* p) const {
