@@ -6,7 +6,8 @@
 # Builds both commits (NEW defaults to HEAD) in scratch directories outside
 # the working tree, then runs each benchmark ROUNDS times, alternating the
 # two builds (base first in odd rounds, new first in even ones) and pinning
-# each build to its own core with taskset. It prints the median CPU time
+# each build to its own core with taskset (the two cores trade builds in
+# even rounds, as the cores of a shared machine are not equally loaded). It prints the median CPU time
 # (user + system) of each build and the ratio base / new, so that a ratio
 # above 1 means NEW is faster; then the resident memory of a start-up, and,
 # unless -n is given, the callgrind instruction counts of smaller runs of
@@ -14,7 +15,7 @@
 # says so and fails.
 #
 # Options:
-#   -r ROUNDS   rounds of the timed runs (default 5)
+#   -r ROUNDS   rounds of the timed runs (default 6; even numbers balance the cores)
 #   -c A,B      cores for the base and the new build (default: the last two)
 #   -j JOBS     parallel build jobs (default 6)
 #   -n          no callgrind counts
@@ -30,7 +31,7 @@
 # uncommitted changes, pass the commit `git stash create` prints.
 set -euo pipefail
 
-rounds=5
+rounds=6
 jobs=6
 callgrind=1
 quick=0
@@ -146,13 +147,20 @@ printf '\n%-14s %10s %10s %8s %16s\n' "case" "base cpu s" "new cpu s" "ratio" "r
 for case in $cases; do
     baseTimes=() newTimes=() ratios=()
     for r in $(seq "$rounds"); do
-        if [ $((r % 2)) -eq 1 ]; then order="base new"; else order="new base"; fi
+        # Odd rounds: base first, each build on its own core; even rounds:
+        # new first, and the two cores swapped, since the cores of a shared
+        # machine are not equally loaded.
+        if [ $((r % 2)) -eq 1 ]; then
+            order="base new" cb=$coreBase cn=$coreNew
+        else
+            order="new base" cb=$coreNew cn=$coreBase
+        fi
         for side in $order; do
             if [ "$side" = base ]; then
-                baseTimes+=("$(runCase "$case" "$baseDir" "$coreBase")")
+                baseTimes+=("$(runCase "$case" "$baseDir" "$cb")")
                 baseResult=$(resultOf "$case")
             else
-                newTimes+=("$(runCase "$case" "$newDir" "$coreNew")")
+                newTimes+=("$(runCase "$case" "$newDir" "$cn")")
                 newResult=$(resultOf "$case")
             fi
         done
