@@ -93,11 +93,21 @@ trap 'rm -rf "$work"' EXIT
 kiwipete="r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"
 startDepth=$((6 - quick))
 kiwiDepth=$((5 - quick))
-printf 'perft %d\nquit\n' "$startDepth" >"$work/perft-start.in"
-printf 'setboard %s\nperft %d\nquit\n' "$kiwipete" "$kiwiDepth" >"$work/perft-kiwi.in"
-printf 'perft %d\nquit\n' "$((startDepth - 1))" >"$work/cg-perft-start.in"
-printf 'setboard %s\nperft %d\nquit\n' "$kiwipete" "$((kiwiDepth - 1))" >"$work/cg-perft-kiwi.in"
+printf 'perft %d\n' "$startDepth" >"$work/perft-start.in"
+printf 'setboard %s\nperft %d\n' "$kiwipete" "$kiwiDepth" >"$work/perft-kiwi.in"
+printf 'perft %d\n' "$((startDepth - 1))" >"$work/cg-perft-start.in"
+printf 'setboard %s\nperft %d\n' "$kiwipete" "$((kiwiDepth - 1))" >"$work/cg-perft-kiwi.in"
 printf 'quit\n' >"$work/quit.in"
+
+# Sends the perft commands of $1 and, once the count is in the output file
+# $2, "quit". The program reads input while it counts (newer builds act on
+# "quit" and on the end of input at once), so the input stays open until
+# then.
+feedPerft() {
+    cat "$1"
+    while ! grep -q 'Moves:' "$2" 2>/dev/null; do sleep 0.1; done
+    printf 'quit\n'
+}
 
 # The search bench of a build: older builds read their positions from the
 # test data file, newer ones have them built in. $2 is the depth change.
@@ -117,8 +127,9 @@ runCase() {
     local out="$work/out" t="$work/time"
     case "$case" in
     perft-start | perft-kiwi)
-        (cd "$work" && taskset -c "$core" /usr/bin/time -f '%U %S' -o "$t" \
-            "$dir/build/tolvane" <"$work/$case.in" >"$out") ;;
+        : >"$out"
+        (cd "$work" && feedPerft "$work/$case.in" "$out" | taskset -c "$core" /usr/bin/time -f '%U %S' -o "$t" \
+            "$dir/build/tolvane" >"$out") ;;
     search)
         (cd "$work" && taskset -c "$core" /usr/bin/time -f '%U %S' -o "$t" \
             bash -c "$(declare -f searchBench); searchBench '$dir' $((0 - quick))" >"$out") ;;
@@ -189,11 +200,15 @@ if [ "$callgrind" -eq 1 ]; then
         local case=$1 dir=$2 core=$3 tag=$4
         local log="$work/cg-$case-$tag.log"
         case "$case" in
-        perft-start | perft-kiwi | startup)
-            local input="$work/cg-$case.in"
-            [ "$case" = startup ] && input="$work/quit.in"
+        perft-start | perft-kiwi)
+            local cgOut="$work/cg-$case-$tag.out"
+            : >"$cgOut"
+            (cd "$work" && feedPerft "$work/cg-$case.in" "$cgOut" |
+                taskset -c "$core" valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+                    "$dir/build/tolvane" >"$cgOut" 2>"$log") ;;
+        startup)
             (cd "$work" && taskset -c "$core" valgrind --tool=callgrind --callgrind-out-file=/dev/null \
-                "$dir/build/tolvane" <"$input" >/dev/null 2>"$log") ;;
+                "$dir/build/tolvane" <"$work/quit.in" >/dev/null 2>"$log") ;;
         search)
             # shellcheck disable=SC2046
             (cd "$work" && taskset -c "$core" valgrind --tool=callgrind --callgrind-out-file=/dev/null \
