@@ -22,7 +22,7 @@ const BenchPosition BenchSet[] = {
 };
 const size_t BenchSetSize = sizeof BenchSet / sizeof BenchSet[0];
 
-BenchResult RunBenchPosition(const BenchPosition& position, int depthChange, bool pruning) {
+BenchResult RunBenchPosition(const BenchPosition& position, int depthChange, bool pruning, uint32_t threads) {
     BenchResult result{};
     std::strcpy(result.move, "-");
     Position pos;
@@ -37,13 +37,14 @@ BenchResult RunBenchPosition(const BenchPosition& position, int depthChange, boo
     auto engine = std::make_unique<Engine>();
     engine->SetHashTableKilobytes(BENCH_HASH_KILOBYTES);
     engine->SetPruning(pruning);
+    engine->SetThreads(threads);
     engine->SetPosition(&pos);
     engine->SetSearchTime(0x7FFFFFFF);
     engine->SetSearchDepth(result.depth);
     MoveList list;
     pos.GenerateMoves(&list);
     result.score = engine->Think(&list);
-    result.nodes = engine->nodeCount;
+    result.nodes = engine->TotalNodes();  // the main thread's alone with one thread
     if (list.Size() > 0) pos.WriteSAN(list.Get(0), result.move);
     result.ok = true;
 

@@ -34,4 +34,5 @@ struct BenchResult {
 // deepening on, whatever the configuration says; futility pruning off
 // unless asked for), no time limit and the position's depth plus
 // depthChange (at least 1).
-BenchResult RunBenchPosition(const BenchPosition& position, int depthChange = 0, bool pruning = false);
+BenchResult RunBenchPosition(const BenchPosition& position, int depthChange = 0, bool pruning = false,
+                             uint32_t threads = 1);

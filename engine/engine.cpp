@@ -13,7 +13,9 @@ Engine::Engine()
       isOutOfTime(false), ply(0), easyMove(false), hardMove(false), nullMoveCount(0),
       repStackSize(0), repStack(MAX_GAME_MOVES + MAX_PLY), hashAge(0), hashTableSize(0),
       pawnTableSize(0), callbackFunction(nullptr), callbackData(nullptr), numGameMoves(0),
-      analyzing(false), rootDepth(0), rootMoveIndex(0), rootMoveCount(0) {
+      analyzing(false), rootDepth(0), rootMoveIndex(0), rootMoveCount(0),
+      searchTable(nullptr), numThreads(1), threadIndex(0), stopHelpers(false), stopSignal(nullptr),
+      publishedNodes(0) {
     std::memset(inCheck, 0, sizeof(inCheck));
     std::memset(pv, 0, sizeof(pv));
     std::memset(killerMove, 0, sizeof(killerMove));
@@ -29,7 +31,7 @@ Engine::Engine()
     pv[0].length = 0;
 }
 
-Engine::~Engine() = default;
+Engine::~Engine() { StopHelpers(); }
 
 // Starts a new game record from the given position (the standard start when
 // none is given). Earlier moves cannot be taken back past this point.
@@ -82,7 +84,9 @@ void Engine::RetractMove() {
     hashAge--;
 }
 
+// Only the main thread prints: a helper's lines are dropped.
 void Engine::Output(const char* format, ...) {
+    if (threadIndex != 0) return;
     va_list args;
     va_start(args, format);
     if (engineLog != nullptr) {

@@ -2,12 +2,14 @@
 // record, the repetition stack, all search state and the two hash tables.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <type_traits>
+#include <thread>
 #include <vector>
 
 #include "board/movelist.h"
@@ -15,6 +17,8 @@
 #include "frontend/timer.h"
 
 constexpr uint32_t MAX_PLY = 40;
+// Search threads an engine may use, its own included.
+constexpr uint32_t MAX_THREADS = 256;
 // Initial room of the game record; it grows for longer games.
 constexpr uint32_t MAX_GAME_MOVES = 1024;
 
@@ -38,7 +42,7 @@ struct PVLine {
     SimpleMove moves[MAX_PLY];
 };
 
-// Transposition-table entry, 16 bytes.
+// Transposition-table entry, 16 bytes, as the probe and the store see it.
 struct HashEntry {
     uint32_t key;        // HashKey, complemented when Black is to move
     uint32_t lock;       // PawnHashKey
@@ -50,6 +54,18 @@ struct HashEntry {
     uint8_t enPassant;
 };
 static_assert(sizeof(HashEntry) == 16, "HashEntry must be 16 bytes");
+
+// An entry as the table holds it, shared by all search threads without a
+// lock: two 64-bit words, each read and written whole. `data` holds score,
+// move, depth, flags, age and en passant square; `check` holds key and lock
+// XORed with `data`. A reader that meets the halves of two different writes
+// decodes a key and lock that match no position, so a torn entry is simply
+// a miss.
+struct HashSlot {
+    uint64_t check;
+    uint64_t data;
+};
+static_assert(sizeof(HashSlot) == 16, "HashSlot must be 16 bytes");
 
 // Score kinds stored in the transposition table.
 constexpr int SCORE_NONE = 0;
@@ -137,6 +153,12 @@ public:
         callbackData = data;
     }
     const PVLine* GetPV() const { return &pv[0]; }
+    // Threads per search, this one included: 0 counts as 1, values above
+    // MAX_THREADS as MAX_THREADS. Takes effect from the next search.
+    void SetThreads(uint32_t n);
+    uint32_t NumThreads() const { return numThreads; }
+    // Nodes of the current or last search, all its threads together.
+    uint32_t TotalNodes() const;
 
     // ---- Additions for front ends that set limits of their own (UCI).
     // None of them is set by default, and then the search runs as ever.
@@ -208,6 +230,10 @@ public:
     // Starts loading the search position's pair of entries from memory, so
     // that the probe of the node about to be searched finds it in the cache.
     void PrefetchHash() const;
+    // One table entry, read or written whole; safe while other threads
+    // search. The index must be below hashTableSize.
+    HashEntry ReadHashEntry(uint32_t index) const;
+    void WriteHashEntry(uint32_t index, const HashEntry& entry);
 
     void ScoreMoves(MoveList& list);
     void AddKillerMove(const SimpleMove& m);
@@ -217,6 +243,18 @@ public:
     void DoMove(SimpleMove& m);
     void UndoMove(SimpleMove& m);
     void PopRepeat();
+
+    // Steps shared by the main thread and the helpers: the fresh search
+    // state, then pre-ordering and the iterations over a root list that is
+    // not empty.
+    void ResetSearch();
+    int32_t IterativeDeepening(MoveList& list);
+    // Helper threads: made to measure before a search, started on the root
+    // list, stopped and joined when the main thread's search ends.
+    void PrepareHelpers();
+    void StartHelpers(const MoveList& list);
+    void StopHelpers();
+    void HelperSearch();
 
     int32_t Score(int32_t alpha, int32_t beta);
     bool isOutpost(squareT sq, colorT c) const;
@@ -250,7 +288,7 @@ public:
     int32_t history[16][64];
     uint8_t hashAge;
     uint32_t hashTableSize;
-    ZeroedArray<HashEntry> hashTable;
+    ZeroedArray<HashSlot> hashTable;  // owned; a helper has none of its own
     uint32_t pawnTableSize;
     ZeroedArray<PawnTableEntry> pawnTable;
     callbackFunctionT callbackFunction;
@@ -283,4 +321,18 @@ public:
         uint32_t nodes;
         PVLine line;
     } heldBack;
+
+    // ---- Threads. The engine the front end owns is the main thread's; it
+    // owns one helper engine per extra thread. A helper has its own working
+    // position, repetition stack, killers, history and pawn table, and
+    // searches the main engine's transposition table.
+    HashSlot* searchTable;   // the table probed and stored: hashTable, or the main engine's
+    uint32_t numThreads;     // threads per search, this one included
+    uint32_t threadIndex;    // 0 for the main engine, 1 ... for its helpers
+    std::vector<std::unique_ptr<Engine>> helpers;
+    std::vector<std::thread> helperThreads;  // running only during a search
+    std::atomic<bool> stopHelpers;           // set when the main thread's search ends
+    const std::atomic<bool>* stopSignal;     // in a helper: the main engine's stopHelpers
+    std::atomic<uint32_t> publishedNodes;    // in a helper: its node count, for TotalNodes
+    MoveList rootMoves;                      // in a helper: its copy of the root list
 };

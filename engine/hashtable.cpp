@@ -1,9 +1,12 @@
 // The transposition table: a two-way set-associative table of 16-byte
 // entries that remembers, for positions met in the search, the score of
 // their last search with its kind and depth, the best move and whether the
-// position had a single legal reply.
+// position had a single legal reply. All search threads share it without a
+// lock: every entry is read and written as two whole 64-bit words, and an
+// entry made of the halves of two different writes reads as a miss.
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdlib>
 
 #include "engine/engine.h"
@@ -67,6 +70,54 @@ void ZeroedDeleter::operator()(void* p) const {
     else munmap(p, bytes);
 }
 
+namespace {
+
+// The two words of an entry. Relaxed atomic accesses compile to plain
+// moves; they only keep each word whole, and the key check does the rest.
+uint64_t loadWord(const uint64_t& word) {
+    return std::atomic_ref<const uint64_t>(word).load(std::memory_order_relaxed);
+}
+
+void storeWord(uint64_t& word, uint64_t value) {
+    std::atomic_ref<uint64_t>(word).store(value, std::memory_order_relaxed);
+}
+
+uint64_t keyWord(const HashEntry& e) { return uint64_t(e.key) | uint64_t(e.lock) << 32; }
+
+uint64_t dataWord(const HashEntry& e) {
+    return uint64_t(uint16_t(e.score)) | uint64_t(e.move) << 16 | uint64_t(e.depth) << 32 |
+           uint64_t(e.flags) << 40 | uint64_t(e.age) << 48 | uint64_t(e.enPassant) << 56;
+}
+
+HashEntry decode(const HashSlot& slot) {
+    const uint64_t data = loadWord(slot.data);
+    const uint64_t key = loadWord(slot.check) ^ data;
+    HashEntry e;
+    e.key = uint32_t(key);
+    e.lock = uint32_t(key >> 32);
+    e.score = int16_t(uint16_t(data));
+    e.move = uint16_t(data >> 16);
+    e.depth = uint8_t(data >> 32);
+    e.flags = uint8_t(data >> 40);
+    e.age = uint8_t(data >> 48);
+    e.enPassant = uint8_t(data >> 56);
+    return e;
+}
+
+void encode(HashSlot& slot, const HashEntry& e) {
+    const uint64_t data = dataWord(e);
+    storeWord(slot.check, keyWord(e) ^ data);
+    storeWord(slot.data, data);
+}
+
+}  // namespace
+
+HashEntry Engine::ReadHashEntry(uint32_t index) const { return decode(searchTable[index]); }
+
+void Engine::WriteHashEntry(uint32_t index, const HashEntry& entry) {
+    encode(searchTable[index], entry);
+}
+
 // kb kilobytes hold kb * 64 entries, always whole pairs. Computed in 64
 // bits so that large settings do not wrap to a small or empty table.
 uint32_t Engine::HashEntriesForKilobytes(uint32_t kb) {
@@ -75,18 +126,22 @@ uint32_t Engine::HashEntriesForKilobytes(uint32_t kb) {
 }
 
 // Sizes the table; 0 switches it off. When the memory cannot be had, a
-// smaller table (halving until one fits) keeps the engine working.
+// smaller table (halving until one fits) keeps the engine working. Helpers
+// still searching the old table are stopped first.
 void Engine::SetHashTableKilobytes(uint32_t kb) {
     const uint64_t wanted = HashEntriesForKilobytes(kb);
 
+    StopHelpers();
     hashTable.reset();
+    searchTable = nullptr;
     hashTableSize = 0;
     uint64_t n = wanted;
     while (n > 0) {
-        hashTable = allocateZeroed<HashEntry>(n);
+        hashTable = allocateZeroed<HashSlot>(n);
         if (hashTable) break;
         n = (n / 2) & ~uint64_t(63);
     }
+    searchTable = hashTable.get();
     hashTableSize = uint32_t(n);
     if (n < wanted) {
         Output("# Hash table of %llu entries could not be allocated; using %u entries\n",
@@ -108,7 +163,7 @@ static uint32_t pairIndex(uint32_t key, uint32_t size) {
 
 void Engine::PrefetchHash() const {
     if (hashTableSize == 0) return;
-    __builtin_prefetch(&hashTable[pairIndex(tableKey(searchPos), hashTableSize)]);
+    __builtin_prefetch(&searchTable[pairIndex(tableKey(searchPos), hashTableSize)]);
 }
 
 // Looks the search position up for a search of the given depth. The hash
@@ -121,19 +176,20 @@ Engine::probeT Engine::ProbeHash(int32_t depth, int32_t* score, SimpleMove* hash
     if (hashTableSize == 0) return PROBE_NONE;
 
     const uint32_t key = tableKey(searchPos);
-    HashEntry* pair = &hashTable[pairIndex(key, hashTableSize)];
-    const HashEntry* entry = (pair[0].key == key) ? &pair[0] : &pair[1];
-    if (entry->key != key) return PROBE_NONE;
+    const HashSlot* pair = &searchTable[pairIndex(key, hashTableSize)];
+    HashEntry entry = decode(pair[0]);
+    if (entry.key != key) entry = decode(pair[1]);
+    if (entry.key != key) return PROBE_NONE;
 
-    const uint8_t flags = entry->flags;
+    const uint8_t flags = entry.flags;
     if ((flags & 7) == 0) return PROBE_NONE;
-    if (entry->lock != searchPos.PawnHashKey) return PROBE_NONE;
+    if (entry.lock != searchPos.PawnHashKey) return PROBE_NONE;
     if (((flags & SIDE_FLAG) != 0) != (searchPos.SideToMove == BLACK)) return PROBE_NONE;
     if ((flags >> CASTLING_SHIFT) != searchPos.CastlingRights) return PROBE_NONE;
-    if (entry->enPassant != searchPos.EnPassantSquare) return PROBE_NONE;
+    if (entry.enPassant != searchPos.EnPassantSquare) return PROBE_NONE;
 
-    if (entry->move != 0) {
-        const uint16_t packed = entry->move;
+    if (entry.move != 0) {
+        const uint16_t packed = entry.move;
         SimpleMove m{};
         m.Promotion = pieceT(packed & 15);
         m.To = squareT((packed / 16) & 63);
@@ -144,8 +200,8 @@ Engine::probeT Engine::ProbeHash(int32_t depth, int32_t* score, SimpleMove* hash
     }
     *singleReply = (flags & SINGLE_REPLY_FLAG) != 0;
 
-    if (int32_t(entry->depth) >= depth) {
-        *score = scoreFromTable(entry->score, int32_t(ply));
+    if (int32_t(entry.depth) >= depth) {
+        *score = scoreFromTable(entry.score, int32_t(ply));
         switch (flags & 7) {
         case SCORE_EXACT: return PROBE_EXACT;
         case SCORE_LOWER: return PROBE_LOWER;
@@ -153,7 +209,7 @@ Engine::probeT Engine::ProbeHash(int32_t depth, int32_t* score, SimpleMove* hash
         default: return PROBE_TOO_SHALLOW;  // single reply: the score is not used
         }
     }
-    return (int32_t(entry->depth) + 2 < depth) ? PROBE_TOO_SHALLOW : PROBE_SHALLOW;
+    return (int32_t(entry.depth) + 2 < depth) ? PROBE_TOO_SHALLOW : PROBE_SHALLOW;
 }
 
 // Stores the result of a search of the search position at the current ply.
@@ -170,47 +226,57 @@ void Engine::StoreHash(int32_t depth, int kind, int32_t score, const SimpleMove*
 
     const uint32_t key = tableKey(searchPos);
     const uint32_t lock = searchPos.PawnHashKey;
-    HashEntry* pair = &hashTable[pairIndex(key, hashTableSize)];
-    HashEntry* target;
+    HashSlot* pair = &searchTable[pairIndex(key, hashTableSize)];
+    // The pair as this thread reads it; another thread may change it
+    // meanwhile, and then one of the two writes is lost, as with any
+    // replacement.
+    const HashEntry e[2] = {decode(pair[0]), decode(pair[1])};
+    int target;
     bool samePosition = true;
-    if (pair[0].key == key && pair[0].lock == lock) {
-        target = &pair[0];
-    } else if (pair[1].key == key && pair[1].lock == lock) {
-        target = &pair[1];
+    if (e[0].key == key && e[0].lock == lock) {
+        target = 0;
+    } else if (e[1].key == key && e[1].lock == lock) {
+        target = 1;
     } else {
         samePosition = false;
-        if ((pair[0].flags & 7) == 0) {
-            target = &pair[0];
-        } else if ((pair[1].flags & 7) == 0) {
-            target = &pair[1];
+        if ((e[0].flags & 7) == 0) {
+            target = 0;
+        } else if ((e[1].flags & 7) == 0) {
+            target = 1;
         } else {
-            HashEntry* shallower = (pair[0].depth < pair[1].depth) ? &pair[0] : &pair[1];
-            HashEntry* deeper = (shallower == &pair[0]) ? &pair[1] : &pair[0];
-            if (shallower->age != hashAge) target = shallower;
-            else if (deeper->age != hashAge) target = deeper;
+            const int shallower = (e[0].depth < e[1].depth) ? 0 : 1;
+            const int deeper = 1 - shallower;
+            if (e[shallower].age != hashAge) target = shallower;
+            else if (e[deeper].age != hashAge) target = deeper;
             else target = shallower;
         }
     }
 
     if (samePosition) {
-        if (depth < int32_t(target->depth)) {
+        const HashEntry& old = e[target];
+        if (depth < int32_t(old.depth)) {
             // A shallower result only contributes a best move the entry lacks.
-            if (target->move == 0 && m != nullptr) target->move = packMove(m);
+            if (old.move == 0 && m != nullptr) {
+                HashEntry updated = old;
+                updated.move = packMove(m);
+                encode(pair[target], updated);
+            }
             return;
         }
-        if (depth == int32_t(target->depth) && (target->flags & 7) == SCORE_EXACT &&
-            kind != SCORE_EXACT) {
+        if (depth == int32_t(old.depth) && (old.flags & 7) == SCORE_EXACT && kind != SCORE_EXACT) {
             return;
         }
     }
 
-    target->key = key;
-    target->lock = lock;
-    target->depth = uint8_t(depth);
-    target->score = int16_t(scoreToTable(score, int32_t(ply)));
-    target->flags = uint8_t(searchPos.CastlingRights * 16 + searchPos.SideToMove * 8 +
-                            (singleReply ? SINGLE_REPLY_FLAG : 0) + (kind & KIND_MASK));
-    target->age = hashAge;
-    target->move = packMove(m);
-    target->enPassant = searchPos.EnPassantSquare;
+    HashEntry entry;
+    entry.key = key;
+    entry.lock = lock;
+    entry.depth = uint8_t(depth);
+    entry.score = int16_t(scoreToTable(score, int32_t(ply)));
+    entry.flags = uint8_t(searchPos.CastlingRights * 16 + searchPos.SideToMove * 8 +
+                          (singleReply ? SINGLE_REPLY_FLAG : 0) + (kind & KIND_MASK));
+    entry.age = hashAge;
+    entry.move = packMove(m);
+    entry.enPassant = searchPos.EnPassantSquare;
+    encode(pair[target], entry);
 }

@@ -42,14 +42,15 @@ uint32_t Engine::HashFull() const {
     if (sample == 0) return 0;
     uint32_t used = 0;
     for (uint32_t i = 0; i < sample; i++) {
-        const HashEntry& e = hashTable[i];
+        const HashEntry e = ReadHashEntry(i);
         if ((e.flags & 7) != 0 && e.age == hashAge) used++;
     }
     return used * 1000 / sample;
 }
 
 void Engine::ClearHashTables() {
-    std::fill_n(hashTable.get(), hashTableSize, HashEntry{});
+    StopHelpers();
+    std::fill_n(hashTable.get(), hashTableSize, HashSlot{});
     std::fill_n(pawnTable.get(), pawnTableSize, PawnTableEntry{});
 }
 

@@ -89,9 +89,30 @@ uint32_t piecesBesidesPawns(const Position& pos, colorT c) {
 // Searches the search position with growing depth until the depth limit,
 // the clock or the callback stops it, or a mate is found. Returns the score
 // of the last finished iteration; the list comes back best move first.
+// With more than one thread, helpers search the same root meanwhile and
+// share what they find through the transposition table; the result is this
+// thread's alone.
 int32_t Engine::Think(MoveList* list) {
     // Step 1-2: fresh search state.
     startTime.setTimer();
+    ResetSearch();
+
+    // Step 3-4: the root moves; none means checkmate or stalemate.
+    if (list == nullptr) {
+        searchPos.GenerateMoves();
+        list = searchPos.GetLegalMoves();
+    }
+    if (list->Size() == 0) return searchPos.IsKingInCheck() ? -MATE_SCORE : 0;
+
+    if (numThreads > 1) StartHelpers(*list);
+    const int32_t score = IterativeDeepening(*list);
+    StopHelpers();
+    return score;
+}
+
+// Counters, flags, the principal variation, killers and history of a new
+// search.
+void Engine::ResetSearch() {
     nodeCount = 0;
     ply = 0;
     nullMoveCount = 0;
@@ -112,38 +133,39 @@ int32_t Engine::Think(MoveList* list) {
     for (int piece = 1; piece <= 14; piece++) {
         for (int sq = 0; sq < 64; sq++) history[piece][sq] = 0;
     }
+}
 
-    // Step 3-4: the root moves; none means checkmate or stalemate.
-    if (list == nullptr) {
-        searchPos.GenerateMoves();
-        list = searchPos.GetLegalMoves();
-    }
-    if (list->Size() == 0) return searchPos.IsKingInCheck() ? -MATE_SCORE : 0;
-
+// The iterations over a list of legal moves that is not empty. A helper
+// runs the same loop, but keeps no time and no depth limit (it stops when
+// the main thread's search ends), and every other helper starts a ply
+// deeper, so that the threads spread over two depths and fill the table
+// ahead of each other.
+int32_t Engine::IterativeDeepening(MoveList& list) {
     // Step 5: a short capture search orders the root moves for depth 1.
-    for (uint32_t i = 0; i < list->Size(); i++) {
-        SimpleMove& m = list->Get(i);
+    for (uint32_t i = 0; i < list.Size(); i++) {
+        SimpleMove& m = list.Get(i);
         DoMove(m);
         m.Score = -Quiesce(-MATE_SCORE, MATE_SCORE);
         UndoMove(m);
     }
-    list->Sort();
+    list.Sort();
 
     // Step 6: one move far ahead of the rest needs less time.
-    if (list->Size() > 1 && list->Get(0).Score > list->Get(1).Score + EASY_MOVE_MARGIN) {
+    if (list.Size() > 1 && list.Get(0).Score > list.Get(1).Score + EASY_MOVE_MARGIN) {
         easyMove = true;
     }
 
     hardMove = false;
     int32_t prev = -MATE_SCORE;
-    for (uint32_t depth = 1;; ) {
+    uint32_t depth = 1 + threadIndex % 2;
+    for (bool first = true;; first = false) {
         const int32_t d = int32_t(depth);
         int32_t alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
-        if (depth > 1) {
+        if (!first) {
             alpha = prev - ASPIRATION_WINDOW;
             beta = prev + ASPIRATION_WINDOW;
         }
-        int32_t v = SearchRoot(d, alpha, beta, *list);
+        int32_t v = SearchRoot(d, alpha, beta, list);
         if (OutOfTime()) return prev;
 
         // Outside the aspiration window: search again with the window
@@ -152,14 +174,14 @@ int32_t Engine::Think(MoveList* list) {
             PrintPV(d, v, "++");
             alpha = v - 1;
             beta = INFINITE_SCORE;
-            v = SearchRoot(d, alpha, beta, *list);
+            v = SearchRoot(d, alpha, beta, list);
         } else if (v <= alpha) {
             PrintPV(d, v, "--");
             easyMove = false;
             hardMove = true;
             alpha = -INFINITE_SCORE;
             beta = v + 1;
-            v = SearchRoot(d, alpha, beta, *list);
+            v = SearchRoot(d, alpha, beta, list);
         }
         if (OutOfTime()) return prev;
 
@@ -167,7 +189,7 @@ int32_t Engine::Think(MoveList* list) {
         if (v < alpha || v > beta) {
             easyMove = false;
             hardMove = true;
-            v = SearchRoot(d, -MATE_SCORE, MATE_SCORE, *list);
+            v = SearchRoot(d, -MATE_SCORE, MATE_SCORE, list);
         }
         if (OutOfTime()) return prev;
 
@@ -177,14 +199,16 @@ int32_t Engine::Think(MoveList* list) {
         if (mateLimit != 0 && v > MATE_THRESHOLD && (MATE_SCORE - v + 1) / 2 <= int32_t(mateLimit)) return v;
 
         // The best move stays first; the others follow by subtree size.
-        list->Get(0).Score = BEST_ROOT_SCORE;
-        list->Sort();
+        list.Get(0).Score = BEST_ROOT_SCORE;
+        list.Sort();
 
         depth++;
-        if (depth > maxDepth) return v;
+        // A helper goes on past the depth limit: the deeper entries it
+        // leaves serve the main thread's last iteration.
+        if (depth > (threadIndex == 0 ? maxDepth : MAX_PLY)) return v;
         hardMove = false;
         // A deeper iteration would not finish in the time left.
-        if (depth >= uint32_t(EARLY_STOP_DEPTH)) {
+        if (threadIndex == 0 && depth >= uint32_t(EARLY_STOP_DEPTH)) {
             const double used = double(startTime.MilliSecs()) / double(searchTime);
             if (used > ITERATION_TIME_RATIO) return v;
         }
@@ -256,6 +280,13 @@ bool Engine::OutOfTime() {
     if (isOutOfTime) return true;
     if (nodeLimit != 0 && nodeCount >= nodeLimit) return isOutOfTime = true;
     if (nodeCount % TIME_CHECK_INTERVAL != 0) return false;
+    if (stopSignal != nullptr) {
+        // A helper reads neither clock nor input: it stops with the main
+        // thread, and shows its progress for the node totals meanwhile.
+        publishedNodes.store(nodeCount, std::memory_order_relaxed);
+        isOutOfTime = stopSignal->load(std::memory_order_relaxed);
+        return isOutOfTime;
+    }
     const int32_t elapsed = startTime.MilliSecs();
     const int32_t limit = easyMove ? minSearchTime : hardMove ? maxSearchTime : searchTime;
     isOutOfTime = elapsed > limit;
@@ -293,13 +324,13 @@ void Engine::PrintPV(int32_t depth, int32_t score, const char* label) {
             heldBack.depth = depth;
             heldBack.score = score;
             heldBack.elapsed = elapsed;
-            heldBack.nodes = nodeCount;
+            heldBack.nodes = TotalNodes();
             heldBack.line = pv[0];
         }
         return;
     }
     heldBack.pending = false;
-    WriteThinkingLine(depth, score, label, elapsed, nodeCount, pv[0]);
+    WriteThinkingLine(depth, score, label, elapsed, TotalNodes(), pv[0]);
 }
 
 bool Engine::PrintHeldBackLine() {

@@ -31,14 +31,19 @@ protected:
         return m;
     }
 
-    // The first entry of the pair the search position maps to.
-    HashEntry* Pair() {
+    // The index of the first entry of the pair the search position maps to.
+    uint32_t PairIndex() {
         const Position& pos = engine->searchPos;
         uint32_t key = pos.SideToMove == BLACK ? ~pos.HashKey : pos.HashKey;
         uint32_t size = engine->hashTableSize;
         uint32_t index = size == 2097152 ? (key & 0x1FFFFF) : key % size;
-        return &engine->hashTable[index & ~1u];
+        return index & ~1u;
     }
+    // Entry i (0 or 1) of that pair, as the table holds it.
+    HashEntry Entry(int i) { return engine->ReadHashEntry(PairIndex() + uint32_t(i)); }
+    void SetEntry(int i, const HashEntry& e) { engine->WriteHashEntry(PairIndex() + uint32_t(i), e); }
+    // The entry of the pair whose key is the given one (else the second).
+    HashEntry EntryWithKey(uint32_t key) { return Entry(0).key == key ? Entry(0) : Entry(1); }
 
     Engine::probeT Probe(int32_t depth, int32_t* score, SimpleMove* move, bool* single) {
         return engine->ProbeHash(depth, score, move, single);
@@ -73,7 +78,7 @@ TEST(HashTableSizing, AllocatesWholePairsAndZeroSwitchesOff) {
     EXPECT_EQ(engine.NumHashTableEntries(), 2048u);  // the constructor's 32 kilobytes
     engine.SetHashTableKilobytes(1);
     EXPECT_EQ(engine.NumHashTableEntries(), 64u);
-    for (uint32_t i = 0; i < 64; i++) EXPECT_EQ(engine.hashTable[i].flags, 0);
+    for (uint32_t i = 0; i < 64; i++) EXPECT_EQ(engine.ReadHashEntry(i).flags, 0);
     engine.SetHashTableKilobytes(16 * 1024);
     EXPECT_EQ(engine.NumHashTableEntries(), 1048576u);
     engine.SetHashTableKilobytes(0);
@@ -187,16 +192,15 @@ TEST_F(HashTableTest, EntryLayout) {
     SetFen("4k3/1P6/8/8/8/8/8/R3K2R w KQ - 0 1");
     SimpleMove promo = MakeMove("b7", "b8", KNIGHT);
     engine->StoreHash(9, SCORE_UPPER, 123, &promo, true);
-    const HashEntry* e = Pair();
-    if (e->key != engine->searchPos.HashKey) e++;
-    EXPECT_EQ(e->key, engine->searchPos.HashKey);
-    EXPECT_EQ(e->lock, engine->searchPos.PawnHashKey);
-    EXPECT_EQ(e->score, 123);
-    EXPECT_EQ(e->move, Sq("b7") * 1024 + Sq("b8") * 16 + KNIGHT);
-    EXPECT_EQ(e->depth, 9);
-    EXPECT_EQ(e->flags, 3 * 16 + 0 * 8 + 4 + SCORE_UPPER);  // castling KQ, white, single reply
-    EXPECT_EQ(e->age, engine->hashAge);
-    EXPECT_EQ(e->enPassant, NO_SQUARE);
+    HashEntry e = EntryWithKey(engine->searchPos.HashKey);
+    EXPECT_EQ(e.key, engine->searchPos.HashKey);
+    EXPECT_EQ(e.lock, engine->searchPos.PawnHashKey);
+    EXPECT_EQ(e.score, 123);
+    EXPECT_EQ(e.move, Sq("b7") * 1024 + Sq("b8") * 16 + KNIGHT);
+    EXPECT_EQ(e.depth, 9);
+    EXPECT_EQ(e.flags, 3 * 16 + 0 * 8 + 4 + SCORE_UPPER);  // castling KQ, white, single reply
+    EXPECT_EQ(e.age, engine->hashAge);
+    EXPECT_EQ(e.enPassant, NO_SQUARE);
 
     int32_t score;
     SimpleMove move{};
@@ -210,11 +214,10 @@ TEST_F(HashTableTest, EntryLayout) {
     // Black to move: the key is complemented and the side bit set.
     SetFen("4k3/8/8/8/8/8/8/4K3 b - - 0 1");
     engine->StoreHash(2, SCORE_EXACT, 0, nullptr, false);
-    e = Pair();
-    if (e->key != ~engine->searchPos.HashKey) e++;
-    EXPECT_EQ(e->key, ~engine->searchPos.HashKey);
-    EXPECT_EQ(e->flags, 8 + SCORE_EXACT);
-    EXPECT_EQ(e->move, 0);
+    e = EntryWithKey(~engine->searchPos.HashKey);
+    EXPECT_EQ(e.key, ~engine->searchPos.HashKey);
+    EXPECT_EQ(e.flags, 8 + SCORE_EXACT);
+    EXPECT_EQ(e.move, 0);
 }
 
 // Mate scores are stored relative to the position and read relative to
@@ -239,9 +242,7 @@ TEST_F(HashTableTest, MateScoresFollowThePly) {
         SetFen(START_FEN);
         engine->ply = c.storePly;
         engine->StoreHash(6, SCORE_EXACT, c.score, nullptr, false);
-        const HashEntry* e = Pair();
-        if (e->key != engine->searchPos.HashKey) e++;
-        EXPECT_EQ(e->score, c.stored) << c.score;
+        EXPECT_EQ(EntryWithKey(engine->searchPos.HashKey).score, c.stored) << c.score;
         engine->ply = c.probePly;
         int32_t score = 0;
         SimpleMove move;
@@ -337,26 +338,27 @@ TEST_F(HashTableTest, ReplacementChoosesAgeThenDepth) {
     for (const Case& c : cases) {
         SetUp();
         SetFen(START_FEN);
-        HashEntry* pair = Pair();
         const int depths[2] = {c.depth0, c.depth1};
         const bool olds[2] = {c.old0, c.old1};
         for (int i = 0; i < 2; i++) {
-            pair[i] = HashEntry{};
-            if (depths[i] < 0) continue;  // empty
-            pair[i].key = 0x1234 + i;     // some other position
-            pair[i].lock = 0x5678;
-            pair[i].depth = uint8_t(depths[i]);
-            pair[i].flags = SCORE_EXACT;
-            pair[i].age = uint8_t(engine->hashAge + (olds[i] ? 1 : 0));
+            HashEntry e{};
+            if (depths[i] >= 0) {         // else empty
+                e.key = 0x1234 + i;       // some other position
+                e.lock = 0x5678;
+                e.depth = uint8_t(depths[i]);
+                e.flags = SCORE_EXACT;
+                e.age = uint8_t(engine->hashAge + (olds[i] ? 1 : 0));
+            }
+            SetEntry(i, e);
         }
         engine->StoreHash(2, SCORE_LOWER, 11, nullptr, false);
         const int other = 1 - c.replaced;
-        EXPECT_EQ(pair[c.replaced].key, engine->searchPos.HashKey) << c.name;
-        EXPECT_EQ(pair[c.replaced].depth, 2) << c.name;
+        EXPECT_EQ(Entry(c.replaced).key, engine->searchPos.HashKey) << c.name;
+        EXPECT_EQ(Entry(c.replaced).depth, 2) << c.name;
         if (depths[other] >= 0) {
-            EXPECT_EQ(pair[other].key, uint32_t(0x1234 + other)) << c.name;
+            EXPECT_EQ(Entry(other).key, uint32_t(0x1234 + other)) << c.name;
         } else {
-            EXPECT_EQ(pair[other].flags, 0) << c.name;
+            EXPECT_EQ(Entry(other).flags, 0) << c.name;
         }
     }
 }
@@ -365,14 +367,14 @@ TEST_F(HashTableTest, ReplacementChoosesAgeThenDepth) {
 // key but another pawn key is another position.
 TEST_F(HashTableTest, EitherEntryOfThePair) {
     SetFen(START_FEN);
-    HashEntry* pair = Pair();
-    pair[0] = HashEntry{};
-    pair[0].key = 0xABCD;
-    pair[0].flags = SCORE_EXACT;
-    pair[0].age = engine->hashAge;
-    pair[0].depth = 1;
+    HashEntry first{};
+    first.key = 0xABCD;
+    first.flags = SCORE_EXACT;
+    first.age = engine->hashAge;
+    first.depth = 1;
+    SetEntry(0, first);
     engine->StoreHash(4, SCORE_EXACT, 7, nullptr, false);
-    EXPECT_EQ(pair[1].key, engine->searchPos.HashKey);
+    EXPECT_EQ(Entry(1).key, engine->searchPos.HashKey);
     int32_t score;
     SimpleMove move;
     bool single;
@@ -381,12 +383,13 @@ TEST_F(HashTableTest, EitherEntryOfThePair) {
 
     // Same key in the first entry but a different lock: the probe takes that
     // entry and misses; the store does not treat it as the same position.
-    pair[0].key = engine->searchPos.HashKey;
-    pair[0].lock = ~engine->searchPos.PawnHashKey;
+    first.key = engine->searchPos.HashKey;
+    first.lock = ~engine->searchPos.PawnHashKey;
+    SetEntry(0, first);
     EXPECT_EQ(Probe(4, &score, &move, &single), Engine::PROBE_NONE);
     engine->StoreHash(9, SCORE_UPPER, 1, nullptr, false);
-    EXPECT_EQ(pair[0].lock, ~engine->searchPos.PawnHashKey);
-    EXPECT_EQ(pair[1].depth, 9);
+    EXPECT_EQ(Entry(0).lock, ~engine->searchPos.PawnHashKey);
+    EXPECT_EQ(Entry(1).depth, 9);
 }
 
 TEST_F(HashTableTest, IndexMaskAndModulo) {
@@ -397,8 +400,8 @@ TEST_F(HashTableTest, IndexMaskAndModulo) {
         const uint32_t size = engine->NumHashTableEntries();
         const uint32_t expected = (size == 2097152 ? (key & 0x1FFFFF) : key % size) & ~1u;
         engine->StoreHash(1, SCORE_EXACT, 3, nullptr, false);
-        const bool atPair = engine->hashTable[expected].key == key ||
-                            engine->hashTable[expected + 1].key == key;
+        const bool atPair = engine->ReadHashEntry(expected).key == key ||
+                            engine->ReadHashEntry(expected + 1).key == key;
         EXPECT_TRUE(atPair) << kb;
     }
 }
@@ -437,8 +440,8 @@ TEST_F(HashTableTest, StoppedSearchesAndWindowEdgesAreNotStored) {
     engine->isOutOfTime = false;
     engine->ply = 0;
     EXPECT_EQ(Probe(1, &score, &move, &single), Engine::PROBE_NONE);
-    EXPECT_EQ(Pair()[0].flags & 7, 0);
-    EXPECT_EQ(Pair()[1].flags & 7, 0);
+    EXPECT_EQ(Entry(0).flags & 7, 0);
+    EXPECT_EQ(Entry(1).flags & 7, 0);
 
     // Real mate scores are kept.
     engine->ply = 24;

@@ -321,14 +321,14 @@ TEST_F(SearchTest, NullMoveDepthAndConditions) {
         // Look the other side's position up.
         engine->searchPos.SideToMove = color_Flip(engine->searchPos.SideToMove);
         const uint32_t key = ~engine->searchPos.HashKey;  // black to move
-        const HashEntry* pair =
-            &engine->hashTable[(key % engine->NumHashTableEntries()) & ~1u];
-        const HashEntry* e = pair[0].key == key ? &pair[0] : &pair[1];
+        const uint32_t pair = (key % engine->NumHashTableEntries()) & ~1u;
+        HashEntry e = engine->ReadHashEntry(pair);
+        if (e.key != key) e = engine->ReadHashEntry(pair + 1);
         if (c.nullDepth < 0) {
-            EXPECT_NE(e->key, key) << c.name;
+            EXPECT_NE(e.key, key) << c.name;
         } else {
-            ASSERT_EQ(e->key, key) << c.name;
-            EXPECT_EQ(e->depth, c.nullDepth) << c.name;
+            ASSERT_EQ(e.key, key) << c.name;
+            EXPECT_EQ(e.depth, c.nullDepth) << c.name;
         }
     }
 }
