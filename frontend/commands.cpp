@@ -220,6 +220,17 @@ bool cmdModes(Engine&, const Command&) {
     return false;
 }
 
+// "cores N": the number of search threads from the next search on.
+bool cmdCores(Engine& engine, const Command& cmd) {
+    uint32_t cores;
+    if (!readUnsigned(cmd.args, cores)) {
+        output("Error (bad number of cores): %s\n", cmd.line);
+        return false;
+    }
+    engine.SetThreads(cores);
+    return false;
+}
+
 bool cmdPing(Engine&, const Command& cmd) {
     output("pong %s\n", cmd.args);
     return false;
@@ -229,6 +240,7 @@ bool cmdProtover(Engine&, const Command&) {
     output("feature myname=\"Tolvane %s\"\n", TOLVANE_VERSION);
     output("feature san=1 analyze=1 time=1 draw=1\n");
     output("feature ping=1 setboard=1 playother=1 sigint=0\n");
+    output("feature smp=1\n");
     sendOptionFeatures();
     output("feature colors=0 done=1\n");
     return false;
@@ -511,12 +523,13 @@ const CommandEntry MAIN_TABLE[] = {
     {"undo", cmdUndo},        {"remove", cmdRemove},     {"setboard", cmdSetBoard},
     {"perft", cmdPerft},      {"test", cmdTest},         {"quit", cmdQuit},
     {"analyze", cmdAnalyze},  {"exit", cmdExit},         {"option", cmdOption},
-    {"memory", cmdMemory},    {"bench", cmdBench},
+    {"memory", cmdMemory},    {"bench", cmdBench},       {"cores", cmdCores},
 };
 
 const CommandEntry PONDER_TABLE[] = {
     {".", cmdIgnore}, {"hint", cmdHint}, {"draw", cmdDraw}, {"otim", cmdOtim},
     {"time", cmdTime}, {"ping", cmdPing},  {"test", deferCommand},
+    {"cores", cmdCores},
 };
 
 // During an analysis: reports and settings are handled while the search

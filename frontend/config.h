@@ -15,6 +15,7 @@ struct ConfigRecord {
     bool draw = true;
     bool log = false;
     bool useIID = true;
+    uint32_t threads = 1;    // search threads (Engine::SetThreads keeps it in range)
 };
 
 // The one configuration of the run; the search reads useIID from it.

@@ -60,6 +60,8 @@ bool readConfigLine(const char* text, ConfigRecord& record) {
     } else if (strCaseEqual(key, "useIID")) {
         record.useIID = strGetBoolean(value);
         output(record.useIID ? "Using IID\n" : "Not using IID\n");
+    } else if (strCaseEqual(key, "threads")) {
+        record.threads = strGetUnsigned(value);
     } else {
         return false;
     }

@@ -9,7 +9,12 @@
 #include "frontend/book.h"
 #include "frontend/tolvane.h"
 
+// The engine of the run, so that quitting can stop a running search's
+// helper threads before the program's static objects go away.
+static Engine* programEngine = nullptr;
+
 [[noreturn]] void quitProgram() {
+    if (programEngine != nullptr) programEngine->StopHelpers();
     stopLogging();
     exit(0);
 }
@@ -76,6 +81,7 @@ static uint32_t cappedMegabytes(const char* key, uint32_t mb) {
 }
 
 void startUp(Engine& engine, int argc, char** argv, const char* dataDir) {
+    programEngine = &engine;
     engine.SetXBoardMode(false);
     engine.SetCallbackFunction(callback, nullptr);
 
@@ -92,6 +98,7 @@ void startUp(Engine& engine, int argc, char** argv, const char* dataDir) {
     config.pawnhash = cappedMegabytes("pawnhash", config.pawnhash);
     sizeHashTables(engine);
     engine.SetPruning(config.pruning);
+    engine.SetThreads(config.threads);  // after the pawn table: each helper gets one of its size
 
     if (config.log) {
         startLogging(config.logfile.c_str());

@@ -122,6 +122,33 @@ TEST_F(CommandTest, SearchDepthIsHeldBetweenOneAndForty) {
     }
 }
 
+// "cores N" sets the threads of the next search, whatever the engine is
+// doing, and never stops a running search; a missing number is an error.
+TEST_F(CommandTest, CoresSetsTheThreadsWithoutStoppingASearch) {
+    struct Case {
+        const char* line;
+        searchStateT state;
+        uint32_t threads;
+        const char* printed;
+    } cases[] = {
+        {"cores 4", SEARCH_IDLE, 4, ""},
+        {"cores 2", SEARCH_THINKING, 2, ""},
+        {"cores 3", SEARCH_PONDERING, 3, ""},
+        {"cores 0", SEARCH_IDLE, 1, ""},
+        {"cores 99999999999", SEARCH_IDLE, MAX_THREADS, ""},
+        {"cores", SEARCH_IDLE, MAX_THREADS, "Error (bad number of cores): cores\n"},
+        {"cores many", SEARCH_THINKING, MAX_THREADS, "Error (bad number of cores): cores many\n"},
+    };
+    for (const Case& c : cases) {
+        Script(std::string(c.line) + "\n");
+        searchState = c.state;
+        EXPECT_FALSE(Run()) << c.line;
+        EXPECT_EQ(engine->NumThreads(), c.threads) << c.line;
+        EXPECT_EQ(printed, c.printed) << c.line;
+        EXPECT_STREQ(pendingCommand, "") << c.line;
+    }
+}
+
 // While the engine thinks, commands that change the game are held back:
 // the true result stops the search, and the next call runs the line.
 TEST_F(CommandTest, GameChangesAreDeferredWhileThinking) {

@@ -66,6 +66,7 @@ TEST_F(ConfigLineTest, DefaultsAreTheDocumentedOnes) {
     EXPECT_TRUE(record.draw);
     EXPECT_FALSE(record.log);
     EXPECT_TRUE(record.useIID);
+    EXPECT_EQ(record.threads, 1u);
 }
 
 TEST_F(ConfigLineTest, KeysIgnoreCaseAndWhiteSpaceIsTrimmed) {
@@ -85,6 +86,8 @@ TEST_F(ConfigLineTest, KeysIgnoreCaseAndWhiteSpaceIsTrimmed) {
     EXPECT_FALSE(record.resign);
     EXPECT_TRUE(readConfigLine("DRAW=0", record));
     EXPECT_FALSE(record.draw);
+    EXPECT_TRUE(readConfigLine(" Threads = 4\r\n", record));
+    EXPECT_EQ(record.threads, 4u);
     // The value is everything after the first '=', inner spaces kept.
     EXPECT_TRUE(readConfigLine("bookfile = my book.tbk", record));
     EXPECT_EQ(record.bookfile, "my book.tbk");

@@ -102,6 +102,7 @@ TEST_F(XBoardTest, ProtoverAnnouncesTheFeatureAndOptionLines) {
               "feature myname=\"Tolvane 3.6.1 (IID) KV\"\n"
               "feature san=1 analyze=1 time=1 draw=1\n"
               "feature ping=1 setboard=1 playother=1 sigint=0\n"
+              "feature smp=1\n"
               "feature memory=1\n"
               "feature option=\"Hash -spin 16 0 65535\"\n"
               "feature option=\"Pawn Hash -spin 1 0 4095\"\n"
@@ -113,7 +114,7 @@ TEST_F(XBoardTest, ProtoverAnnouncesTheFeatureAndOptionLines) {
               "feature option=\"Book File -file tolvane.tbk\"\n"
               "feature colors=0 done=1\n");
     // Whatever the version number, or none.
-    EXPECT_EQ(Occurrences(Ask("protover"), "feature "), 13u);
+    EXPECT_EQ(Occurrences(Ask("protover"), "feature "), 14u);
 }
 
 TEST_F(XBoardTest, PingAnswersWithItsArgument) {
