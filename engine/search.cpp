@@ -96,6 +96,7 @@ int32_t Engine::Think(MoveList* list) {
     // Step 1-2: fresh search state.
     startTime.setTimer();
     ResetSearch();
+    for (std::unique_ptr<Engine>& helper : helpers) helper->publishedNodes.store(0, std::memory_order_relaxed);
 
     // Step 3-4: the root moves; none means checkmate or stalemate.
     if (list == nullptr) {

@@ -56,7 +56,6 @@ void Engine::PrepareHelpers() {
 void Engine::StartHelpers(const MoveList& list) {
     PrepareHelpers();
     stopHelpers.store(false, std::memory_order_relaxed);
-    for (std::unique_ptr<Engine>& helper : helpers) helper->publishedNodes.store(0, std::memory_order_relaxed);
     for (std::unique_ptr<Engine>& helperPointer : helpers) {
         Engine& helper = *helperPointer;
         try {
