@@ -12,7 +12,11 @@ CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/d
 BUILD_TARGETS = ( cmake --build $(BUILD) -j $(JOBS) $(if $(1),--target $(1)) -- --no-print-directory 2>&1; \
                   echo "@@status $$?" ) | awk -v dir=$(BUILD) -f cmake/build-summary.awk
 
-.PHONY: all build configure run test bench install clean
+# The tests of the threaded search alone: what the ThreadSanitizer build runs.
+THREAD_TESTS ?= threads_test threaded_play_test
+THREAD_TEST_NAMES ?= ^(SharedTable|Threads|ThreadedPlayTest)\.
+
+.PHONY: all build configure run test test-threads bench install clean
 
 all: build
 
@@ -33,6 +37,10 @@ test: configure
 	       "and run make test again." >&2; exit 1; }
 	@$(call BUILD_TARGETS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-threads: configure
+	@$(call BUILD_TARGETS,$(THREAD_TESTS))
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -R '$(THREAD_TEST_NAMES)'
 
 bench: configure
 	@$(call BUILD_TARGETS,perft_bench)
