@@ -15,7 +15,8 @@ Engine::Engine()
       pawnTableSize(0), callbackFunction(nullptr), callbackData(nullptr), numGameMoves(0),
       analyzing(false), rootDepth(0), rootMoveIndex(0), rootMoveCount(0),
       searchTable(nullptr), numThreads(1), threadIndex(0), stopHelpers(false), stopSignal(nullptr),
-      publishedNodes(0) {
+      publishedNodes(0), finishedDepth(0), finishedScore(0) {
+    std::memset(&finishedPV, 0, sizeof(finishedPV));
     std::memset(inCheck, 0, sizeof(inCheck));
     std::memset(pv, 0, sizeof(pv));
     std::memset(killerMove, 0, sizeof(killerMove));

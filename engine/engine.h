@@ -255,6 +255,7 @@ public:
     void StartHelpers(const MoveList& list);
     void StopHelpers();
     void HelperSearch();
+    int32_t TakeDeepestResult(MoveList& list, int32_t score);
 
     int32_t Score(int32_t alpha, int32_t beta);
     bool isOutpost(squareT sq, colorT c) const;
@@ -335,4 +336,9 @@ public:
     const std::atomic<bool>* stopSignal;     // in a helper: the main engine's stopHelpers
     std::atomic<uint32_t> publishedNodes;    // in a helper: its node count, for TotalNodes
     MoveList rootMoves;                      // in a helper: its copy of the root list
+    // The last iteration this thread finished in the current or last
+    // search (depth 0: none), with its score and principal variation.
+    uint32_t finishedDepth;
+    int32_t finishedScore;
+    PVLine finishedPV;
 };

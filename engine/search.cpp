@@ -96,7 +96,10 @@ int32_t Engine::Think(MoveList* list) {
     // Step 1-2: fresh search state.
     startTime.setTimer();
     ResetSearch();
-    for (std::unique_ptr<Engine>& helper : helpers) helper->publishedNodes.store(0, std::memory_order_relaxed);
+    for (std::unique_ptr<Engine>& helper : helpers) {
+        helper->publishedNodes.store(0, std::memory_order_relaxed);
+        helper->finishedDepth = 0;
+    }
 
     // Step 3-4: the root moves; none means checkmate or stalemate.
     if (list == nullptr) {
@@ -105,16 +108,38 @@ int32_t Engine::Think(MoveList* list) {
     }
     if (list->Size() == 0) return searchPos.IsKingInCheck() ? -MATE_SCORE : 0;
 
-    if (numThreads > 1) StartHelpers(*list);
+    if (numThreads == 1) return IterativeDeepening(*list);
+    StartHelpers(*list);
     const int32_t score = IterativeDeepening(*list);
     StopHelpers();
-    return score;
+    return TakeDeepestResult(*list, score);
+}
+
+// With helpers, the move to play comes from the deepest iteration any
+// thread finished within the depth limit: a helper a ply ahead of the main
+// thread when the clock stopped it has the better move. On equal depth the
+// main thread's stands.
+int32_t Engine::TakeDeepestResult(MoveList& list, int32_t score) {
+    const Engine* deepest = this;
+    for (const std::unique_ptr<Engine>& helper : helpers) {
+        if (helper->finishedDepth > deepest->finishedDepth && helper->finishedDepth <= maxDepth &&
+            helper->finishedPV.length > 0) {
+            deepest = helper.get();
+        }
+    }
+    if (deepest == this) return score;
+    const int32_t index = list.Find(deepest->finishedPV.moves[0]);
+    if (index < 0) return score;
+    list.MoveToFront(uint32_t(index));
+    pv[0] = deepest->finishedPV;
+    return deepest->finishedScore;
 }
 
 // Counters, flags, the principal variation, killers and history of a new
 // search.
 void Engine::ResetSearch() {
     nodeCount = 0;
+    finishedDepth = 0;
     ply = 0;
     nullMoveCount = 0;
     isOutOfTime = false;
@@ -195,6 +220,9 @@ int32_t Engine::IterativeDeepening(MoveList& list) {
         if (OutOfTime()) return prev;
 
         prev = v;
+        finishedDepth = depth;
+        finishedScore = v;
+        finishedPV = pv[0];
         PrintPV(d, v, ">>>");
         if (d >= EARLY_STOP_DEPTH && v > MATE_THRESHOLD) return v;
         if (mateLimit != 0 && v > MATE_THRESHOLD && (MATE_SCORE - v + 1) / 2 <= int32_t(mateLimit)) return v;

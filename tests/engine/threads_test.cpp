@@ -257,6 +257,63 @@ TEST(Threads, BackToOneThreadTheSearchIsTheOneThreadSearch) {
     EXPECT_EQ(used.TotalNodes(), used.nodeCount);
 }
 
+// The move comes from the deepest iteration any thread finished; on equal
+// depth, or when that line's move is not a root move, the main thread's.
+TEST(Threads, TheDeepestFinishedIterationGivesTheMove) {
+    Engine engine;
+    engine.SetThreads(3);
+    SetFen(engine, MIDDLEGAME);
+    engine.SetSearchTime(NO_LIMIT);
+    engine.SetSearchDepth(4);
+    MoveList list;
+    engine.searchPos.GenerateMoves(&list);
+    const int32_t score = engine.Think(&list);
+    ASSERT_EQ(engine.finishedDepth, 4u);
+    engine.SetSearchDepth(8);
+    for (const std::unique_ptr<Engine>& helper : engine.helpers) helper->finishedDepth = 0;
+    const SimpleMove mainMove = list.Get(0);
+    const SimpleMove other = list.Get(list.Size() - 1);
+    ASSERT_FALSE(other.SameMove(mainMove));
+
+    struct Case {
+        const char* name;
+        uint32_t depth;
+        bool rootMove;
+        bool taken;
+    } cases[] = {
+        {"same depth", 4, true, false},
+        {"shallower", 3, true, false},
+        {"deeper, not a root move", 6, false, false},
+        {"deeper than the depth limit", 9, true, false},
+        {"deeper", 6, true, true},
+    };
+    for (const Case& c : cases) {
+        MoveList copy = list;
+        const PVLine mainPV = *engine.GetPV();
+        Engine& helper = *engine.helpers[1];
+        helper.finishedDepth = c.depth;
+        helper.finishedScore = score + 77;
+        helper.finishedPV.length = 2;
+        helper.finishedPV.moves[0] = other;
+        if (!c.rootMove) helper.finishedPV.moves[0].To = helper.finishedPV.moves[0].From;
+        helper.finishedPV.moves[1] = mainMove;  // any second move
+        const int32_t result = engine.TakeDeepestResult(copy, score);
+        if (c.taken) {
+            EXPECT_EQ(result, score + 77) << c.name;
+            EXPECT_TRUE(copy.Get(0).SameMove(other)) << c.name;
+            EXPECT_EQ(copy.Size(), list.Size()) << c.name;
+            EXPECT_EQ(engine.GetPV()->length, 2u) << c.name;
+            EXPECT_TRUE(engine.GetPV()->moves[0].SameMove(other)) << c.name;
+        } else {
+            EXPECT_EQ(result, score) << c.name;
+            EXPECT_TRUE(copy.Get(0).SameMove(mainMove)) << c.name;
+            EXPECT_EQ(engine.GetPV()->length, mainPV.length) << c.name;
+            EXPECT_TRUE(engine.GetPV()->moves[0].SameMove(mainMove)) << c.name;
+        }
+        helper.finishedDepth = 0;
+    }
+}
+
 // The stop the callback asks for at its nth poll.
 uint32_t pollsLeft = 0;
 bool stopAtPoll(Engine*, void*) { return pollsLeft > 0 && --pollsLeft == 0; }
