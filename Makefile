@@ -13,8 +13,8 @@ BUILD_TARGETS = ( cmake --build $(BUILD) -j $(JOBS) $(if $(1),--target $(1)) -- 
                   echo "@@status $$?" ) | awk -v dir=$(BUILD) -f cmake/build-summary.awk
 
 # The tests of the threaded search alone: what the ThreadSanitizer build runs.
-THREAD_TESTS ?= threads_test threaded_play_test
-THREAD_TEST_NAMES ?= ^(SharedTable|Threads|ThreadedPlayTest)\.
+THREAD_TESTS ?= threads_test threaded_play_test uci_test
+THREAD_TEST_NAMES ?= ^(SharedTable|Threads|ThreadedPlayTest|UciThreads)\.
 
 .PHONY: all build configure run test test-threads bench install clean
 

@@ -99,8 +99,13 @@ static int32_t searchRootFrom(Engine& e, int32_t depth, int32_t alpha, int32_t b
 int32_t Engine::ThinkMultiPV(MoveList* list, uint32_t lines) {
     if (lines <= 1) return Think(list);
 
+    // Several lines are searched by this thread alone.
     startTime.setTimer();
     nodeCount = 0;
+    for (std::unique_ptr<Engine>& helper : helpers) {
+        helper->publishedNodes.store(0, std::memory_order_relaxed);
+        helper->finishedDepth = 0;
+    }
     ply = 0;
     nullMoveCount = 0;
     isOutOfTime = false;

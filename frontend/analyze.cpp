@@ -145,7 +145,7 @@ void analyzeGame(Engine& engine) {
     if (!analysisDone) return;
     doneKey = keyOf(engine);
     doneStatus.centis = uint32_t(engine.startTime.CentiSecs());
-    doneStatus.nodes = engine.nodeCount;
+    doneStatus.nodes = engine.TotalNodes();
     doneStatus.depth = engine.rootDepth;
     doneStatus.moves = list.Size();
     if (list.Size() > 0) doneStatus.best = list.Get(0);
@@ -158,7 +158,7 @@ void analyzeGame(Engine& engine) {
 void reportAnalysisStatus(Engine& engine) {
     if (searchState == SEARCH_ANALYZING) {
         if (engine.rootMoveCount == 0) return;
-        output("stat01: %u %u %u %u %u %s\n", unsigned(engine.startTime.CentiSecs()), engine.nodeCount,
+        output("stat01: %u %u %u %u %u %s\n", unsigned(engine.startTime.CentiSecs()), engine.TotalNodes(),
                engine.rootDepth, engine.rootMoveCount - engine.rootMoveIndex - 1, engine.rootMoveCount,
                san(engine.gamePos, engine.rootMove).c_str());
         return;

@@ -185,8 +185,9 @@ void sendId() {
     output("option name Futility Pruning type check default %s\n", config.pruning ? "true" : "false");
     output("option name IID type check default %s\n", config.useIID ? "true" : "false");
     output("option name MultiPV type spin default %u min 1 max %u\n", session.multiPV, MAX_MULTI_PV);
+    output("option name Threads type spin default %u min 1 max %u\n", std::clamp(config.threads, 1u, MAX_THREADS),
+           MAX_THREADS);
     output("option name UCI_AnalyseMode type check default %s\n", session.analyseMode ? "true" : "false");
-    // Threads joins the list once the search runs on several cores.
     output("uciok\n");
 }
 
@@ -285,6 +286,10 @@ void cmdSetOption(Engine& engine, const std::string& line, const std::vector<std
     } else if (caseEqual(name, "MultiPV")) {
         if (!readSpin(value, 1, MAX_MULTI_PV, n)) return bad("1 to 8");
         session.multiPV = n;
+    } else if (caseEqual(name, "Threads")) {
+        if (!readSpin(value, 1, MAX_THREADS, n)) return bad("1 to 256");
+        config.threads = n;
+        engine.SetThreads(n);
     } else if (caseEqual(name, "UCI_AnalyseMode")) {
         if (!readBoolean(value, on)) return bad("true or false");
         session.analyseMode = on;
@@ -385,7 +390,7 @@ void reportLine(Engine* engine, int32_t depth, int32_t score, int kind, uint32_t
     session.lastInfo.append(pvText);
 
     const int32_t ms = std::max(engine->startTime.MilliSecs(), 0);
-    const uint64_t nodes = engine->nodeCount;
+    const uint64_t nodes = engine->TotalNodes();
     output("%s time %d nodes %llu nps %llu hashfull %u pv%s\n", head, ms, (unsigned long long)nodes,
            (unsigned long long)(nodes * 1000 / uint64_t(std::max(ms, 1))), engine->HashFull(), pvText);
 }
@@ -393,7 +398,7 @@ void reportLine(Engine* engine, int32_t depth, int32_t score, int kind, uint32_t
 // The totals of the search just ended.
 void reportTotals(Engine& engine) {
     const int32_t ms = std::max(engine.startTime.MilliSecs(), 0);
-    const uint64_t nodes = engine.nodeCount;
+    const uint64_t nodes = engine.TotalNodes();
     output("info time %d nodes %llu nps %llu hashfull %u\n", ms, (unsigned long long)nodes,
            (unsigned long long)(nodes * 1000 / uint64_t(std::max(ms, 1))), engine.HashFull());
 }

@@ -24,7 +24,8 @@ protected:
         if (xboard) {
             s.Send("xboard");
             s.Send("protover 2");
-            ASSERT_TRUE(s.WaitFor("feature smp=1\nfeature colors=0 done=1\n")) << s.Output();
+            ASSERT_TRUE(s.WaitFor("feature smp=1\n")) << s.Output();
+            ASSERT_TRUE(s.WaitFor("feature colors=0 done=1\n")) << s.Output();
         }
         game.StdStart();
     }

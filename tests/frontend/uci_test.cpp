@@ -156,6 +156,7 @@ TEST(UciHandshake, IdentifiesItselfListsTheOptionsAndEndsWithUciok) {
         "option name Futility Pruning type check default false",
         "option name IID type check default true",
         "option name MultiPV type spin default 1 min 1 max 8",
+        "option name Threads type spin default 1 min 1 max 256",
         "option name UCI_AnalyseMode type check default false",
     };
     EXPECT_EQ(said, expected);
@@ -621,6 +622,7 @@ TEST(UciOptions, SetoptionNamesIgnoreCaseAndBadValuesAreRefused) {
         "setoption name IID value false",
         "setoption name MultiPV value 8",
         "setoption name MultiPV value 1",
+        "setoption name threads value 3",
         "setoption name UCI_AnalyseMode value true",
     };
     for (const char* line : good) EXPECT_EQ(u.Ask(line), std::vector<std::string>{}) << line;
@@ -633,7 +635,9 @@ TEST(UciOptions, SetoptionNamesIgnoreCaseAndBadValuesAreRefused) {
         "setoption name MultiPV value 0",
         "setoption name MultiPV value 9",
         "setoption name PawnHash value 1025",
-        "setoption name Threads value 4",   // no such option (yet)
+        "setoption name Threads value 0",
+        "setoption name Threads value 257",
+        "setoption name Threads value four",
         "setoption name",
         "setoption Hash 8",
     };
@@ -650,6 +654,7 @@ TEST(UciOptions, SetoptionNamesIgnoreCaseAndBadValuesAreRefused) {
                              "option name Futility Pruning type check default true",
                              "option name IID type check default false",
                              "option name MultiPV type spin default 1 min 1 max 8",
+                             "option name Threads type spin default 3 min 1 max 256",
                              "option name UCI_AnalyseMode type check default true"})
         EXPECT_NE(std::find(said.begin(), said.end(), line), said.end()) << line;
 }
@@ -899,6 +904,46 @@ TEST(UciGame, AGameOnTheClockWithPonderHits) {
         ASSERT_TRUE(play(reply)) << PositionCommand(moves) << " " << reply;
     }
     EXPECT_GT(hits, 0);
+    u.s.Send("quit");
+    EXPECT_EQ(u.s.WaitExit(), 0);
+}
+
+// ---- Several threads
+
+// With four threads: a timed search, an infinite one ended by "stop", and
+// pondering turned into the normal search by "ponderhit"; every move is
+// legal, and the nodes reported are those of all threads.
+TEST(UciThreads, FourThreadsSearchStopAndPonder) {
+    UciSession u;
+    ASSERT_TRUE(u.Start());
+    u.Ask("setoption name OwnBook value false");
+    EXPECT_EQ(u.Ask("setoption name Threads value 4"), std::vector<std::string>{});
+    u.Ask("position startpos moves e2e4 e7e5 g1f3");
+    std::vector<std::string> said = u.Go("go movetime 300");
+    ASSERT_FALSE(said.empty());
+    Position pos;
+    EXPECT_TRUE(PlayLine(pos, "", {"e2e4", "e7e5", "g1f3", BestMove(said)})) << u.s.Transcript();
+
+    u.s.SetMark();
+    const size_t goAt = u.s.Lines().size();
+    u.s.Send("go infinite");
+    ASSERT_TRUE(u.s.WaitForPrefix("info depth 3 ")) << u.s.Transcript();
+    u.Ask("isready");  // answered while the search goes on
+    EXPECT_TRUE(u.NoBestMoveSince(goAt)) << u.s.Transcript();
+    u.s.Send("stop");
+    said = u.UntilBestMove();
+    ASSERT_FALSE(said.empty());
+    pos.StdStart();
+    EXPECT_TRUE(PlayLine(pos, "", {"e2e4", "e7e5", "g1f3", BestMove(said)})) << u.s.Transcript();
+
+    u.s.SetMark();
+    u.s.Send("go ponder wtime 60000 btime 30000");
+    ASSERT_TRUE(u.s.WaitForPrefix("info depth 3 ")) << u.s.Transcript();
+    u.s.Send("ponderhit");
+    said = u.UntilBestMove();
+    ASSERT_FALSE(said.empty());
+    pos.StdStart();
+    EXPECT_TRUE(PlayLine(pos, "", {"e2e4", "e7e5", "g1f3", BestMove(said)})) << u.s.Transcript();
     u.s.Send("quit");
     EXPECT_EQ(u.s.WaitExit(), 0);
 }
