@@ -2,6 +2,7 @@
 // search, the recursive principal-variation alpha-beta search below it, the
 // time test, the principal-variation table and the thinking lines.
 #include <algorithm>
+#include <cstring>
 
 #include "engine/engine.h"
 #include "engine/recog.h"
@@ -55,16 +56,27 @@ struct ScoreArray {
         for (uint32_t i = 0; i < list.Size(); i++) score[i] = list.Get(i).Score;
     }
     // MoveList::FindBest on the copy: the first entry with the greatest
-    // score from index on is swapped into place index.
+    // score from index on is swapped into place index. The greatest score
+    // is found first, four scores at a time on longer stretches, and then
+    // the first entry that holds it.
     void PickBest(MoveList& list, uint32_t index) {
-        uint32_t best = index;
+        const uint32_t n = list.Size();
         int32_t bestScore = score[index];
-        for (uint32_t j = index + 1; j < list.Size(); j++) {
-            if (score[j] > bestScore) {
-                best = j;
-                bestScore = score[j];
+        uint32_t j = index + 1;
+        if (n - j >= 8) {
+            typedef int32_t Four __attribute__((vector_size(16)));
+            Four most, next;
+            std::memcpy(&most, &score[j], sizeof most);
+            for (j += 4; j + 4 <= n; j += 4) {
+                std::memcpy(&next, &score[j], sizeof next);
+                const Four greater = next > most;
+                most = (next & greater) | (most & ~greater);
             }
+            for (int k = 0; k < 4; k++) bestScore = std::max(bestScore, int32_t(most[k]));
         }
+        for (; j < n; j++) bestScore = std::max(bestScore, score[j]);
+        uint32_t best = index;
+        while (score[best] != bestScore) best++;
         if (best != index) {
             score[best] = score[index];
             score[index] = bestScore;
