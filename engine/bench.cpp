@@ -4,8 +4,6 @@
 #include <cstring>
 #include <memory>
 
-#include "frontend/config.h"
-
 const BenchPosition BenchSet[] = {
     {"start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 8},
     {"kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 6},
@@ -30,13 +28,11 @@ BenchResult RunBenchPosition(const BenchPosition& position, int depthChange, boo
     const int depth = int(position.depth) + depthChange;
     result.depth = depth < 1 ? 1 : uint32_t(depth);
 
-    // The search reads this setting from the configuration of the run.
-    const bool savedIID = config.useIID;
-    config.useIID = ConfigRecord{}.useIID;
-
     auto engine = std::make_unique<Engine>();
     engine->SetHashTableKilobytes(BENCH_HASH_KILOBYTES);
-    engine->SetPruning(pruning);
+    SearchOptions options;
+    options.pruning = pruning;
+    engine->SetSearchOptions(options);
     engine->SetThreads(threads);
     engine->SetPosition(&pos);
     engine->SetSearchTime(0x7FFFFFFF);
@@ -47,7 +43,5 @@ BenchResult RunBenchPosition(const BenchPosition& position, int depthChange, boo
     result.nodes = engine->TotalNodes();  // the main thread's alone with one thread
     if (list.Size() > 0) pos.WriteSAN(list.Get(0), result.move);
     result.ok = true;
-
-    config.useIID = savedIID;
     return result;
 }

@@ -30,9 +30,8 @@ struct BenchResult {
 };
 
 // Searches one position the way the benchmark does: a fresh engine with a
-// table of BENCH_HASH_KILOBYTES, the default settings (internal iterative
-// deepening on, whatever the configuration says; futility pruning off
-// unless asked for), no time limit and the position's depth plus
-// depthChange (at least 1).
+// table of BENCH_HASH_KILOBYTES, the default search options (internal
+// iterative deepening on; futility pruning off unless asked for), no time
+// limit and the position's depth plus depthChange (at least 1).
 BenchResult RunBenchPosition(const BenchPosition& position, int depthChange = 0, bool pruning = false,
                              uint32_t threads = 1);

@@ -9,7 +9,7 @@
 
 Engine::Engine()
     : maxDepth(MAX_PLY), searchTime(1000), minSearchTime(1000), maxSearchTime(1000),
-      postMode(false), xboardMode(false), pruning(false), engineLog(nullptr), nodeCount(0),
+      postMode(false), xboardMode(false), engineLog(nullptr), nodeCount(0),
       isOutOfTime(false), ply(0), easyMove(false), hardMove(false), nullMoveCount(0),
       repStackSize(0), repStack(MAX_GAME_MOVES + MAX_PLY), hashAge(0), hashTableSize(0),
       pawnTableSize(0), callbackFunction(nullptr), callbackData(nullptr), numGameMoves(0),

@@ -14,7 +14,7 @@
 
 #include "board/movelist.h"
 #include "board/position.h"
-#include "frontend/timer.h"
+#include "engine/timer.h"
 
 constexpr uint32_t MAX_PLY = 40;
 // Search threads an engine may use, its own included.
@@ -84,6 +84,12 @@ struct PawnTableEntry {
 };
 static_assert(sizeof(PawnTableEntry) == 16, "PawnTableEntry must be 16 bytes");
 
+// The search's own settings; the front end sets them from its configuration.
+struct SearchOptions {
+    bool useIID = true;    // internal iterative deepening where the table offers no move
+    bool pruning = false;  // futility pruning at the last two plies
+};
+
 class Engine;
 
 typedef bool (*callbackFunctionT)(Engine* engine, void* data);
@@ -138,7 +144,8 @@ public:
     void SetPawnTableKilobytes(uint32_t kb);
     uint32_t NumHashTableEntries() const { return hashTableSize; }
     uint32_t NumPawnTableEntries() const { return pawnTableSize; }
-    void SetPruning(bool on) { pruning = on; }
+    void SetSearchOptions(const SearchOptions& settings) { options = settings; }
+    const SearchOptions& GetSearchOptions() const { return options; }
     void SetXBoardMode(bool on) { xboardMode = on; }
     bool InXBoardMode() const { return xboardMode; }
     void SetPostMode(bool on) { postMode = on; }
@@ -270,7 +277,7 @@ public:
     int32_t maxSearchTime;
     bool postMode;
     bool xboardMode;
-    bool pruning;
+    SearchOptions options;
     FILE* engineLog;
     uint32_t nodeCount;
     Timer startTime;

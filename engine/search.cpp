@@ -6,7 +6,6 @@
 
 #include "engine/engine.h"
 #include "engine/recog.h"
-#include "frontend/config.h"
 
 namespace {
 
@@ -503,7 +502,7 @@ int32_t Engine::Search(int32_t depth, int32_t alpha, int32_t beta, bool nullAllo
         case PROBE_SHALLOW:
             // Internal iterative deepening: a shallower search leaves a best
             // move in the table and in the killer and history tables.
-            if (nullAllowed && nullMoveCount == 0 && config.useIID) {
+            if (nullAllowed && nullMoveCount == 0 && options.useIID) {
                 const int32_t v = Search(depth - 2, alpha, beta, nullAllowed);
                 if (v < alpha) Search(depth - 2, -MATE_SCORE, alpha + 1, nullAllowed);
             }
@@ -590,7 +589,7 @@ int32_t Engine::Search(int32_t depth, int32_t alpha, int32_t beta, bool nullAllo
 
         // Futility pruning near the horizon: a quiet position that stays far
         // below alpha after this move is not worth searching.
-        if (pruning && e == 0 && p + 1 > 2 && depth <= 2 && !givesCheck &&
+        if (options.pruning && e == 0 && p + 1 > 2 && depth <= 2 && !givesCheck &&
             alpha <= MATE_THRESHOLD && !singleReply &&
             piecesBesidesPawns(searchPos, WHITE) > 1 && piecesBesidesPawns(searchPos, BLACK) > 1) {
             const int32_t mat = material(searchPos, side) - material(searchPos, color_Flip(side));

@@ -67,7 +67,7 @@ void Engine::StartHelpers(const MoveList& list) {
             helper.hashAge = hashAge;
             helper.hashTableSize = hashTableSize;
             helper.searchTable = searchTable;
-            helper.pruning = pruning;
+            helper.options = options;
             helper.rootMoves = list;
             helperThreads.emplace_back(&Engine::HelperSearch, &helper);
         } catch (const std::bad_alloc&) {

@@ -18,5 +18,6 @@ struct ConfigRecord {
     uint32_t threads = 1;    // search threads (Engine::SetThreads keeps it in range)
 };
 
-// The one configuration of the run; the search reads useIID from it.
+// The one configuration of the run; applySearchOptions hands its search
+// settings to the engine.
 extern ConfigRecord config;

@@ -51,6 +51,13 @@ void sizeHashTables(Engine& engine) {
     sizePawnTable(engine, config.pawnhash);
 }
 
+void applySearchOptions(Engine& engine) {
+    SearchOptions options;
+    options.useIID = config.useIID;
+    options.pruning = config.pruning;
+    engine.SetSearchOptions(options);
+}
+
 void reportHashTables(const Engine& engine) {
     output("# Main hash table size: %3u MB = %8u entries.\n", tableMegabytes(engine.NumHashTableEntries()),
            engine.NumHashTableEntries());
@@ -97,7 +104,7 @@ void startUp(Engine& engine, int argc, char** argv, const char* dataDir) {
     config.hash = cappedMegabytes("hash", config.hash);
     config.pawnhash = cappedMegabytes("pawnhash", config.pawnhash);
     sizeHashTables(engine);
-    engine.SetPruning(config.pruning);
+    applySearchOptions(engine);
     engine.SetThreads(config.threads);  // after the pawn table: each helper gets one of its size
 
     if (config.log) {

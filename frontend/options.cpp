@@ -141,10 +141,11 @@ bool applyOption(Engine& engine, const OptionEntry& option, const char* value) {
     const char* key = option.key;
     if (strcmp(key, "pruning") == 0) {
         config.pruning = on;
-        engine.SetPruning(on);
+        applySearchOptions(engine);
         output("# Futility pruning: %s.\n", onOff(on));
     } else if (strcmp(key, "useIID") == 0) {
         config.useIID = on;
+        applySearchOptions(engine);
         output("# Internal iterative deepening: %s.\n", onOff(on));
     } else if (strcmp(key, "resign") == 0) {
         config.resign = on;

@@ -65,6 +65,9 @@ const char* drawByRule(Engine& engine);
 [[noreturn]] void quitProgram();
 // Sizes both hash tables from the configuration record.
 void sizeHashTables(Engine& engine);
+// Hands the configuration's search settings (IID, futility pruning) to the
+// engine; every change of either goes through here.
+void applySearchOptions(Engine& engine);
 // Prints the sizes of both hash tables as the banner does.
 void reportHashTables(const Engine& engine);
 

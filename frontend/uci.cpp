@@ -279,10 +279,11 @@ void cmdSetOption(Engine& engine, const std::string& line, const std::vector<std
     } else if (caseEqual(name, "Futility Pruning")) {
         if (!readBoolean(value, on)) return bad("true or false");
         config.pruning = on;
-        engine.SetPruning(on);
+        applySearchOptions(engine);
     } else if (caseEqual(name, "IID")) {
         if (!readBoolean(value, on)) return bad("true or false");
         config.useIID = on;
+        applySearchOptions(engine);
     } else if (caseEqual(name, "MultiPV")) {
         if (!readSpin(value, 1, MAX_MULTI_PV, n)) return bad("1 to 8");
         session.multiPV = n;

@@ -32,7 +32,8 @@ TEST(Engine, ConstructorStartsAtStandardPosition) {
     EXPECT_EQ(engine.maxSearchTime, 1000);
     EXPECT_FALSE(engine.InPostMode());
     EXPECT_FALSE(engine.InXBoardMode());
-    EXPECT_FALSE(engine.pruning);
+    EXPECT_FALSE(engine.GetSearchOptions().pruning);
+    EXPECT_TRUE(engine.GetSearchOptions().useIID);
     EXPECT_EQ(engine.engineLog, nullptr);
     EXPECT_EQ(engine.callbackFunction, nullptr);
     EXPECT_EQ(engine.callbackData, nullptr);

@@ -12,8 +12,7 @@
 #include "board/movelist.h"
 #include "engine/bench.h"
 #include "engine/engine.h"
-#include "frontend/config.h"
-#include "frontend/timer.h"
+#include "engine/timer.h"
 #include "support/testutil.h"
 #include "support/tolvane_session.h"
 
@@ -49,7 +48,6 @@ protected:
     void TearDown() override {
         timer_Clock = savedClock;
         clockEngine = nullptr;
-        config.useIID = savedUseIID;
     }
 
     void SetFen(const char* fen) { SetEngineFEN(*engine, fen); }
@@ -99,9 +97,8 @@ protected:
     }
 
     std::unique_ptr<Engine> engine;
-    // The globals the tests change, restored after each test.
+    // The clock the tests change, restored after each test.
     clockFunctionT savedClock = timer_Clock;
-    bool savedUseIID = config.useIID;
 };
 
 // A finished iteration, read from its ">>>" thinking line.
@@ -295,7 +292,6 @@ TEST_F(SearchTest, FiftyMoveWindow) {
 // The null move leaves an entry for the same placement with the other side
 // to move, searched to depth - 1 - R (R = 2, or 3 above depth 6).
 TEST_F(SearchTest, NullMoveDepthAndConditions) {
-    config.useIID = false;
     struct Case {
         const char* name;
         const char* fen;
@@ -314,7 +310,7 @@ TEST_F(SearchTest, NullMoveDepthAndConditions) {
     };
     for (const Case& c : cases) {
         SetUp();
-        config.useIID = false;
+        engine->SetSearchOptions({.useIID = false, .pruning = false});
         engine->SetHashTableKilobytes(16 * 1024);
         SetFen(c.fen);
         SearchAt(0, c.depth, -32000, 32000, c.nullAllowed);
@@ -342,7 +338,7 @@ TEST_F(SearchTest, FutilityPruning) {
     for (bool on : {false, true}) {
         SetUp();
         SetFen(fen);
-        engine->SetPruning(on);
+        engine->SetSearchOptions({.useIID = true, .pruning = on});
         const int32_t v = SearchAt(2, 1, 0, 50, false);
         EXPECT_EQ(v, 0);
         if (on) {
@@ -362,7 +358,7 @@ TEST_F(SearchTest, FutilityPruning) {
     // Not at the first plies: the same node at ply 1 searches its moves.
     SetUp();
     SetFen(fen);
-    engine->SetPruning(true);
+    engine->SetSearchOptions({.useIID = true, .pruning = true});
     SearchAt(1, 1, 0, 50, false);
     EXPECT_GT(engine->nodeCount, 2u);
 }

@@ -139,12 +139,14 @@ TEST(Options, MemorySplitsBetweenTheTables) {
 }
 
 // The node count of a search to depth 5 of a middlegame position, after
-// the given lines: the search's signature under those settings. Nothing is
-// sent while it runs, and its last line (sent before the move however fast
-// the search was) holds the count of the whole search.
-unsigned SearchNodes(const std::vector<std::string>& lines) {
+// the given lines (and with the given start-up parameters besides hash=1):
+// the search's signature under those settings. Nothing is sent while it
+// runs, and its last line (sent before the move however fast the search
+// was) holds the count of the whole search.
+unsigned SearchNodes(const std::vector<std::string>& lines, std::vector<std::string> args = {}) {
     TolvaneSession s;
-    StartXBoard(s, {"hash=1"});
+    args.insert(args.begin(), "hash=1");
+    StartXBoard(s, args);
     for (const std::string& l : lines) s.Send(l);
     s.Send("force");
     s.Send("post");
@@ -171,6 +173,17 @@ TEST(Options, PruningAndIIDChangeTheSearchAtOnce) {
     EXPECT_NE(SearchNodes({"option IID=0"}), plain);
     EXPECT_EQ(SearchNodes({"option Futility Pruning=1", "option Futility Pruning=0", "option IID=0", "option IID=1"}),
               plain);
+}
+
+// The settings of the command line (as of the configuration file) reach the
+// search from the start, just as the options do later.
+TEST(Options, StartUpSettingsReachTheSearch) {
+    unsigned plain = SearchNodes({});
+    ASSERT_GT(plain, 0u);
+    EXPECT_EQ(SearchNodes({}, {"useIID=off"}), SearchNodes({"option IID=0"}));
+    EXPECT_EQ(SearchNodes({}, {"pruning=on"}), SearchNodes({"option Futility Pruning=1"}));
+    EXPECT_NE(SearchNodes({}, {"useIID=off", "pruning=on"}), plain);
+    EXPECT_EQ(SearchNodes({"option IID=1", "option Futility Pruning=0"}, {"useIID=off", "pruning=on"}), plain);
 }
 
 // A hopeless position for Black, the engine's side, with the opponent's

@@ -1,4 +1,5 @@
-// Timer: wall-clock start time in whole seconds and milliseconds.
+// Timer: wall-clock start time in whole seconds and milliseconds, for the
+// search's time limits and the front end's clocks.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The wall clock behind Timer.
-#include "frontend/timer.h"
+#include "engine/timer.h"
 
 #include <sys/time.h>
 
