@@ -15,7 +15,17 @@ constexpr int32_t PROMOTION_GAIN = 800;
 // and a capture must bring the score within this margin of alpha.
 constexpr int32_t NODE_DELTA = 1000;
 constexpr int32_t MOVE_DELTA = 100;
-// Most recognizer results have at most this many pieces.
+// Early answers of the exchange evaluator: a capture that wins more than
+// SEE_SURE_GAIN stands whatever follows. One that loses more than a pawn
+// while a pawn defends is lost; one that loses more than a minor piece (a
+// rook) while an enemy minor piece (rook) defends is taken as that loss
+// less the rebate, before the rest of the exchange is looked at.
+constexpr int32_t SEE_SURE_GAIN = 300;
+constexpr int32_t SEE_PAWN_DEFENDED_LOSS = 100;
+constexpr int32_t SEE_MINOR_DEFENDED_LOSS = 300;
+constexpr int32_t SEE_MINOR_DEFENDED_REBATE = 150;
+constexpr int32_t SEE_ROOK_DEFENDED_LOSS = 500;
+constexpr int32_t SEE_ROOK_DEFENDED_REBATE = 250;
 
 // The exchange's attacker lists: the squares of one colour's pieces that
 // can take part in the exchange on the target square.
@@ -98,7 +108,7 @@ int32_t Engine::SEE(squareT from, squareT to) {
     if (moverType == KING) return victimValue;
     // Step 2: winning more than a minor piece is good whatever follows
     // (a rook may be losing the exchange to a defended queen, so not for it).
-    if (gain > 300 && moverType != ROOK) return gain;
+    if (gain > SEE_SURE_GAIN && moverType != ROOK) return gain;
 
     Attackers list[2];
 
@@ -112,7 +122,7 @@ int32_t Engine::SEE(squareT from, squareT to) {
         if (pos.PieceOn[ur] == BP && ur != from) list[BLACK].Add(ur);
     }
     // Step 4: a piece taking a defended pawn's worth less loses to the pawn.
-    if (gain < -100 && list[enemy].count > 0) return gain;
+    if (gain < -SEE_PAWN_DEFENDED_LOSS && list[enemy].count > 0) return gain;
 
     // Step 5: knights, which only reach squares of the other colour.
     const colorT otherColor = color_Flip(square_Color(to));
@@ -123,7 +133,7 @@ int32_t Engine::SEE(squareT from, squareT to) {
             const pieceT p = pos.PieceOn[sq];
             if (piece_Type(p) != KNIGHT) continue;
             const colorT pc = piece_Color(p);
-            if (gain < -300 && pc == enemy) return gain + 150;
+            if (gain < -SEE_MINOR_DEFENDED_LOSS && pc == enemy) return gain + SEE_MINOR_DEFENDED_REBATE;
             list[pc].Add(sq);
         }
     }
@@ -187,9 +197,9 @@ int32_t Engine::SEE(squareT from, squareT to) {
             if (type == ROOK && !straight) break;
             if (type == BISHOP && straight) break;
             if (type == BISHOP) {
-                if (gain < -300 && pc == enemy) return gain + 150;
+                if (gain < -SEE_MINOR_DEFENDED_LOSS && pc == enemy) return gain + SEE_MINOR_DEFENDED_REBATE;
             } else if (type == ROOK) {
-                if (gain < -500 && pc == enemy) return gain + 250;
+                if (gain < -SEE_ROOK_DEFENDED_LOSS && pc == enemy) return gain + SEE_ROOK_DEFENDED_REBATE;
             }
             list[pc].Add(sq);
             break;

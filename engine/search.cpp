@@ -26,7 +26,16 @@ constexpr uint32_t XBOARD_SILENCE_PLY = 6;
 // Main search.
 constexpr uint32_t DEEPEST_PLY = MAX_PLY - 1;
 constexpr uint32_t RECOGNIZER_PIECES = 6;
-constexpr int32_t NULL_MOVE_SWITCH_DEPTH = 6;  // reduction 3 above it, 2 up to it
+constexpr int32_t IID_REDUCTION = 2;           // the shallower search is this much shallower
+constexpr int32_t NULL_MOVE_MIN_DEPTH = 2;
+constexpr uint32_t NULL_MOVE_MIN_PIECES = 3;   // the mover's king and pieces besides pawns
+constexpr int32_t NULL_MOVE_SWITCH_DEPTH = 6;  // the deep reduction above it, the plain one up to it
+constexpr int32_t NULL_MOVE_REDUCTION = 2;
+constexpr int32_t NULL_MOVE_DEEP_REDUCTION = 3;
+// Futility pruning: at depth 1 or 2 below the first plies, the margins by
+// which the material after a move may trail alpha.
+constexpr int32_t FUTILITY_DEPTH = 2;
+constexpr uint32_t FUTILITY_MIN_PLY = 2;
 constexpr int32_t FUTILITY_MARGIN_1 = 200;
 constexpr int32_t FUTILITY_MARGIN_2 = 500;
 constexpr int32_t HASH_MOVE_SCORE = 100000000;
@@ -503,8 +512,8 @@ int32_t Engine::Search(int32_t depth, int32_t alpha, int32_t beta, bool nullAllo
             // Internal iterative deepening: a shallower search leaves a best
             // move in the table and in the killer and history tables.
             if (nullAllowed && nullMoveCount == 0 && options.useIID) {
-                const int32_t v = Search(depth - 2, alpha, beta, nullAllowed);
-                if (v < alpha) Search(depth - 2, -MATE_SCORE, alpha + 1, nullAllowed);
+                const int32_t v = Search(depth - IID_REDUCTION, alpha, beta, nullAllowed);
+                if (v < alpha) Search(depth - IID_REDUCTION, -MATE_SCORE, alpha + 1, nullAllowed);
             }
             break;
         case PROBE_TOO_SHALLOW: break;
@@ -513,13 +522,14 @@ int32_t Engine::Search(int32_t depth, int32_t alpha, int32_t beta, bool nullAllo
 
     // Step 8-10: null move and the extensions it and a check give.
     int32_t ext = 0;
-    if (nullAllowed && !inCheck[p] && depth >= 2 && piecesBesidesPawns(searchPos, side) >= 3) {
+    if (nullAllowed && !inCheck[p] && depth >= NULL_MOVE_MIN_DEPTH &&
+        piecesBesidesPawns(searchPos, side) >= NULL_MOVE_MIN_PIECES) {
         // Passing: if the opponent still cannot reach beta, a real move will.
         const squareT savedEnPassant = searchPos.EnPassantSquare;
         searchPos.EnPassantSquare = NO_SQUARE;
         searchPos.SideToMove = color_Flip(side);
         nullMoveCount++;
-        const int32_t reduction = depth > NULL_MOVE_SWITCH_DEPTH ? 3 : 2;
+        const int32_t reduction = depth > NULL_MOVE_SWITCH_DEPTH ? NULL_MOVE_DEEP_REDUCTION : NULL_MOVE_REDUCTION;
         const int32_t v = -Search(depth - 1 - reduction, -beta, -beta + 1, false);
         nullMoveCount--;
         searchPos.SideToMove = side;
@@ -589,7 +599,7 @@ int32_t Engine::Search(int32_t depth, int32_t alpha, int32_t beta, bool nullAllo
 
         // Futility pruning near the horizon: a quiet position that stays far
         // below alpha after this move is not worth searching.
-        if (options.pruning && e == 0 && p + 1 > 2 && depth <= 2 && !givesCheck &&
+        if (options.pruning && e == 0 && p >= FUTILITY_MIN_PLY && depth <= FUTILITY_DEPTH && !givesCheck &&
             alpha <= MATE_THRESHOLD && !singleReply &&
             piecesBesidesPawns(searchPos, WHITE) > 1 && piecesBesidesPawns(searchPos, BLACK) > 1) {
             const int32_t mat = material(searchPos, side) - material(searchPos, color_Flip(side));

@@ -36,13 +36,6 @@ struct FileCloser {
     void operator()(FILE* fp) const { fclose(fp); }
 };
 
-// The book key of a position: its hash value, complemented when Black is to
-// move, since the placement key alone does not tell whose turn it is.
-uint32_t bookKey(const Position& pos) {
-    uint32_t key = pos.HashValue();
-    return pos.GetToMove() == BLACK ? ~key : key;
-}
-
 // The frequency of the first entry of the key's chain whose key and pawn hash
 // both match, or 0 when the position is not in the book.
 uint32_t bookFrequency(uint32_t key, uint32_t pawnHash) {
@@ -52,6 +45,13 @@ uint32_t bookFrequency(uint32_t key, uint32_t pawnHash) {
 }
 
 }  // namespace
+
+// The placement key alone does not tell whose turn it is: Black's keys are
+// complemented.
+uint32_t bookKey(const Position& pos) {
+    const uint32_t key = pos.HashValue();
+    return pos.GetToMove() == BLACK ? ~key : key;
+}
 
 uint32_t bookEntryCount() { return bookEntries; }
 

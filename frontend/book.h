@@ -17,6 +17,10 @@ struct BookEntry {
     BookEntry* Next;      // next entry of the same bucket
 };
 
+// The key of a position in the book, on file and in memory: its hash value,
+// complemented when Black is to move. The book maker and the lookup share it.
+uint32_t bookKey(const Position& pos);
+
 // Number of hash buckets of the in-memory book: a bucket is a key's low 16 bits.
 constexpr uint32_t BOOK_BUCKETS = 65536;
 

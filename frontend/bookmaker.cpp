@@ -145,9 +145,7 @@ void makeBook(const char* inputFile) {
             output("# Error parsing line %u: %s%s", lineNumber, line.c_str(), end);
             continue;
         }
-        uint32_t key = pos.HashValue();
-        if (pos.GetToMove() == BLACK) key = ~key;
-        records.push_back(BookEntry{key, pos.PawnHashValue(), frequency, nullptr});
+        records.push_back(BookEntry{bookKey(pos), pos.PawnHashValue(), frequency, nullptr});
     }
     in.reset();
     output("# Read %u positions from %s\n", uint32_t(records.size()), inputFile);

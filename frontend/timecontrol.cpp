@@ -15,6 +15,30 @@ constexpr int64_t MIN_SEARCH_MS = 10;
 // move that arrives a millisecond late.
 constexpr int64_t FIXED_TIME_MARGIN_MS = 100;
 
+// A classical control keeps a reserve of the clock: half of a clock below
+// SHORT_CLOCK_MS, RESERVE_MS of one below LONG_CLOCK_MS, LONG_RESERVE_MS
+// of a longer one.
+constexpr int64_t SHORT_CLOCK_MS = 4000;
+constexpr int64_t LONG_CLOCK_MS = 20000;
+constexpr int64_t RESERVE_MS = 2000;
+constexpr int64_t LONG_RESERVE_MS = 5000;
+
+// Increment play: the clock less INCREMENT_RESERVE_MS (at least
+// INCREMENT_FLOOR_MS) counts. With more than the increment there, a move
+// gets the increment plus that time's share; with less,
+// INCREMENT_LOW_TENTHS tenths of that time.
+constexpr int64_t INCREMENT_RESERVE_MS = 500;
+constexpr int64_t INCREMENT_FLOOR_MS = 100;
+constexpr int64_t INCREMENT_LOW_TENTHS = 8;
+
+// Increment play and sudden death give a move this share of the clock.
+constexpr int64_t CLOCK_SHARE = 30;
+
+// The easy move gets the normal limit divided by this, a hard one the
+// normal limit times this, but never closer to the flag than FLAG_MARGIN_MS.
+constexpr int64_t HARD_EASY_FACTOR = 4;
+constexpr int64_t FLAG_MARGIN_MS = 100;
+
 static int32_t clampLimit(int64_t ms) {
     return int32_t(std::clamp<int64_t>(ms, MIN_SEARCH_MS, INT32_MAX));
 }
@@ -31,19 +55,19 @@ SearchLimits budgetSearchTime(int64_t ms, uint32_t movesToGo, int64_t incrementM
     if (fixed) {
         a = ms >= 2 * FIXED_TIME_MARGIN_MS ? ms - FIXED_TIME_MARGIN_MS : ms / 2;
     } else if (movesToGo != 0) {
-        int64_t usable = ms < 4000 ? ms / 2 : ms < 20000 ? ms - 2000 : ms - 5000;
+        int64_t usable = ms < SHORT_CLOCK_MS ? ms / 2 : ms < LONG_CLOCK_MS ? ms - RESERVE_MS : ms - LONG_RESERVE_MS;
         a = usable / int64_t(movesToGo);
     } else if (incrementMs != 0) {
-        int64_t r = ms - 500;
-        if (r <= 100) r = 100;
-        a = r > incrementMs ? incrementMs + r / 30 : (r * 8) / 10;
+        int64_t r = ms - INCREMENT_RESERVE_MS;
+        if (r <= INCREMENT_FLOOR_MS) r = INCREMENT_FLOOR_MS;
+        a = r > incrementMs ? incrementMs + r / CLOCK_SHARE : (r * INCREMENT_LOW_TENTHS) / 10;
     } else {
-        a = ms / 30;
+        a = ms / CLOCK_SHARE;
     }
     int64_t minimum = a, maximum = a;
     if (!fixed) {
-        minimum = a / 4;
-        maximum = ms < 4 * a + 100 ? ms - 100 : 4 * a;
+        minimum = a / HARD_EASY_FACTOR;
+        maximum = ms < HARD_EASY_FACTOR * a + FLAG_MARGIN_MS ? ms - FLAG_MARGIN_MS : HARD_EASY_FACTOR * a;
     }
     return {clampLimit(a), clampLimit(minimum), clampLimit(maximum)};
 }
