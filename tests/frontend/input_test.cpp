@@ -222,13 +222,14 @@ protected:
         ASSERT_TRUE(engine.WaitForLine("pong 0")) << engine.Transcript();
         engine.SetMark();
     }
-    // Sends the commands and "go", and waits until the search has run for a
-    // moment, so that what follows arrives while it thinks.
+    // Sends the commands and "go", and waits until the search runs, so that
+    // what follows arrives while it thinks: the search reads input as it
+    // goes, so the pong of a ping sent after "go" comes from inside it.
     void StartLongSearch(const std::string& setup = "") {
         if (!setup.empty()) engine.Send(setup);
         engine.Send("st 30");
         engine.Send("go");
-        engine.Drain(300);
+        Barrier(90);
         ASSERT_FALSE(engine.WaitForLine(IsMoveLine, 0)) << "the search ended early\n" << engine.Transcript();
     }
     // Stops the search with "?"; the index of the "move" line.

@@ -18,6 +18,12 @@ protected:
         ASSERT_TRUE(s.WaitFor("feature colors=0 done=1\n")) << s.Output();
     }
     std::string Ask(const std::string& line) { return s.Ask(line); }
+    // Starts the engine's search and returns once it runs: the search reads
+    // input as it goes, so the pong of the ping sent after "go" comes from
+    // inside it.
+    void Go() {
+        EXPECT_EQ(s.Ask("go").find("move "), std::string::npos) << "the search ended early\n" << s.Output();
+    }
     std::string Board() { return s.Ask("printboard"); }
     // Waits for the "move X" line from `from` on and returns X.
     std::string WaitMove(size_t from, int timeoutMs = WAIT_MS) {
@@ -37,8 +43,7 @@ using Clock = TolvaneSession::Clock;
 TEST_F(SessionTest, PingIsAnsweredAndQuestionMarkMovesAtOnce) {
     Ask("st 30");
     size_t from = s.Output().size();
-    s.Send("go");
-    s.Drain(300);
+    Go();
     auto start = Clock::now();
     s.Send("ping 5");
     ASSERT_NE(s.WaitFor("pong 5\n", WAIT_MS, from), std::string::npos) << s.Since(from);
@@ -53,8 +58,7 @@ TEST_F(SessionTest, PingIsAnsweredAndQuestionMarkMovesAtOnce) {
 TEST_F(SessionTest, MoveTypedWhileThinkingIsRefused) {
     Ask("st 30");
     size_t from = s.Output().size();
-    s.Send("go");
-    s.Drain(200);
+    Go();
     s.Send("e4");
     ASSERT_NE(s.WaitFor("Error (move input while thinking): e4\n", WAIT_MS, from), std::string::npos)
         << s.Since(from);
@@ -79,8 +83,7 @@ TEST_F(SessionTest, UndoWhileThinkingTakesBackTheReply) {
     Ask("e4");
     std::string afterE4 = Board();
     size_t from = s.Output().size();
-    s.Send("go");
-    s.Drain(200);
+    Go();
     s.Send("undo");
     ASSERT_FALSE(WaitMove(from).empty()) << s.Since(from);
     EXPECT_EQ(Board(), afterE4);
@@ -88,8 +91,7 @@ TEST_F(SessionTest, UndoWhileThinkingTakesBackTheReply) {
 
     Ask("st 30");
     from = s.Output().size();
-    s.Send("go");
-    s.Drain(200);
+    Go();
     s.Send("new");
     ASSERT_FALSE(WaitMove(from).empty()) << s.Since(from);
     EXPECT_EQ(Board(), STARTING_BOARD);
@@ -98,8 +100,7 @@ TEST_F(SessionTest, UndoWhileThinkingTakesBackTheReply) {
 TEST_F(SessionTest, SetboardWhileThinkingRunsAfterTheReply) {
     Ask("st 30");
     size_t from = s.Output().size();
-    s.Send("go");
-    s.Drain(200);
+    Go();
     s.Send("setboard 4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     s.Send("force");
     ASSERT_FALSE(WaitMove(from).empty()) << s.Since(from);
@@ -116,16 +117,14 @@ TEST_F(SessionTest, SetboardWhileThinkingRunsAfterTheReply) {
 
 TEST_F(SessionTest, QuitWhileThinkingEndsAtOnce) {
     Ask("st 30");
-    s.Send("go");
-    s.Drain(200);
+    Go();
     s.Send("quit");
     EXPECT_EQ(s.WaitExit(), 0);
 }
 
 TEST_F(SessionTest, EndOfInputWhileThinkingEndsAtOnce) {
     Ask("st 30");
-    s.Send("go");
-    s.Drain(200);
+    Go();
     s.CloseInput();
     EXPECT_EQ(s.WaitExit(), 0);
 }

@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -183,6 +186,23 @@ bool IsPonderLine(const std::string& s) { return s.rfind("# Pondering: ", 0) == 
 // A thinking line of the second iteration or later.
 bool PastDepthOne(const std::string& s) { return ThinkingDepth(s) >= 2; }
 
+// The search time in milliseconds of a console thinking line (depth, a
+// label that may be missing, score, time, nodes, line), or -1 for any other
+// line.
+long ThinkingMillis(const std::string& line) {
+    if (ThinkingDepth(line) < 0) return -1;
+    std::istringstream in(line);
+    std::vector<std::string> fields{std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+    const bool labelled = fields[1] == "++" || fields[1] == "--" || fields[1] == ">>>";
+    const size_t at = labelled ? 3 : 2;
+    return at < fields.size() ? std::atol(fields[at].c_str()) : -1;
+}
+
+// A thinking line of a search that has run for longer than "st 1" allows
+// (one second less the margin kept for the move to arrive): a search held
+// to that limit would have ended before printing it.
+bool PastOneSecond(const std::string& s) { return ThinkingMillis(s) >= 1000; }
+
 // An engine at the console (so that every thinking line is shown, also in
 // a search's first 50 ms), ponder mode on, post mode on.
 class PonderTest : public ::testing::Test {
@@ -246,33 +266,36 @@ TEST_F(PonderTest, PondersOnItsPredictionAfterItsReply) {
     ASSERT_FALSE(expected.empty());
     SimpleMove m;
     EXPECT_EQ(game.ParseMove(m, expected.c_str()), OK) << "a legal move of the opponent: " << expected;
-    // The pondering search shows its thinking and runs on without a limit.
-    EXPECT_TRUE(engine.WaitForLine([](const std::string& s) { return ThinkingDepth(s) >= 0; }))
-        << engine.Transcript();
-    engine.Drain(1500);
-    EXPECT_EQ(Count(engine.LineMark(), engine.Lines().size(), IsMoveLine), 0u) << engine.Transcript();
+    // The pondering search shows its thinking and runs on without a limit:
+    // past the time of "st 1", and still answering input as it goes.
+    ASSERT_TRUE(engine.WaitForLine(PastOneSecond)) << engine.Transcript();
+    engine.Send("ping 1");
+    auto pong = engine.WaitForLine("pong 1");
+    ASSERT_TRUE(pong) << engine.Transcript();
+    EXPECT_EQ(Count(engine.LineMark(), *pong, IsMoveLine), 0u) << engine.Transcript();
 }
 
 // The expected move continues the running search as the engine's own: the
-// reply comes at once (the time spent pondering counts against the limit),
-// no search starts again at depth 1, and the move played is the pondering
-// search's best.
+// time spent pondering counts against the limit, so once the pondering has
+// outrun "st 1" the reply comes before the search reads another line (a
+// search begun again on the hit would answer the ping sent after the move
+// first); no search starts again at depth 1, and the move played is the
+// pondering search's best.
 TEST_F(PonderTest, PonderHitRepliesWithoutASecondSearch) {
     engine.Send("st 1");
     std::string expected = PlayAndWaitForPondering("e4");
     ASSERT_FALSE(expected.empty());
-    engine.Drain(1500);
-    ASSERT_TRUE(engine.WaitForLine(PastDepthOne)) << engine.Transcript();
+    ASSERT_TRUE(engine.WaitForLine(PastOneSecond)) << engine.Transcript();
     size_t hitAt = engine.Lines().size();
     int depthBefore = MaxDepth(engine.LineMark(), hitAt);
     ASSERT_GT(depthBefore, 1) << engine.Transcript();
-    auto sent = TolvaneSession::Clock::now();
     engine.Send(expected);
+    engine.Send("ping 2");
     auto reply = engine.WaitForLine(IsMoveLine, WAIT_MS, hitAt);
     ASSERT_TRUE(reply) << engine.Transcript();
-    // Half of the second a search that started again on the hit would take;
-    // the reply takes a few tens of milliseconds even on a loaded machine.
-    EXPECT_LT(MillisSince(sent), 500) << engine.Transcript();
+    auto pong = engine.WaitForLine([](const std::string& l) { return l == "pong 2"; }, WAIT_MS, hitAt);
+    ASSERT_TRUE(pong) << engine.Transcript();
+    EXPECT_LT(*reply, *pong) << "the search went on after the hit\n" << engine.Transcript();
     EXPECT_GE(MinDepth(hitAt, *reply), depthBefore) << "a second search began\n" << engine.Transcript();
 
     std::string lastBest;
@@ -288,7 +311,9 @@ TEST_F(PonderTest, OtherMoveIsAnsweredByAFreshSearch) {
     engine.Send("st 1");
     std::string expected = PlayAndWaitForPondering("e4");
     ASSERT_FALSE(expected.empty());
-    engine.Drain(500);
+    // The pondering search is past depth 1, so a depth-1 line after the miss
+    // comes from a new search.
+    ASSERT_TRUE(engine.WaitForLine(PastDepthOne)) << engine.Transcript();
     MoveList list;
     game.GenerateMoves(&list);
     std::string other;
@@ -345,7 +370,6 @@ TEST(PonderPromotion, OnlyTheSamePromotionIsAHit) {
         auto pondering = engine.WaitForLine(IsPonderLine, WAIT_MS, 0);
         ASSERT_TRUE(pondering) << engine.Transcript();
         ASSERT_EQ(engine.Lines()[*pondering].rfind("# Pondering: b8=Q", 0), 0u) << engine.Transcript();
-        engine.Drain(1500);
         ASSERT_TRUE(engine.WaitForLine(PastDepthOne, WAIT_MS, *pondering)) << engine.Transcript();
         size_t sentAt = engine.Lines().size();
         int depthBefore = 0;
@@ -383,8 +407,12 @@ TEST(PonderStop, EasyAndForceEndPondering) {
         engine.Send("post");
         engine.Send("st 1");
         engine.Send("e4");
-        ASSERT_TRUE(engine.WaitForLine(IsPonderLine, WAIT_MS, 0)) << engine.Transcript();
-        engine.Drain(200);
+        auto pondering = engine.WaitForLine(IsPonderLine, WAIT_MS, 0);
+        ASSERT_TRUE(pondering) << engine.Transcript();
+        // The pondering search runs: it has shown a thinking line.
+        ASSERT_TRUE(engine.WaitForLine([](const std::string& s) { return ThinkingDepth(s) >= 0; }, WAIT_MS,
+                                       *pondering))
+            << engine.Transcript();
         size_t sentAt = engine.Lines().size();
         engine.Send(c.command);
         engine.Send("ping 1");
@@ -405,12 +433,13 @@ TEST(PonderStop, NoPonderingAfterEasyInForceModeOrAtTheStart) {
     struct Case {
         const char* name;
         const char* commands;
+        bool replies;  // the engine answers the last move
     };
     const Case cases[] = {
-        {"easy", "easy\nst 1\ne4"},
-        {"force", "force\ne4\ne5\nNf3"},
+        {"easy", "easy\nst 1\ne4", true},
+        {"force", "force\ne4\ne5\nNf3", false},
         // White to move in the starting position: nothing to guess.
-        {"start", "new"},
+        {"start", "new", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -419,7 +448,9 @@ TEST(PonderStop, NoPonderingAfterEasyInForceModeOrAtTheStart) {
         engine.Send("hard");
         engine.Send("post");
         engine.Send(c.commands);
-        engine.Drain(1500);
+        if (c.replies) {
+            ASSERT_TRUE(engine.WaitForLine(IsMoveLine, WAIT_MS, 0)) << engine.Transcript();
+        }
         engine.Send("ping 1");
         ASSERT_TRUE(engine.WaitForLine("pong 1")) << engine.Transcript();
         engine.Drain(300);
@@ -449,7 +480,8 @@ TEST_F(PonderTest, WaitingInputIsReadBeforePondering) {
 TEST_F(PonderTest, ClosedInputWhilePonderingEndsTheProgram) {
     engine.Send("st 1");
     ASSERT_FALSE(PlayAndWaitForPondering("e4").empty());
-    engine.Drain(300);
+    ASSERT_TRUE(engine.WaitForLine([](const std::string& s) { return ThinkingDepth(s) >= 0; }))
+        << "the pondering search runs\n" << engine.Transcript();
     engine.CloseInput();
     auto closed = TolvaneSession::Clock::now();
     EXPECT_EQ(engine.WaitExit(), 0) << engine.Transcript();

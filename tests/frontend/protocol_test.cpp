@@ -322,21 +322,26 @@ TEST_F(XBoardTest, PlayotherLetsTheEngineAnswerTheNextMove) {
     ASSERT_TRUE(s.WaitFor("move ", WAIT_MS)) << s.Since(from);
 }
 
+// The level replaces the fixed time per move set before it, and the clock
+// alone ends the search (no depth limit, nothing sent while it runs): 6 s
+// for 40 moves give 100 ms, at most 400 ms on a hard move (the budgets are
+// pinned by the time-control tests). A search that kept the 30 s of "st"
+// would not end within the wait.
 TEST_F(XBoardTest, ClassicalClockGivesAQuickMove) {
+    Ask("st 30");
     Ask("level 40 1 0");
     Ask("time 600");
     Ask("otim 600");
     Ask("post");
-    auto start = TolvaneSession::Clock::now();
     s.SetMark();
     s.Send("e4");
     ASSERT_TRUE(s.WaitFor("move ", WAIT_MS)) << s.Output();
-    // 6 s left for 40 moves: 100 ms, at most 400 ms on a hard move.
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(TolvaneSession::Clock::now() - start);
-    EXPECT_LT(ms.count(), 1500);
 }
 
-// With an empty or negative clock the engine still moves, at once.
+// With an empty or negative clock the engine still moves, without
+// resigning, on its clock alone: at most a tenth of a second (pinned by the
+// time-control tests); a limit that wrapped round to a huge one would not
+// end within the wait.
 TEST_F(XBoardTest, EmptyClockStillProducesAMove) {
     for (const char* clock : {"time 0", "time -500", "time 3"}) {
         Ask("new");
@@ -344,12 +349,10 @@ TEST_F(XBoardTest, EmptyClockStillProducesAMove) {
         Ask(clock);
         s.SetMark();
         size_t from = s.Mark();
-        auto start = TolvaneSession::Clock::now();
         s.Send("e4");
         ASSERT_TRUE(s.WaitFor("move ", WAIT_MS)) << clock << "\n" << s.Since(from);
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(TolvaneSession::Clock::now() - start);
-        EXPECT_LT(ms.count(), 2000) << clock;
-        s.Drain(50);
+        // Whatever the reply printed before its move has come by the pong.
+        Ask("ping 1");
         EXPECT_EQ(s.Since(from).find("resign"), std::string::npos) << s.Since(from);
     }
 }

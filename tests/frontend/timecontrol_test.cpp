@@ -54,6 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         Clocks{"Level40_SecondControl", false, 40, 0, 30000, 80, 7375, 1843, 29500},
         // Black's ply does not count as a full move yet.
         Clocks{"Level40_BlackFirstMove", false, 40, 0, 30000, 1, 7375, 1843, 29500},
+        // level 40 1 0 with 6 s left at the first move: 4 s usable over 40 moves.
+        Clocks{"Level40_1_SixSeconds", false, 40, 0, 600, 0, 100, 25, 400},
         // 3 s left, 10 moves to go: half the clock is usable.
         Clocks{"Classical_ThreeSeconds", false, 40, 0, 300, 60, 150, 37, 600},
         // Between 4 s and 20 s, 2 s are kept back.
@@ -74,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Clocks>& p) { return std::string(p.param.name); });
 
 // A clock that is empty or already negative must still leave a search that
-// can start and produce a move: every limit stays positive.
+// can start and produce a move at once: every limit stays positive, and
+// none is longer than a tenth of a second.
 TEST_F(SetSearchTimeTest, EmptyOrNegativeClockStillGivesASearch) {
     const int32_t clocks[] = {0, 1, 5, -1, -500, -2000000000};
     for (bool fixed : {false, true})
@@ -92,6 +95,8 @@ TEST_F(SetSearchTimeTest, EmptyOrNegativeClockStillGivesASearch) {
                     EXPECT_GT(engine->minSearchTime, 0);
                     EXPECT_GT(engine->maxSearchTime, 0);
                     EXPECT_LE(engine->minSearchTime, engine->searchTime);
+                    EXPECT_LE(engine->searchTime, 100);
+                    EXPECT_LE(engine->maxSearchTime, 100);
                 }
 }
 

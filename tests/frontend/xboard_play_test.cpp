@@ -166,7 +166,7 @@ TEST_F(PlayTest, ForceOrResultDuringASearchSendsNoMove) {
 // or "setboard"), and not when its move ended the game. Each case first
 // shows that pondering would have started at once.
 TEST_F(PlayTest, NoPonderingAfterTheGameOrForTheEnginesOwnSide) {
-    const int SETTLE_MS = 400;  // pondering starts within milliseconds
+    const int SETTLE_MS = 400;  // pondering would start within milliseconds
     Ask("hard");
     Ask("post");
     Ask("sd 3");
@@ -193,11 +193,16 @@ TEST_F(PlayTest, NoPonderingAfterTheGameOrForTheEnginesOwnSide) {
         s.SetMark();
         size_t from = s.Lines().size();
         for (const std::string& line : c.lines) s.Send(line);
-        s.Drain(SETTLE_MS);
         if (c.lines.back() == "go") {
             ASSERT_TRUE(Next(IsMoveLine)) << s.Transcript();
         }
-        s.Drain(SETTLE_MS);
+        // A pondering that must come is waited for; one that must not come
+        // gets its chance.
+        if (c.ponders) {
+            EXPECT_TRUE(Next(IsPonderLine)) << s.Transcript();
+        } else {
+            s.Drain(SETTLE_MS);
+        }
         EXPECT_EQ(CountFrom(from, IsPonderLine) > 0, c.ponders) << s.Transcript();
         EXPECT_EQ(CountFrom(from, IsMoveLine), c.lines.back() == "go" ? 1u : 0u) << s.Transcript();
         Ask("force");
