@@ -4,14 +4,9 @@
 #include <array>
 
 #include "engine/engine.h"
+#include "engine/values.h"
 
 namespace {
-
-// Material values; the king has none.
-constexpr int QUEEN_VALUE = 900;
-constexpr int ROOK_VALUE = 500;
-constexpr int MINOR_VALUE = 300;
-constexpr int PAWN_VALUE = 100;
 
 // Phases by non-pawn material (both sides): the endgame at or below the
 // first bound, full material at or above the second, the middlegame between.
@@ -161,12 +156,6 @@ inline int diagonalMobility(const pieceT* board, squareT sq, colorT c) {
            lineMobility<DOWN_LEFT>(board, sq, c) + lineMobility<DOWN_RIGHT>(board, sq, c);
 }
 
-int material(const uint8_t* count, colorT c) {
-    return QUEEN_VALUE * count[piece_Make(c, QUEEN)] + ROOK_VALUE * count[piece_Make(c, ROOK)] +
-           MINOR_VALUE * (count[piece_Make(c, BISHOP)] + count[piece_Make(c, KNIGHT)]) +
-           PAWN_VALUE * count[piece_Make(c, PAWN)];
-}
-
 }  // namespace
 
 // Whether a knight of colour c on sq can never be driven away by an enemy
@@ -205,7 +194,7 @@ int32_t Engine::Score(int32_t alpha, int32_t beta) {
     const bool blackToMove = pos.SideToMove == BLACK;
 
     // Step 1: material.
-    const int material0[2] = {material(count, WHITE), material(count, BLACK)};
+    const int material0[2] = {materialOf(count, WHITE), materialOf(count, BLACK)};
     int mat[2] = {material0[WHITE], material0[BLACK]};
     const int allPawns = count[WP] + count[BP];
     const int nonPawn = material0[WHITE] + material0[BLACK] - PAWN_VALUE * allPawns;

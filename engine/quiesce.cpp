@@ -2,15 +2,18 @@
 // horizon, and the static exchange evaluator that orders and prunes them.
 #include "engine/engine.h"
 #include "engine/recog.h"
+#include "engine/values.h"
 
 namespace {
 
-// Exchange values by piece type (none, king, queen, rook, bishop, knight,
-// pawn, empty); the king's value makes it the last piece to recapture.
-constexpr int32_t PieceValue[8] = {0, 10000, 900, 500, 300, 300, 100, 0};
+// Exchange values by piece type: the piece values, with the king's making
+// it the last piece to recapture.
+constexpr int32_t PieceValue[8] = {PieceValues[0],      KING_EXCHANGE_VALUE, PieceValues[QUEEN],
+                                   PieceValues[ROOK],   PieceValues[BISHOP], PieceValues[KNIGHT],
+                                   PieceValues[PAWN],   PieceValues[EMPTY]};
 
-// A pawn that reaches the last rank becomes a queen: 900 - 100.
-constexpr int32_t PROMOTION_GAIN = 800;
+// A pawn that reaches the last rank becomes a queen.
+constexpr int32_t PROMOTION_GAIN = QUEEN_VALUE - PAWN_VALUE;
 // Delta pruning: no capture can make up a stand-pat deficit of this much,
 // and a capture must bring the score within this margin of alpha.
 constexpr int32_t NODE_DELTA = 1000;

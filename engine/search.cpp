@@ -6,6 +6,7 @@
 
 #include "engine/engine.h"
 #include "engine/recog.h"
+#include "engine/values.h"
 
 namespace {
 
@@ -40,21 +41,8 @@ constexpr int32_t FUTILITY_MARGIN_1 = 200;
 constexpr int32_t FUTILITY_MARGIN_2 = 500;
 constexpr int32_t HASH_MOVE_SCORE = 100000000;
 
-// Material by piece type for futility pruning (none, king, queen, rook,
-// bishop, knight, pawn, empty).
-constexpr int32_t FutilityValue[8] = {0, 0, 900, 500, 300, 300, 100, 0};
-
 // The time test consults the clock and the callback once per this many nodes.
 constexpr uint32_t TIME_CHECK_INTERVAL = 1024;
-
-// Material of one side by the futility values.
-int32_t material(const Position& pos, colorT c) {
-    int32_t sum = 0;
-    for (pieceT type = QUEEN; type <= PAWN; type++) {
-        sum += FutilityValue[type] * pos.MaterialCount[piece_Make(c, type)];
-    }
-    return sum;
-}
 
 // The ordering scores of a list, kept apart from the move records so that
 // picking the next move scans four bytes per move instead of sixteen.
@@ -602,7 +590,8 @@ int32_t Engine::Search(int32_t depth, int32_t alpha, int32_t beta, bool nullAllo
         if (options.pruning && e == 0 && p >= FUTILITY_MIN_PLY && depth <= FUTILITY_DEPTH && !givesCheck &&
             alpha <= MATE_THRESHOLD && !singleReply &&
             piecesBesidesPawns(searchPos, WHITE) > 1 && piecesBesidesPawns(searchPos, BLACK) > 1) {
-            const int32_t mat = material(searchPos, side) - material(searchPos, color_Flip(side));
+            const int32_t mat =
+                materialOf(searchPos.MaterialCount, side) - materialOf(searchPos.MaterialCount, color_Flip(side));
             if ((depth == 1 && mat + FUTILITY_MARGIN_1 < alpha) ||
                 (depth == 2 && mat + FUTILITY_MARGIN_2 < alpha)) {
                 UndoMove(m);

@@ -1,12 +1,11 @@
 // Replying to a move: the engine's answer on the protocol after a search,
 // with mate and stalemate announcements, draw offers and resignation.
+#include "engine/values.h"
 #include "frontend/tolvane.h"
 
-// Material values for the draw rules; kings count nothing.
+// Material for the draw rules, by the engine's piece values; kings count nothing.
 static int32_t sideMaterial(const Engine& engine, colorT c) {
-    const uint8_t* mc = engine.searchPos.GetMaterial();
-    return 900 * mc[piece_Make(c, QUEEN)] + 500 * mc[piece_Make(c, ROOK)] +
-           300 * (mc[piece_Make(c, BISHOP)] + mc[piece_Make(c, KNIGHT)]) + 100 * mc[piece_Make(c, PAWN)];
+    return materialOf(engine.searchPos.GetMaterial(), c);
 }
 
 int32_t ScoreWhiteMaterial(const Engine& engine) { return sideMaterial(engine, WHITE); }
