@@ -6,46 +6,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <string>
 #include <vector>
 
+#include "board/epd.h"
 #include "board/movelist.h"
 #include "board/position.h"
 
 namespace {
 
-struct Line {
-    std::string fen;
-    std::vector<unsigned long long> counts;  // counts[d - 1] is depth d
-};
-
-// Reads "FEN ;D1 n ;D2 n ..." lines.
-std::vector<Line> readPerftFile(const char* path) {
-    std::vector<Line> lines;
-    std::ifstream in(path);
-    std::string text;
-    while (std::getline(in, text)) {
-        const size_t semi = text.find(';');
-        if (semi == std::string::npos) continue;
-        Line line;
-        line.fen = text.substr(0, semi);
-        std::istringstream rest(text.substr(semi));
-        std::string field;
-        while (std::getline(rest, field, ';')) {
-            std::istringstream f(field);
-            std::string depth;
-            unsigned long long n;
-            if (f >> depth >> n) line.counts.push_back(n);
-        }
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // Times one perft; returns false when the count differs from the file's.
-bool run(const char* label, const Line& line, uint32_t depth) {
+bool run(const char* label, const PerftLine& line, uint32_t depth) {
     Position pos;
     if (pos.ReadFromFEN(line.fen.c_str()) != OK) {
         std::printf("# %s: FEN rejected: %s\n", label, line.fen.c_str());
@@ -54,7 +24,7 @@ bool run(const char* label, const Line& line, uint32_t depth) {
     const auto start = std::chrono::steady_clock::now();
     const uint64_t leaves = Perft(pos, depth);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const unsigned long long expected = depth <= line.counts.size() ? line.counts[depth - 1] : 0;
+    const unsigned long long expected = line.LeavesAt(depth);
     std::printf("# %-14s depth %u: %12llu leaves  %7.3f s  %6.2f M leaves/s%s\n", label, depth,
                 (unsigned long long)leaves, seconds, seconds > 0 ? leaves / seconds / 1e6 : 0.0,
                 leaves == expected ? "" : "  WRONG COUNT");
@@ -65,7 +35,7 @@ bool run(const char* label, const Line& line, uint32_t depth) {
 
 int main(int argc, char** argv) {
     const char* path = argc > 1 ? argv[1] : TOLVANE_TEST_DATA "/perft.epd";
-    const std::vector<Line> lines = readPerftFile(path);
+    const std::vector<PerftLine> lines = ReadPerftFile(path);
     if (lines.size() < 2) {
         std::printf("# cannot read the perft file %s\n", path);
         return 1;

@@ -2,6 +2,7 @@
 #include "board/position.h"
 
 #include <array>
+#include <cassert>
 #include <cstring>
 
 #include "board/hashkeys.h"
@@ -477,14 +478,21 @@ template <bool Track>
 
 }  // namespace
 
-void Position::DoSimpleMove(SimpleMove& m) { makeMove(*this, m); }
+void Position::DoSimpleMove(SimpleMove& m) {
+    makeMove(*this, m);
+    assert(FindInconsistency() == nullptr);
+}
 
-void Position::UndoSimpleMove(SimpleMove& m) { undoMove<true>(*this, m); }
+void Position::UndoSimpleMove(SimpleMove& m) {
+    undoMove<true>(*this, m);
+    assert(FindInconsistency() == nullptr);
+}
 
 void Position::UndoSimpleMove(SimpleMove& m, uint32_t hashKey, uint32_t pawnHashKey) {
     undoMove<false>(*this, m);
     HashKey = hashKey;
     PawnHashKey = pawnHashKey;
+    assert(FindInconsistency() == nullptr);
 }
 
 // Perft lives beside make and unmake so that both are inlined into its loop.
@@ -501,10 +509,12 @@ uint64_t Perft(Position& pos, uint32_t depth) {
         for (uint32_t i = 0; i < n; i++) {
             SimpleMove& m = list.Get(i);
             makeMove(pos, m);
+            assert(pos.FindInconsistency() == nullptr);
             total++;
             undoMove<false>(pos, m);
             pos.HashKey = key;
             pos.PawnHashKey = pawnKey;
+            assert(pos.FindInconsistency() == nullptr);
         }
         return total;
     }
@@ -515,6 +525,7 @@ uint64_t Perft(Position& pos, uint32_t depth) {
         undoMove<false>(pos, m);
         pos.HashKey = key;
         pos.PawnHashKey = pawnKey;
+        assert(pos.FindInconsistency() == nullptr);
     }
     return total;
 }

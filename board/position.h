@@ -141,6 +141,13 @@ public:
         if (piece_Type(piece) == PAWN) PawnHashKey ^= HashKeys[piece][sq];
     }
 
+    // ---- Self-check
+    // Recomputes every redundant member (piece lists and their indices, the
+    // counts by piece, rank, file, diagonal and square colour, both keys)
+    // from the board and names the first that differs; nullptr when all
+    // agree. Builds with assertions check it after every make and unmake.
+    const char* FindInconsistency() const;
+
     // ---- Making and unmaking moves
     void DoSimpleMove(SimpleMove& m);
     void UndoSimpleMove(SimpleMove& m);

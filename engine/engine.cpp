@@ -46,6 +46,8 @@ void Engine::SetPosition(const Position* pos) {
         if (pos != &gamePos) gamePos.CopyFrom(*pos);
         searchPos.CopyFrom(gamePos);
     }
+    assert(gamePos.FindInconsistency() == nullptr);
+    assert(searchPos.FindInconsistency() == nullptr);
     hashAge++;
     repStackSize = 0;
     pv[0].length = 0;

@@ -238,7 +238,7 @@ TEST(ReadFromFEN, HostileStrings) {
 // Valid strings with a few characters changed: either rejected, or read
 // into a sound position.
 TEST(ReadFromFEN, MutatedStrings) {
-    const auto cases = LoadPerftFile(DataPath("perft.epd"));
+    const auto cases = ReadPerftFile(DataPath("perft.epd"));
     ASSERT_FALSE(cases.empty());
     const std::string alphabet = "KQRBNPkqrbnp12345678/ -wbabcdefgh36x0+";
     std::mt19937 rng(99);

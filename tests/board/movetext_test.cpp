@@ -326,7 +326,7 @@ TEST(MoveText, WriteSANTable) {
 // SAN fits the 8-byte buffer, and neither writing nor reading changes the
 // position.
 TEST(MoveText, RoundTripOverPerftPositions) {
-    const auto cases = LoadPerftFile(DataPath("perft.epd"));
+    const auto cases = ReadPerftFile(DataPath("perft.epd"));
     ASSERT_GT(cases.size(), 100u);
     uint64_t checked = 0;
 
@@ -378,7 +378,7 @@ TEST(MoveText, RoundTripOverPerftPositions) {
 // MatchKingMove and MatchPawnMove succeed exactly for the generator's king
 // and pawn moves; none leaves a trace on the board.
 TEST(MoveText, MatchersAgreeWithGenerator) {
-    const auto cases = LoadPerftFile(DataPath("perft.epd"));
+    const auto cases = ReadPerftFile(DataPath("perft.epd"));
     ASSERT_FALSE(cases.empty());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);

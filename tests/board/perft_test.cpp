@@ -64,15 +64,15 @@ void WalkConsistency(Position& pos, uint32_t depth, const std::string& path) {
     }
 }
 
-const std::vector<PerftCase>& Cases() {
-    static const std::vector<PerftCase> cases = LoadPerftFile(DataPath("perft.epd"));
+const std::vector<PerftLine>& Cases() {
+    static const std::vector<PerftLine> cases = ReadPerftFile(DataPath("perft.epd"));
     return cases;
 }
 
 class PerftFile : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(PerftFile, CountsWithinBudget) {
-    const PerftCase& pc = Cases()[GetParam()];
+    const PerftLine& pc = Cases()[GetParam()];
     Position pos;
     ASSERT_EQ(pos.ReadFromFEN(pc.fen.c_str()), OK) << pc.fen;
     const PositionSnapshot start = Snapshot(pos);
@@ -93,7 +93,7 @@ TEST_P(PerftFile, CountsWithinBudget) {
 }
 
 TEST_P(PerftFile, MakeUndoStaysConsistent) {
-    const PerftCase& pc = Cases()[GetParam()];
+    const PerftLine& pc = Cases()[GetParam()];
     Position pos;
     ASSERT_EQ(pos.ReadFromFEN(pc.fen.c_str()), OK) << pc.fen;
     WalkConsistency(pos, 2, pc.fen);

@@ -31,6 +31,62 @@ void MakeUndoRoundTrip(Position& pos, SimpleMove m) {
     EXPECT_TRUE(Snapshot(pos) == before);
 }
 
+// The self-check names each redundant member that no longer agrees with the
+// board, one corruption at a time.
+TEST(PositionSelfCheck, NamesTheMemberThatDiffers) {
+    struct Case {
+        const char* name;
+        void (*corrupt)(Position&);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"sentinel", [](Position& p) { p.PieceOn[NS] = WP; }, "PieceOn[64] is not EMPTY"},
+        {"piece code", [](Position& p) { p.PieceOn[E4] = 0; }, "bad piece code on the board"},
+        {"list index", [](Position& p) { p.ListIndex[B1] = 0; }, "a square is not at its list index"},
+        {"side count", [](Position& p) { p.SideCount[BLACK] = 17; }, "SideCount differs from the board"},
+        {"list order", [](Position& p) { std::swap(p.PieceList[WHITE][0], p.PieceList[WHITE][1]); },
+         "a square is not at its list index"},
+        {"material", [](Position& p) { p.MaterialCount[WQ] = 2; }, "MaterialCount differs"},
+        {"rank", [](Position& p) { p.CountOnRank[WP][2]++; }, "CountOnRank differs"},
+        {"file", [](Position& p) { p.CountOnFyle[BN][0]++; }, "CountOnFyle differs"},
+        {"left diagonal", [](Position& p) { p.CountOnLeftDiag[WB][3]++; }, "CountOnLeftDiag differs"},
+        {"right diagonal", [](Position& p) { p.CountOnRightDiag[BB][5]++; }, "CountOnRightDiag differs"},
+        {"square colour", [](Position& p) { p.CountOnSquareColor[WK][0]++; }, "CountOnSquareColor differs"},
+        {"key", [](Position& p) { p.HashKey ^= 1; }, "HashKey differs"},
+        {"pawn key", [](Position& p) { p.PawnHashKey ^= 1; }, "PawnHashKey differs"},
+    };
+    for (const Case& c : cases) {
+        Position pos;
+        pos.StdStart();
+        ASSERT_EQ(pos.FindInconsistency(), nullptr);
+        c.corrupt(pos);
+        const char* reason = pos.FindInconsistency();
+        ASSERT_NE(reason, nullptr) << c.name;
+        EXPECT_STREQ(reason, c.reason) << c.name;
+    }
+}
+
+// With assertions on, make and unmake check the position: a corrupted one
+// stops the program at the next move instead of searching on.
+TEST(PositionSelfCheckDeathTest, MakeAndUnmakeAssertIt) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are off in this build";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto corruptedMove = [](bool undo) {
+        Position pos;
+        pos.StdStart();
+        SimpleMove m = Move(pos, "e2", "e4");
+        if (undo) pos.DoSimpleMove(m);
+        pos.CountOnFyle[BN][0]++;
+        if (undo) pos.UndoSimpleMove(m);
+        else pos.DoSimpleMove(m);
+    };
+    EXPECT_DEATH(corruptedMove(false), "FindInconsistency");
+    EXPECT_DEATH(corruptedMove(true), "FindInconsistency");
+#endif
+}
+
 TEST(PositionSetup, StdStartMembers) {
     Position pos;
     pos.StdStart();

@@ -281,7 +281,7 @@ bool SymmetricScores(Engine& engine, const Position& pos, const std::string& whe
 }
 
 TEST_F(Eval, MirroredFENScoresTheSame) {
-    for (const PerftCase& pc : LoadPerftFile(DataPath("perft.epd"))) {
+    for (const PerftLine& pc : ReadPerftFile(DataPath("perft.epd"))) {
         Position pos, fromText, twin;
         ASSERT_EQ(SetFEN(pos, pc.fen.c_str()), OK) << pc.fen;
         std::string mirrored = MirrorFEN(pc.fen);
@@ -296,10 +296,10 @@ TEST_F(Eval, MirroredFENScoresTheSame) {
 
 // Every perft position and every position two plies from it.
 TEST_F(Eval, SymmetricOverPerftPositionsAndSuccessors) {
-    auto cases = LoadPerftFile(DataPath("perft.epd"));
+    auto cases = ReadPerftFile(DataPath("perft.epd"));
     ASSERT_GT(cases.size(), 100u);
     unsigned long long total = 0;
-    for (const PerftCase& pc : cases) {
+    for (const PerftLine& pc : cases) {
         Position pos;
         ASSERT_EQ(SetFEN(pos, pc.fen.c_str()), OK) << pc.fen;
         if (!SymmetricScores(*engine, pos, pc.fen)) return;

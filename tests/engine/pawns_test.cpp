@@ -210,7 +210,7 @@ TEST_F(PawnStructure, NoReplacementPolicy) {
 // and their successors visited twice.
 TEST(PawnTable, CachedEqualsFresh) {
     std::vector<std::unique_ptr<Position>> positions;
-    for (const PerftCase& pc : LoadPerftFile(DataPath("perft.epd"))) {
+    for (const PerftLine& pc : ReadPerftFile(DataPath("perft.epd"))) {
         auto pos = std::make_unique<Position>();
         ASSERT_EQ(SetFEN(*pos, pc.fen.c_str()), OK) << pc.fen;
         for (auto& child : Successors(*pos)) positions.push_back(std::move(child));

@@ -392,7 +392,7 @@ void WalkChecks(Engine& engine, int depth, int& checks, int& moves) {
 
 TEST_F(SearchTest, MoveGivesCheckAgreesWithTheAttackTest) {
     int checks = 0, moves = 0;
-    for (const PerftCase& c : LoadPerftFile(DataPath("perft.epd"))) {
+    for (const PerftLine& c : ReadPerftFile(DataPath("perft.epd"))) {
         SetFen(c.fen.c_str());
         WalkChecks(*engine, 3, checks, moves);
         if (HasFailure()) {

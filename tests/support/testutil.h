@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "board/epd.h"
 #include "board/movelist.h"
 #include "board/position.h"
 
-// Recomputes every redundant member of the position from PieceOn and the
-// lists and returns a description of the first mismatch ("" when consistent).
+// The core's self-check (Position::FindInconsistency) as a string: the
+// first redundant member that differs from the board, "" when consistent.
 std::string CheckConsistency(const Position& pos);
 
 // A full snapshot of the members that make and unmake must restore.
@@ -50,12 +51,6 @@ std::string MoveCoordinates(const SimpleMove& m);
 // ("<FEN> after e2e4 e7e5"). The position comes back as it was given.
 void ForEachNearbyPosition(int depth, const std::function<void(Position&, const std::string&)>& fn);
 
-// One line of the perft data file.
-struct PerftCase {
-    std::string fen;
-    std::vector<std::pair<int, unsigned long long>> counts;  // depth, leaves
-};
-std::vector<PerftCase> LoadPerftFile(const std::string& path);
 
 std::string DataPath(const char* name);
 
