@@ -19,6 +19,57 @@ constexpr int LAZY_MARGIN_ENDGAME = 400;
 constexpr int LAZY_MARGIN = 250;
 constexpr int LAZY_MARGIN_SECOND = 200;
 
+// Material adjustments: a side short of minors (majors level) or of majors
+// (minors level) with pawns left; the bishop pair; a lone minor piece up
+// without pawns, which divides both sides' material; a bishop shut in on
+// a7/h7 (a2/h2) by a pawn; a centre pawn on its home square blocked in
+// front; and when ahead, a bonus for trading less the pieces the other side
+// still has.
+constexpr int TRADE_IMBALANCE_PENALTY = 80;
+constexpr int BISHOP_PAIR_BONUS = 25;
+constexpr int LONE_MINOR_DIVISOR = 4;
+constexpr int TRAPPED_BISHOP_PENALTY = 120;
+constexpr int BLOCKED_CENTRE_PAWN_PENALTY = 15;
+constexpr int TRADE_BONUS = 25;
+constexpr int TRADE_BONUS_PER_PIECE = 5;
+
+// Kings: a bare king is drawn to the centre by the endgame table times
+// this, less a fixed penalty.
+constexpr int BARE_KING_TABLE_FACTOR = 5;
+constexpr int BARE_KING_PENALTY = 150;
+
+// Rooks on the seventh rank, more when the enemy king is on its first.
+constexpr int ROOK_ON_SEVENTH = 25;
+constexpr int ROOK_ON_SEVENTH_KING_BEHIND = 50;
+// Rooks by file: two on one file, a file with a passed pawn, an open and a
+// half-open file, and an open or half-open file at or left of the enemy king.
+constexpr int DOUBLED_ROOKS_BONUS = 20;
+constexpr int ROOK_PASSED_FILE_BONUS = 25;
+constexpr int ROOK_OPEN_FILE_BONUS = 20;
+constexpr int ROOK_HALF_OPEN_FILE_BONUS = 8;
+constexpr int ROOK_KING_FILE_BONUS = 12;
+
+// Minor pieces: a bishop within two diagonals of the enemy king, a knight
+// on an outpost, and in the endgame a knight against pawns on both wings.
+constexpr int BISHOP_KING_DIAGONAL_BONUS = 12;
+constexpr int BISHOP_KING_DIAGONAL_REACH = 2;
+constexpr int KNIGHT_OUTPOST_BONUS = 15;
+constexpr int KNIGHT_BOTH_WINGS_PENALTY = 30;
+
+// Middlegame: each castling right while the enemy queen is on, each pawn or
+// bishop sheltering a castled king, a rook shut in beside it, a pawn
+// centre, and each minor piece off its home square.
+constexpr int CASTLING_RIGHT_BONUS = 10;
+constexpr int KING_SHELTER_BONUS = 12;
+constexpr int SHUT_IN_ROOK_PENALTY = 35;
+constexpr int PAWN_CENTRE_BONUS = 15;
+constexpr int DEVELOPMENT_BONUS = 8;
+
+// The endgame weighs the pawn structure by PAWN_ENDGAME_WEIGHT / 4, and
+// bishops of opposite colours scale it by OPPOSITE_BISHOPS_WEIGHT / 8.
+constexpr int PAWN_ENDGAME_WEIGHT = 5;
+constexpr int OPPOSITE_BISHOPS_WEIGHT = 5;
+
 // Piece-square tables, written from the side's own point of view: the first
 // row is its eighth rank, the last row its first rank; files a to h.
 constexpr int KnightSquareTable[64] = {
@@ -217,26 +268,26 @@ int32_t Engine::Score(int32_t alpha, int32_t beta) {
             minors[c] = count[piece_Make(c, BISHOP)] + count[piece_Make(c, KNIGHT)];
         }
         if (majors[WHITE] == majors[BLACK]) {
-            if (minors[WHITE] < minors[BLACK]) mat[WHITE] -= 80;
-            else if (minors[BLACK] < minors[WHITE]) mat[BLACK] -= 80;
+            if (minors[WHITE] < minors[BLACK]) mat[WHITE] -= TRADE_IMBALANCE_PENALTY;
+            else if (minors[BLACK] < minors[WHITE]) mat[BLACK] -= TRADE_IMBALANCE_PENALTY;
         } else if (minors[WHITE] == minors[BLACK]) {
-            if (majors[WHITE] < majors[BLACK]) mat[WHITE] -= 80;
-            else if (majors[BLACK] < majors[WHITE]) mat[BLACK] -= 80;
+            if (majors[WHITE] < majors[BLACK]) mat[WHITE] -= TRADE_IMBALANCE_PENALTY;
+            else if (majors[BLACK] < majors[WHITE]) mat[BLACK] -= TRADE_IMBALANCE_PENALTY;
         }
     }
     // The bishop pair.
-    if (count[WB] >= 2) mat[WHITE] += 25;
-    if (count[BB] >= 2) mat[BLACK] += 25;
+    if (count[WB] >= 2) mat[WHITE] += BISHOP_PAIR_BONUS;
+    if (count[BB] >= 2) mat[BLACK] += BISHOP_PAIR_BONUS;
     // Without pawns a single minor piece up rarely wins.
     if (allPawns == 0 && absDiff(material0[WHITE], material0[BLACK]) == MINOR_VALUE) {
-        mat[WHITE] /= 4;
-        mat[BLACK] /= 4;
+        mat[WHITE] /= LONE_MINOR_DIVISOR;
+        mat[BLACK] /= LONE_MINOR_DIVISOR;
     }
     // A bishop that took a rook pawn and is shut in by a pawn.
-    if (board[A7] == WB && board[B6] == BP) mat[WHITE] -= 120;
-    if (board[H7] == WB && board[G6] == BP) mat[WHITE] -= 120;
-    if (board[A2] == BB && board[B3] == WP) mat[BLACK] -= 120;
-    if (board[H2] == BB && board[G3] == WP) mat[BLACK] -= 120;
+    if (board[A7] == WB && board[B6] == BP) mat[WHITE] -= TRAPPED_BISHOP_PENALTY;
+    if (board[H7] == WB && board[G6] == BP) mat[WHITE] -= TRAPPED_BISHOP_PENALTY;
+    if (board[A2] == BB && board[B3] == WP) mat[BLACK] -= TRAPPED_BISHOP_PENALTY;
+    if (board[H2] == BB && board[G3] == WP) mat[BLACK] -= TRAPPED_BISHOP_PENALTY;
 
     // Step 4: first lazy exit, on material alone.
     {
@@ -254,14 +305,14 @@ int32_t Engine::Score(int32_t alpha, int32_t beta) {
     const int pawn = pawns.score;
 
     // Step 6: a centre pawn blocked on its home square shuts in the bishop.
-    if (board[D2] == WP && board[D3] != EMPTY) mat[WHITE] -= 15;
-    if (board[E2] == WP && board[E3] != EMPTY) mat[WHITE] -= 15;
-    if (board[D7] == BP && board[D6] != EMPTY) mat[BLACK] -= 15;
-    if (board[E7] == BP && board[E6] != EMPTY) mat[BLACK] -= 15;
+    if (board[D2] == WP && board[D3] != EMPTY) mat[WHITE] -= BLOCKED_CENTRE_PAWN_PENALTY;
+    if (board[E2] == WP && board[E3] != EMPTY) mat[WHITE] -= BLOCKED_CENTRE_PAWN_PENALTY;
+    if (board[D7] == BP && board[D6] != EMPTY) mat[BLACK] -= BLOCKED_CENTRE_PAWN_PENALTY;
+    if (board[E7] == BP && board[E6] != EMPTY) mat[BLACK] -= BLOCKED_CENTRE_PAWN_PENALTY;
 
     // Step 7: when ahead, trade pieces.
-    if (material0[WHITE] > material0[BLACK]) mat[WHITE] += 25 - 5 * pieces[BLACK];
-    else if (material0[BLACK] > material0[WHITE]) mat[BLACK] += 25 - 5 * pieces[WHITE];
+    if (material0[WHITE] > material0[BLACK]) mat[WHITE] += TRADE_BONUS - TRADE_BONUS_PER_PIECE * pieces[BLACK];
+    else if (material0[BLACK] > material0[WHITE]) mat[BLACK] += TRADE_BONUS - TRADE_BONUS_PER_PIECE * pieces[WHITE];
 
     // Step 8: second lazy exit, with the pawn structure.
     {
@@ -297,7 +348,7 @@ int32_t Engine::Score(int32_t alpha, int32_t beta) {
             case KING:
                 // A bare king must stay central to avoid being mated.
                 if (pos.SideCount[c] == 1) {
-                    common[c] += 5 * KingEndgame[c][sq] - 150;
+                    common[c] += BARE_KING_TABLE_FACTOR * KingEndgame[c][sq] - BARE_KING_PENALTY;
                 } else {
                     middle[c] += KingMiddlegame[c][sq];
                     end[c] += KingEndgame[c][sq];
@@ -310,7 +361,7 @@ int32_t Engine::Score(int32_t alpha, int32_t beta) {
                 common[c] += RookFileBonus[square_Fyle(sq)];
                 // The seventh rank, best when it holds the enemy king in.
                 if (relativeRank(c, sq) == 6)
-                    common[c] += square_Rank(ek) == (c == WHITE ? 7 : 0) ? 50 : 25;
+                    common[c] += square_Rank(ek) == (c == WHITE ? 7 : 0) ? ROOK_ON_SEVENTH_KING_BEHIND : ROOK_ON_SEVENTH;
                 if (!endgame) middle[c] += RookTropism[distanceToKing[sq]];
                 if (!fullMaterial) end[c] += RookMobility[straightMobility(board, sq, c)];
                 break;
@@ -322,8 +373,9 @@ int32_t Engine::Score(int32_t alpha, int32_t beta) {
                     // Aiming at the enemy king's diagonals.
                     const int r = square_Rank(sq), f = square_Fyle(sq);
                     const int er = square_Rank(ek), ef = square_Fyle(ek);
-                    if (absDiff(r + f, er + ef) <= 2 || absDiff(r - f, er - ef) <= 2)
-                        middle[c] += 12;
+                    if (absDiff(r + f, er + ef) <= BISHOP_KING_DIAGONAL_REACH ||
+                        absDiff(r - f, er - ef) <= BISHOP_KING_DIAGONAL_REACH)
+                        middle[c] += BISHOP_KING_DIAGONAL_BONUS;
                 }
                 break;
             case KNIGHT:
@@ -333,14 +385,14 @@ int32_t Engine::Score(int32_t alpha, int32_t beta) {
                     const int r = square_Rank(sq), f = square_Fyle(sq);
                     if (relativeRank(c, sq) >= 3 && f != 0 && f != 7 && r != 0 && r != 7 &&
                         isOutpost(sq, c))
-                        middle[c] += 15;
+                        middle[c] += KNIGHT_OUTPOST_BONUS;
                 }
                 // Short-stepping knights are poor against pawns on both wings.
                 if (!fullMaterial) {
                     const uint8_t* pawnFiles = pos.CountOnFyle[enemyPawn];
                     bool queenSide = pawnFiles[0] || pawnFiles[1] || pawnFiles[2];
                     bool kingSide = pawnFiles[5] || pawnFiles[6] || pawnFiles[7];
-                    if (queenSide && kingSide) end[c] -= 30;
+                    if (queenSide && kingSide) end[c] -= KNIGHT_BOTH_WINGS_PENALTY;
                 }
                 break;
             default:
@@ -360,12 +412,12 @@ int32_t Engine::Score(int32_t alpha, int32_t beta) {
         for (int f = 0; f < 8; f++) {
             const int rooks = pos.CountOnFyle[rook][f];
             if (rooks == 0) continue;
-            int bonus = rooks >= 2 ? 20 : 0;
+            int bonus = rooks >= 2 ? DOUBLED_ROOKS_BONUS : 0;
             if (passedFiles & (1 << f)) {
-                bonus += 25;
+                bonus += ROOK_PASSED_FILE_BONUS;
             } else if (pos.CountOnFyle[ownPawn][f] == 0) {
-                bonus += pos.CountOnFyle[enemyPawn][f] == 0 ? 20 : 8;
-                if (ekFile == f || ekFile == f + 1) bonus += 12;
+                bonus += pos.CountOnFyle[enemyPawn][f] == 0 ? ROOK_OPEN_FILE_BONUS : ROOK_HALF_OPEN_FILE_BONUS;
+                if (ekFile == f || ekFile == f + 1) bonus += ROOK_KING_FILE_BONUS;
             }
             common[c] += bonus;
         }
@@ -376,7 +428,7 @@ int32_t Engine::Score(int32_t alpha, int32_t beta) {
         // Castling rights are worth keeping while the enemy queen is on.
         for (colorT c = WHITE; c <= BLACK; c++) {
             if (count[piece_Make(color_Flip(c), QUEEN)] == 0) continue;
-            middle[c] += 10 * (pos.GetCastling(c, QUEEN_SIDE) + pos.GetCastling(c, KING_SIDE));
+            middle[c] += CASTLING_RIGHT_BONUS * (pos.GetCastling(c, QUEEN_SIDE) + pos.GetCastling(c, KING_SIDE));
         }
 
         // King shelter: pawns or a bishop in front of a castled king, and a
@@ -384,47 +436,47 @@ int32_t Engine::Score(int32_t alpha, int32_t beta) {
         if (square_Rank(wk) == 0 && wk != D1 && wk != E1) {
             for (directionT d : {UP_LEFT, UP, UP_RIGHT}) {
                 pieceT p = board[SquareStep[wk][d]];
-                if (p == WP || p == WB) middle[WHITE] += 12;
+                if (p == WP || p == WB) middle[WHITE] += KING_SHELTER_BONUS;
             }
             const bool kingSide = (wk == F1 || wk == G1) &&
                                   (board[G1] == WR || board[H1] == WR || board[H2] == WR);
             const bool queenSide = (wk == B1 || wk == C1) &&
                                    (board[A1] == WR || board[B1] == WR || board[A2] == WR);
-            if (kingSide || queenSide) middle[WHITE] -= 35;
+            if (kingSide || queenSide) middle[WHITE] -= SHUT_IN_ROOK_PENALTY;
         }
         if (square_Rank(bk) == 7 && bk != D8 && bk != E8) {
             for (directionT d : {DOWN_LEFT, DOWN, DOWN_RIGHT}) {
                 pieceT p = board[SquareStep[bk][d]];
-                if (p == BP || p == BB) middle[BLACK] += 12;
+                if (p == BP || p == BB) middle[BLACK] += KING_SHELTER_BONUS;
             }
             const bool kingSide = (bk == F8 || bk == G8) &&
                                   (board[G8] == BR || board[H8] == BR || board[H7] == BR);
             const bool queenSide = (bk == B8 || bk == C8) &&
                                    (board[A8] == BR || board[B8] == BR || board[A7] == BR);
-            if (kingSide || queenSide) middle[BLACK] -= 35;
+            if (kingSide || queenSide) middle[BLACK] -= SHUT_IN_ROOK_PENALTY;
         }
 
         // A pawn centre.
         if ((board[D4] == WP || board[D5] == WP) && (board[E4] == WP || board[E5] == WP))
-            middle[WHITE] += 15;
+            middle[WHITE] += PAWN_CENTRE_BONUS;
         if ((board[D4] == BP || board[D5] == BP) && (board[E4] == BP || board[E5] == BP))
-            middle[BLACK] += 15;
+            middle[BLACK] += PAWN_CENTRE_BONUS;
 
         // Development: minor pieces off their home squares.
         middle[WHITE] +=
-            8 * ((board[B1] != WN) + (board[C1] != WB) + (board[F1] != WB) + (board[G1] != WN));
+            DEVELOPMENT_BONUS * ((board[B1] != WN) + (board[C1] != WB) + (board[F1] != WB) + (board[G1] != WN));
         middle[BLACK] +=
-            8 * ((board[B8] != BN) + (board[C8] != BB) + (board[F8] != BB) + (board[G8] != BN));
+            DEVELOPMENT_BONUS * ((board[B8] != BN) + (board[C8] != BB) + (board[F8] != BB) + (board[G8] != BN));
     }
 
     // Step 14: blend the middlegame and endgame scores by phase.
     int mid = common[WHITE] - common[BLACK] + middle[WHITE] - middle[BLACK] + pawn;
-    int fin = common[WHITE] - common[BLACK] + end[WHITE] - end[BLACK] + (5 * pawn) / 4;
+    int fin = common[WHITE] - common[BLACK] + end[WHITE] - end[BLACK] + (PAWN_ENDGAME_WEIGHT * pawn) / 4;
     // Bishops of opposite colours draw many endings.
     if (count[WB] == 1 && count[BB] == 1 &&
         pos.CountOnSquareColor[WB][WHITE] != pos.CountOnSquareColor[BB][WHITE] &&
         count[WQ] == count[BQ] && count[WR] == count[BR] && count[WN] == count[BN])
-        fin = (5 * fin) / 8;
+        fin = (OPPOSITE_BISHOPS_WEIGHT * fin) / 8;
     if (blackToMove) {
         mid = -mid;
         fin = -fin;

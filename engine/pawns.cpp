@@ -31,6 +31,22 @@ constexpr int PawnStormTable[64] = {
 };
 // Passed pawn bonus by relative rank (counted from the pawn's own first rank).
 constexpr int PassedPawnBonus[8] = {0, 10, 15, 25, 50, 80, 120, 0};
+// A passed pawn on an edge file or isolated keeps three quarters of its
+// bonus; one beside or just ahead of a neighbour-file pawn gets half again.
+constexpr int WEAK_PASSER_NUMERATOR = 3, WEAK_PASSER_DENOMINATOR = 4;
+constexpr int CONNECTED_PASSER_NUMERATOR = 3, CONNECTED_PASSER_DENOMINATOR = 2;
+
+// Penalties per doubled pawn, per isolated pawn (on a file the enemy has no
+// pawn on, and on one it has) and per file's backward pawn (likewise).
+constexpr int DOUBLED_PAWN_PENALTY = 8;
+constexpr int ISOLATED_OPEN_PENALTY = 24;
+constexpr int ISOLATED_PENALTY = 16;
+constexpr int BACKWARD_OPEN_PENALTY = 20;
+constexpr int BACKWARD_PENALTY = 10;
+
+// In a pure pawn ending, a passed pawn the enemy king cannot catch, two
+// ranks ahead of any such enemy pawn.
+constexpr int UNSTOPPABLE_PAWN_BONUS = 500;
 
 // The one table size that is a power of two gets a mask instead of a division.
 constexpr uint32_t MASKED_TABLE_SIZE = 0x40000;
@@ -141,26 +157,26 @@ void Engine::ScorePawnStructure(PawnTableEntry* entry) {
             if (n == 0) continue;
 
             // Doubled pawns block each other.
-            if (n > 1) score[c] -= 8 * n;
+            if (n > 1) score[c] -= DOUBLED_PAWN_PENALTY * n;
 
             // Isolated pawns have no neighbour to defend them; worse on a
             // file the enemy cannot block with a pawn of its own.
             const bool isolated = count[c][x - 1] == 0 && count[c][x + 1] == 0;
-            if (isolated) score[c] -= (count[e][x] == 0 ? 24 : 16) * n;
+            if (isolated) score[c] -= (count[e][x] == 0 ? ISOLATED_OPEN_PENALTY : ISOLATED_PENALTY) * n;
 
             // Backward: the rearmost pawn of the file lags behind both
             // neighbour files, so no pawn can ever protect it. Once per file.
             if (!isolated && rear[c][x] < rear[c][x - 1] && rear[c][x] < rear[c][x + 1])
-                score[c] -= count[e][x] == 0 ? 20 : 10;
+                score[c] -= count[e][x] == 0 ? BACKWARD_OPEN_PENALTY : BACKWARD_PENALTY;
 
             // Passed: no enemy pawn ahead of the front pawn on this file or
             // a neighbour file. Enemy rear ranks are in the enemy's counting.
             const int r = front[c][x];
             if (r < 7 - rear[e][x - 1] || r < 7 - rear[e][x] || r < 7 - rear[e][x + 1]) continue;
             int w = PassedPawnBonus[r];
-            if (f == 0 || f == 7 || isolated) w = (3 * w) / 4;
+            if (f == 0 || f == 7 || isolated) w = (WEAK_PASSER_NUMERATOR * w) / WEAK_PASSER_DENOMINATOR;
             if (!isolated && (r == front[c][x - 1] + 1 || r == front[c][x + 1] + 1))
-                w = (3 * w) / 2;
+                w = (CONNECTED_PASSER_NUMERATOR * w) / CONNECTED_PASSER_DENOMINATOR;
             score[c] += w;
             entry->passedFiles[c] |= uint8_t(1 << f);
 
@@ -181,8 +197,8 @@ void Engine::ScorePawnStructure(PawnTableEntry* entry) {
 
     if (pawnEnding) {
         // A pawn that runs home unopposed, well ahead of any enemy runner.
-        if (unstoppable[WHITE] > unstoppable[BLACK] + 1) entry->score += 500;
-        else if (unstoppable[BLACK] > unstoppable[WHITE] + 1) entry->score -= 500;
+        if (unstoppable[WHITE] > unstoppable[BLACK] + 1) entry->score += UNSTOPPABLE_PAWN_BONUS;
+        else if (unstoppable[BLACK] > unstoppable[WHITE] + 1) entry->score -= UNSTOPPABLE_PAWN_BONUS;
         return;
     }
     if (slot != nullptr) *slot = *entry;  // always replace

@@ -4,6 +4,18 @@
 
 namespace {
 
+// Winning scores of the mates without pawns. Two bishops: a base, plus a
+// step per square between the weak king and the corner of its quadrant,
+// less a step per square between the kings. Bishop and knight: a base,
+// less a step per square between the weak king and the nearer corner of the
+// bishop's colour and per square between the kings.
+constexpr int32_t KBBK_BASE = 900;
+constexpr int32_t KBBK_CORNER_STEP = 25;
+constexpr int32_t KBBK_KING_STEP = 10;
+constexpr int32_t KBNK_BASE = 700;
+constexpr int32_t KBNK_CORNER_STEP = 25;
+constexpr int32_t KBNK_KING_STEP = 10;
+
 // Two knights against a bare king, or one minor piece each: no mate can be
 // forced, but a king caught in a corner may still be mated by a blunder.
 int32_t minorPieceRule(const Position& pos) {
@@ -58,7 +70,7 @@ int32_t KBBK(const Position& pos) {
     const squareT corner = square_Make(square_Fyle(wk) <= 3 ? 0 : 7, square_Rank(wk) <= 3 ? 0 : 7);
     const int dc = square_Distance(wk, corner);
     const int dk = square_Distance(sk, wk);
-    const int32_t score = 900 + 25 * dc - 10 * dk;
+    const int32_t score = KBBK_BASE + KBBK_CORNER_STEP * dc - KBBK_KING_STEP * dk;
     return strongToMove ? recogValue(RECOG_LOWER, score) : recogValue(RECOG_UPPER, -score);
 }
 
@@ -90,7 +102,7 @@ int32_t KBNK(const Position& pos) {
     const int d1 = square_Distance(wk, c1), d2 = square_Distance(wk, c2);
     const int dc = d1 < d2 ? d1 : d2;
     const int dk = square_Distance(sk, wk);
-    const int32_t score = 700 - 10 * dk - 25 * dc;
+    const int32_t score = KBNK_BASE - KBNK_KING_STEP * dk - KBNK_CORNER_STEP * dc;
     return strongToMove ? recogValue(RECOG_LOWER, score) : recogValue(RECOG_UPPER, -score);
 }
 

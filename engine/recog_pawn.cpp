@@ -7,6 +7,11 @@
 
 namespace {
 
+// The winning score of king and pawn against king: a base and a step per
+// rank the pawn has advanced.
+constexpr int32_t KPK_WIN_BASE = 500;
+constexpr int32_t KPK_WIN_PER_RANK = 5;
+
 // The draw tables, in the orientation of their recognizers: the pawn belongs
 // to Black, moves down, and stands on files a to d. Each row is the pawn's
 // square, its king's square, then the squares of the other king on which the
@@ -292,7 +297,7 @@ int32_t KPK(const Position& pos) {
     const int wkRank = square_Rank(wk), wkFile = square_Fyle(wk);
     const int skRank = square_Rank(sk), skFile = square_Fyle(sk);
 
-    const int32_t winScore = 500 + 5 * pr;
+    const int32_t winScore = KPK_WIN_BASE + KPK_WIN_PER_RANK * pr;
     const int32_t win = strongToMove ? recogValue(RECOG_LOWER, winScore)
                                      : recogValue(RECOG_UPPER, -winScore);
 
