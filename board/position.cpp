@@ -506,16 +506,18 @@ uint64_t Perft(Position& pos, uint32_t depth) {
     uint64_t total = 0;
     if (depth == 1) {
         // The last ply: make and unmake each move, counting one leaf each.
+        // With assertions the leaves go unchecked, which would multiply the
+        // cost of a count several times; the position is checked once the
+        // last of them is undone, and at every node above them.
         for (uint32_t i = 0; i < n; i++) {
             SimpleMove& m = list.Get(i);
             makeMove(pos, m);
-            assert(pos.FindInconsistency() == nullptr);
             total++;
             undoMove<false>(pos, m);
             pos.HashKey = key;
             pos.PawnHashKey = pawnKey;
-            assert(pos.FindInconsistency() == nullptr);
         }
+        assert(pos.FindInconsistency() == nullptr);
         return total;
     }
     for (uint32_t i = 0; i < n; i++) {

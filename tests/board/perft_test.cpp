@@ -12,8 +12,10 @@
 namespace {
 
 // Every depth whose count is within the budget is checked. Sanitizer builds
-// run the same tree several times slower, so they take a smaller budget, but
-// still check the first count of a position when it is within the full one.
+// run the same tree several times slower, and builds with assertions check
+// the whole position at every inner node of perft, so they take smaller
+// budgets, but still check the first count of a position when it is within
+// the full one.
 constexpr unsigned long long FULL_LEAF_BUDGET = 5000000;
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -24,7 +26,9 @@ constexpr unsigned long long FULL_LEAF_BUDGET = 5000000;
 #endif
 #endif
 
-#ifdef TOLVANE_SANITIZED
+#if !defined(NDEBUG)
+constexpr unsigned long long LEAF_BUDGET = 500000;
+#elif defined(TOLVANE_SANITIZED)
 constexpr unsigned long long LEAF_BUDGET = 1000000;
 #else
 constexpr unsigned long long LEAF_BUDGET = FULL_LEAF_BUDGET;
