@@ -380,6 +380,9 @@ TEST(Threads, ManySearchesStartAndStop) {
 
 // The table resized from the callback in the middle of a threaded search:
 // the helpers searching it stop first, and the main thread goes on alone.
+// The resize comes at the first poll, 1024 nodes into the main thread's
+// search: how many nodes the main thread searches in all depends on what
+// the helpers leave in the table, and a later poll may never come.
 TEST(Threads, ResizingTheTableMidSearchStopsTheHelpers) {
     static int polls;
     polls = 0;
@@ -391,7 +394,7 @@ TEST(Threads, ResizingTheTableMidSearchStopsTheHelpers) {
     engine.SetSearchDepth(SANITIZED ? 5 : 6);
     engine.SetCallbackFunction(
         [](Engine* e, void*) {
-            if (++polls == 3) {
+            if (++polls == 1) {
                 e->SetHashTableKilobytes(2048);
                 EXPECT_TRUE(e->helperThreads.empty());
             }
@@ -401,7 +404,7 @@ TEST(Threads, ResizingTheTableMidSearchStopsTheHelpers) {
     MoveList list;
     engine.searchPos.GenerateMoves(&list);
     const int32_t score = engine.Think(&list);
-    ASSERT_GE(polls, 3) << "the search must last past the resize";
+    ASSERT_GE(polls, 1) << "the search must last past the resize";
     EXPECT_EQ(engine.NumHashTableEntries(), 2048u * 64);
     EXPECT_GT(score, -MATE_THRESHOLD);
     EXPECT_LT(score, MATE_THRESHOLD);
