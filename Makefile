@@ -16,7 +16,7 @@ BUILD_TARGETS = ( cmake --build $(BUILD) -j $(JOBS) $(if $(1),--target $(1)) -- 
 THREAD_TESTS ?= threads_test threaded_play_test uci_test
 THREAD_TEST_NAMES ?= ^(SharedTable|Threads|ThreadedPlayTest|UciThreads)\.
 
-.PHONY: all build configure run test test-threads bench install clean
+.PHONY: all build configure run test test-threads bench install format format-check clean
 
 all: build
 
@@ -51,6 +51,15 @@ install:
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS) >/dev/null
 	@$(call BUILD_TARGETS,tolvane book)
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
+
+# The house layout, from .clang-format: `make format` applies it, `make format-check` only looks.
+FORMAT_SOURCES = $(shell git ls-files '*.cpp' '*.h')
+
+format:
+	clang-format -i $(FORMAT_SOURCES)
+
+format-check:
+	@clang-format --dry-run --Werror $(FORMAT_SOURCES) && echo "Formatting: all $(words $(FORMAT_SOURCES)) sources as clang-format leaves them."
 
 clean:
 	rm -rf $(BUILD)

@@ -50,6 +50,7 @@ constexpr squareT NO_SQUARE = 65;
 constexpr rankT INVALID_RANK = 64;
 constexpr fyleT INVALID_FYLE = 64;
 
+// clang-format off
 enum : squareT {
     A1, B1, C1, D1, E1, F1, G1, H1,
     A2, B2, C2, D2, E2, F2, G2, H2,
@@ -60,6 +61,7 @@ enum : squareT {
     A7, B7, C7, D7, E7, F7, G7, H7,
     A8, B8, C8, D8, E8, F8, G8, H8
 };
+// clang-format on
 
 // Directions are bit sets: a diagonal is the union of a vertical and a
 // horizontal bit. Direction-indexed tables have 11 entries (0 ... 10).

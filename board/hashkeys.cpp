@@ -8,6 +8,7 @@
 // seed 0x546F6C76616E6531 and are kept here as literals.
 #include "board/hashkeys.h"
 
+// clang-format off
 const uint32_t FixedHashKeys[768] = {
     // WK
     0x039B11BF, 0x4890D6A4, 0x37539B8A, 0xA7E3A104, 0x8B263019, 0xEB71AE0B, 0x87099341, 0x32EF9CD4,
@@ -118,3 +119,4 @@ const uint32_t FixedHashKeys[768] = {
     0x5248212E, 0x13F89745, 0x7F2706E1, 0xC8E60909, 0xCCB2ABCC, 0x1096B04F, 0x42554525, 0x1C9B10D0,
     0x1FBC604F, 0xEEC24E54, 0x9AE29904, 0x8737FCF4, 0x6B070597, 0xA797E757, 0x4BE85A9B, 0x6CBBA042,
 };
+// clang-format on

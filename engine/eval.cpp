@@ -72,6 +72,7 @@ constexpr int OPPOSITE_BISHOPS_WEIGHT = 5;
 
 // Piece-square tables, written from the side's own point of view: the first
 // row is its eighth rank, the last row its first rank; files a to h.
+// clang-format off
 constexpr int KnightSquareTable[64] = {
     -24, -12,  -6,  -6,  -6,  -6, -12, -24,
      -8,   0,   0,   0,   0,   0,   0,  -8,
@@ -82,7 +83,9 @@ constexpr int KnightSquareTable[64] = {
      -6,   0,   0,   0,   0,   0,   0,  -8,
     -10,  -8,  -5,  -6,  -6,  -6,  -6, -10,
 };
+// clang-format on
 
+// clang-format off
 constexpr int BishopSquareTable[64] = {
     -10,  -5,   0,   0,   0,   0,  -5, -10,
      -5,   8,   0,   5,   5,   0,   8,  -5,
@@ -93,7 +96,9 @@ constexpr int BishopSquareTable[64] = {
      -5,   8,   0,   5,   5,   0,   8,  -5,
     -10,  -5,  -2,  -2,  -2,  -2,  -5, -10,
 };
+// clang-format on
 
+// clang-format off
 constexpr int QueenSquareTable[64] = {
      -5,   0,   0,   0,   0,   0,   0,  -5,
      -5,   0,   3,   3,   3,   3,   0,  -5,
@@ -104,7 +109,9 @@ constexpr int QueenSquareTable[64] = {
      -5,   0,   3,   3,   3,   3,   0,  -5,
     -10,  -5,   0,   0,   0,   0,  -5, -10,
 };
+// clang-format on
 
+// clang-format off
 constexpr int KingMiddlegameTable[64] = {
     -50, -50, -50, -50, -50, -50, -50, -50,
     -50, -50, -50, -50, -50, -50, -50, -50,
@@ -115,7 +122,9 @@ constexpr int KingMiddlegameTable[64] = {
       5,   5,   0,   0,   0,   0,   5,   5,
      20,  20,  15,   5,   5,   5,  20,  20,
 };
+// clang-format on
 
+// clang-format off
 constexpr int KingEndgameTable[64] = {
     -10,  -5,   0,   5,   5,   0,  -5, -10,
      -5,   0,   5,  10,  10,   5,   0,  -5,
@@ -126,6 +135,7 @@ constexpr int KingEndgameTable[64] = {
      -5,   0,   5,  10,  10,   5,   0,  -5,
     -10,  -5,   0,   5,   5,   0,  -5, -10,
 };
+// clang-format on
 // Mobility bonuses by the number of squares reached (at most 15 counted).
 constexpr int BishopMobility[16] = {-20, -15, -10, -6, -3, 0, 3, 6, 9, 12, 15, 15, 15, 15, 15, 15};
 constexpr int RookMobility[16] = {-25, -20, -15, -10, -5, 2, 0, 2, 4, 6, 8, 8, 8, 8, 8, 8};

@@ -8,6 +8,7 @@ namespace {
 
 // Tables are written from the side's own point of view: the first row is its
 // eighth rank, the last row its first rank; files a to h.
+// clang-format off
 constexpr int PawnSquareTable[64] = {
       0,   0,   0,   0,   0,   0,   0,   0,
       4,   8,  12,  16,  16,  12,   8,   4,
@@ -18,7 +19,9 @@ constexpr int PawnSquareTable[64] = {
       0,   0,   0,  -4,  -4,   0,   0,   0,
       0,   0,   0,   0,   0,   0,   0,   0,
 };
+// clang-format on
 
+// clang-format off
 constexpr int PawnStormTable[64] = {
       0,   0,   0,   0,   0,   0,   0,   0,
       0,   0,   0,   0,   2,   2,   2,   2,
@@ -29,6 +32,7 @@ constexpr int PawnStormTable[64] = {
      12,  12,  12,   0,   0, -12, -12, -12,
       0,   0,   0,   0,   0,   0,   0,   0,
 };
+// clang-format on
 // Passed pawn bonus by relative rank (counted from the pawn's own first rank).
 constexpr int PassedPawnBonus[8] = {0, 10, 15, 25, 50, 80, 120, 0};
 // A passed pawn on an edge file or isolated keeps three quarters of its

@@ -16,6 +16,7 @@ constexpr int32_t KPK_WIN_PER_RANK = 5;
 // to Black, moves down, and stands on files a to d. Each row is the pawn's
 // square, its king's square, then the squares of the other king on which the
 // position is a draw, ended by NO_SQUARE; a further NO_SQUARE ends the table.
+// clang-format off
 constexpr squareT KQKPDrawRuns[] = {
     // a2, b1: g1, h1, f2-h2, g3, h3, f4-h4, e5-h5, a6, c6-h6, rank 7, rank 8
     A2, B1, G1, H1, F2, G2, H2, G3, H3, F4, G4, H4, E5, F5, G5, H5, A6, C6, D6, E6, F6, G6, H6, A7,
@@ -30,7 +31,9 @@ constexpr squareT KQKPDrawRuns[] = {
     // c2, d2: f6-h6, rank 7, rank 8
     C2, D2, F6, G6, H6, A7, B7, C7, D7, E7, F7, G7, H7, A8, B8, C8, D8, E8, F8, G8, H8, NO_SQUARE,
     NO_SQUARE};
+// clang-format on
 
+// clang-format off
 constexpr squareT KRKPDrawRuns[] = {
     // a2, b2: d1, d2, d3, c4
     A2, B2, D1, D2, D3, C4, NO_SQUARE,
@@ -230,6 +233,7 @@ constexpr squareT KRKPDrawRuns[] = {
     // b5, c5: f8-h8
     B5, C5, F8, G8, H8, NO_SQUARE,
     NO_SQUARE};
+// clang-format on
 constexpr size_t KQKP_ROWS = 5;
 constexpr size_t KRKP_ROWS = 75;
 

@@ -20,12 +20,14 @@ constexpr size_t MAX_TEST_FILE_NAME = 259;
 constexpr int TEST_LINE_SIZE = 8096;
 
 // The keywords "help" lists, in this order ("test" is left out on purpose).
+// clang-format off
 const char* const HELP_KEYWORDS[] = {
     ".",        "?",      "accepted", "bk",       "computer", "draw",       "easy",     "force",
     "go",       "hard",   "help",     "hint",     "level",    "makebook",   "modes",    "new",
     "nopost",   "otim",   "perft",    "ping",     "playother", "post",      "printboard", "protover",
     "quit",     "random", "rejected", "remove",   "result",   "sd",         "setboard", "st",
     "time",     "undo",   "xboard"};
+// clang-format on
 
 // One interpreted line: the line as read, its command word and the text
 // after the first space.
