@@ -105,7 +105,14 @@ void ForEachNearbyPosition(int depth, const std::function<void(Position&, const 
     }
 }
 
-std::string DataPath(const char* name) { return std::string(TOLVANE_TEST_DATA) + "/" + name; }
+// Built by appending: gcc 12's link-time optimiser warns falsely about
+// std::string's operator+ here.
+std::string DataPath(const char* name) {
+    std::string path = TOLVANE_TEST_DATA;
+    path += '/';
+    path += name;
+    return path;
+}
 
 size_t Occurrences(const std::string& text, const std::string& what) {
     size_t n = 0;
