@@ -27,15 +27,13 @@ int main(int argc, char** argv) {
         const BenchPosition& p = BenchSet[i];
         const auto start = std::chrono::steady_clock::now();
         const BenchResult r = RunBenchPosition(p, depthChange, pruning, uint32_t(threads < 1 ? 1 : threads));
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!r.ok) {
             std::printf("# FEN rejected: %s\n", p.fen);
             return 1;
         }
-        std::printf("%-16s depth %2u  %-7s %6d  %10u nodes  %7.3f s  %9.0f nodes/s\n", p.name,
-                    unsigned(r.depth), r.move, r.score, r.nodes, seconds,
-                    seconds > 0 ? r.nodes / seconds : 0.0);
+        std::printf("%-16s depth %2u  %-7s %6d  %10u nodes  %7.3f s  %9.0f nodes/s\n", p.name, unsigned(r.depth),
+                    r.move, r.score, r.nodes, seconds, seconds > 0 ? r.nodes / seconds : 0.0);
         totalNodes += r.nodes;
         totalSeconds += seconds;
     }

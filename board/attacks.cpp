@@ -127,8 +127,7 @@ bool Position::IsAttacked(colorT color, squareT target) const {
     }
     if (MaterialCount[q] + MaterialCount[b] > 0) {
         const uint8_t ld = square_LeftDiag(target);
-        if (CountOnLeftDiag[q][ld] + CountOnLeftDiag[b][ld] > 0 && (hit(UP_LEFT, b) || hit(DOWN_RIGHT, b)))
-            return true;
+        if (CountOnLeftDiag[q][ld] + CountOnLeftDiag[b][ld] > 0 && (hit(UP_LEFT, b) || hit(DOWN_RIGHT, b))) return true;
         const uint8_t rd = square_RightDiag(target);
         if (CountOnRightDiag[q][rd] + CountOnRightDiag[b][rd] > 0 && (hit(UP_RIGHT, b) || hit(DOWN_LEFT, b)))
             return true;
@@ -162,12 +161,8 @@ bool Position::IsKingInCheckDir(directionT dir) const {
     case LEFT:
     case RIGHT: onLine = CountOnRank[q][square_Rank(k)] + CountOnRank[s][square_Rank(k)]; break;
     case UP_LEFT:
-    case DOWN_RIGHT:
-        onLine = CountOnLeftDiag[q][square_LeftDiag(k)] + CountOnLeftDiag[s][square_LeftDiag(k)];
-        break;
-    default:
-        onLine = CountOnRightDiag[q][square_RightDiag(k)] + CountOnRightDiag[s][square_RightDiag(k)];
-        break;
+    case DOWN_RIGHT: onLine = CountOnLeftDiag[q][square_LeftDiag(k)] + CountOnLeftDiag[s][square_LeftDiag(k)]; break;
+    default: onLine = CountOnRightDiag[q][square_RightDiag(k)] + CountOnRightDiag[s][square_RightDiag(k)]; break;
     }
     if (onLine == 0) return false;
     const squareT first = firstOccupied(PieceOn, k, dir);
@@ -222,8 +217,7 @@ void Position::CalcPinsDir(directionT dir, pieceT sliderType) {
             candidate = squareT(s);
         } else {
             const pieceT t = piece_Type(p);
-            if (candidate != NO_SQUARE && (t == QUEEN || t == sliderType))
-                PinDirection[ListIndex[candidate]] = dir;
+            if (candidate != NO_SQUARE && (t == QUEEN || t == sliderType)) PinDirection[ListIndex[candidate]] = dir;
             return;
         }
     } while (s != edge);

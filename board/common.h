@@ -77,9 +77,8 @@ constexpr directionT DOWN_RIGHT = DOWN | RIGHT;  // 10
 
 constexpr int DirectionOffset[11] = {0, 8, -8, 0, -1, 7, -9, 0, 1, 9, -7};
 
-constexpr directionT DirectionReverse[11] = {
-    NO_DIRECTION, DOWN, UP, NO_DIRECTION, RIGHT, DOWN_RIGHT, UP_RIGHT,
-    NO_DIRECTION, LEFT, DOWN_LEFT, UP_LEFT};
+constexpr directionT DirectionReverse[11] = {NO_DIRECTION, DOWN,         UP,   NO_DIRECTION, RIGHT,  DOWN_RIGHT,
+                                             UP_RIGHT,     NO_DIRECTION, LEFT, DOWN_LEFT,    UP_LEFT};
 
 // 1 for the sliding piece types (queen, rook, bishop), by piece type.
 constexpr uint8_t PieceSlides[8] = {0, 0, 1, 1, 1, 0, 0, 0};
@@ -160,9 +159,7 @@ constexpr fyleT square_Fyle(squareT sq) { return sq & 7; }
 constexpr rankT square_Rank(squareT sq) { return (sq >> 3) & 7; }
 constexpr uint8_t square_LeftDiag(squareT sq) { return square_Rank(sq) + square_Fyle(sq); }
 constexpr uint8_t square_RightDiag(squareT sq) { return square_Rank(sq) + 7 - square_Fyle(sq); }
-constexpr colorT square_Color(squareT sq) {
-    return colorT(1 ^ (square_Rank(sq) & 1) ^ (square_Fyle(sq) & 1));
-}
+constexpr colorT square_Color(squareT sq) { return colorT(1 ^ (square_Rank(sq) & 1) ^ (square_Fyle(sq) & 1)); }
 constexpr squareT square_FlipFyle(squareT sq) { return square_Make(7 - square_Fyle(sq), square_Rank(sq)); }
 constexpr squareT square_FlipRank(squareT sq) { return square_Make(square_Fyle(sq), 7 - square_Rank(sq)); }
 
@@ -181,9 +178,7 @@ constexpr int square_Distance(squareT a, squareT b) {
 constexpr bool square_Adjacent(squareT a, squareT b) {
     return square_RankDiff(a, b) <= 1 && square_FyleDiff(a, b) <= 1;
 }
-constexpr bool square_IsKnightHop(squareT a, squareT b) {
-    return square_RankDiff(a, b) * square_FyleDiff(a, b) == 2;
-}
+constexpr bool square_IsKnightHop(squareT a, squareT b) { return square_RankDiff(a, b) * square_FyleDiff(a, b) == 2; }
 
 // ---- Directions, colours, pieces ---------------------------------------------
 
@@ -211,9 +206,5 @@ constexpr pieceT piece_FromChar(int ch) {
     }
 }
 
-constexpr rankT rank_FromChar(int ch) {
-    return (ch >= '1' && ch <= '8') ? rankT(ch - '1') : INVALID_RANK;
-}
-constexpr fyleT fyle_FromChar(int ch) {
-    return (ch >= 'a' && ch <= 'h') ? fyleT(ch - 'a') : INVALID_FYLE;
-}
+constexpr rankT rank_FromChar(int ch) { return (ch >= '1' && ch <= '8') ? rankT(ch - '1') : INVALID_RANK; }
+constexpr fyleT fyle_FromChar(int ch) { return (ch >= 'a' && ch <= 'h') ? fyleT(ch - 'a') : INVALID_FYLE; }

@@ -10,7 +10,7 @@
 #include <vector>
 
 struct PerftLine {
-    std::string fen;                                // without the trailing blanks
+    std::string fen;                                    // without the trailing blanks
     std::vector<std::pair<uint32_t, uint64_t>> counts;  // depth, leaves, in the file's order
     // The leaves at the depth, or 0 when the line gives none.
     uint64_t LeavesAt(uint32_t depth) const;

@@ -57,8 +57,7 @@ void Position::GenCheckEvasions(MoveList* list, int mode, const SquareList& chec
                 }
                 break;
             case ROOK:
-                for (directionT dir : {UP, DOWN, LEFT, RIGHT})
-                    GenSliderMoves(list, us, from, dir, &targets, !quiet);
+                for (directionT dir : {UP, DOWN, LEFT, RIGHT}) GenSliderMoves(list, us, from, dir, &targets, !quiet);
                 break;
             case BISHOP:
                 for (directionT dir : {UP_LEFT, DOWN_LEFT, UP_RIGHT, DOWN_RIGHT})

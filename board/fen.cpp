@@ -9,9 +9,7 @@
 namespace {
 
 // Plain ASCII white space; bytes above 127 are never white space.
-inline bool isSpace(char ch) {
-    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f';
-}
+inline bool isSpace(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f'; }
 
 inline const char* skipSpace(const char* s) {
     while (isSpace(*s)) s++;
@@ -134,8 +132,7 @@ fenErrorT Position::ReadFEN(const char* text) {
         s++;
     } else if (*s != '\0') {
         const fyleT f = fyle_FromChar(s[0]);
-        if (f == INVALID_FYLE || (s[1] != '3' && s[1] != '6') || !endOfField(s[2]))
-            return FEN_BAD_EN_PASSANT_FIELD;
+        if (f == INVALID_FYLE || (s[1] != '3' && s[1] != '6') || !endOfField(s[2])) return FEN_BAD_EN_PASSANT_FIELD;
         const squareT ep = square_Make(f, rank_FromChar(s[1]));
         // The square must be one the opponent's last move could have left:
         // on the far side for the side to move, empty, with the enemy pawn

@@ -93,8 +93,7 @@ inline void pawnCapture(Position& pos, SimpleMove*& out, squareT from, direction
 // whose destination is in it. Pawns never stand on their last rank, so the
 // push squares are always on the board.
 template <colorT Us, bool Restricted>
-void pawnMoves(Position& pos, SimpleMove*& out, squareT from, directionT pin, const SquareSet* targets,
-               bool quiet) {
+void pawnMoves(Position& pos, SimpleMove*& out, squareT from, directionT pin, const SquareSet* targets, bool quiet) {
     using S = Side<Us>;
     const bool forwardAllowed =
         !Restricted || pin == NO_DIRECTION || pin == S::Forward || DirectionReverse[pin] == S::Forward;
@@ -196,8 +195,9 @@ void castling(const Position& pos, SimpleMove*& out) {
     const squareT base = Us == WHITE ? A1 : A8;
     if (pos.GetCastling(Us, QUEEN_SIDE)) {
         const squareT b = base + 1, c = base + 2, d = base + 3;
-        if (pos.PieceOn[c] == EMPTY && pos.PieceOn[d] == EMPTY && pos.PieceOn[b] == EMPTY && pos.PieceOn[base] == rook &&
-            !pos.IsAttacked(Side<Us>::Them, c) && !pos.IsAttacked(Side<Us>::Them, d) && !square_Adjacent(c, ek))
+        if (pos.PieceOn[c] == EMPTY && pos.PieceOn[d] == EMPTY && pos.PieceOn[b] == EMPTY &&
+            pos.PieceOn[base] == rook && !pos.IsAttacked(Side<Us>::Them, c) && !pos.IsAttacked(Side<Us>::Them, d) &&
+            !square_Adjacent(c, ek))
             put(out, Side<Us>::King, k, c, EMPTY, EMPTY);
     }
     if (pos.GetCastling(Us, KING_SIDE)) {

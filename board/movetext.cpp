@@ -43,14 +43,27 @@ bool classifyToken(char* token, size_t n, moveTokenT& kind) {
     if (n == 0) return false;
     const char first = token[0];
     switch (first) {
-    case 'B': case 'K': case 'N': case 'Q': case 'R':
-    case 'k': case 'n': case 'q': case 'r':
+    case 'B':
+    case 'K':
+    case 'N':
+    case 'Q':
+    case 'R':
+    case 'k':
+    case 'n':
+    case 'q':
+    case 'r':
         token[0] = toUpper(first);
         kind = PIECE_MOVE_TOKEN;
         return true;
     case 'O':
-        if (n == 2 && token[1] == 'O') { kind = KING_CASTLE_TOKEN; return true; }
-        if (n == 3 && token[1] == 'O' && token[2] == 'O') { kind = QUEEN_CASTLE_TOKEN; return true; }
+        if (n == 2 && token[1] == 'O') {
+            kind = KING_CASTLE_TOKEN;
+            return true;
+        }
+        if (n == 3 && token[1] == 'O' && token[2] == 'O') {
+            kind = QUEEN_CASTLE_TOKEN;
+            return true;
+        }
         return false;
     default:
         if (first >= 'a' && first <= 'h') {
@@ -95,8 +108,8 @@ bool IsMoveText(const char* text) {
                (s.size() == 2 && isFyleChar(s[0]) && isRankChar(s[1]));
     };
     const char first = core[0];
-    if (first == 'K' || first == 'Q' || first == 'R' || first == 'B' || first == 'N' || first == 'k' ||
-        first == 'q' || first == 'r' || first == 'n') {
+    if (first == 'K' || first == 'Q' || first == 'R' || first == 'B' || first == 'N' || first == 'k' || first == 'q' ||
+        first == 'r' || first == 'n') {
         const size_t n = core.size();
         if (n < 3 || !isFyleChar(core[n - 2]) || !isRankChar(core[n - 1])) return false;
         std::string origin = core.substr(1, n - 3);
@@ -118,12 +131,12 @@ bool IsMoveText(const char* text) {
     const size_t n = body.size();
     if (n == 2) return isRankChar(body[1]) || isFyleChar(body[1]);  // "e4", "ed"
     if (n == 3) {
-        if (body[1] == 'x' || body[1] == ':') return isFyleChar(body[2]);        // "exd"
-        return isFyleChar(body[1]) && isRankChar(body[2]);                        // "ed5"
+        if (body[1] == 'x' || body[1] == ':') return isFyleChar(body[2]);  // "exd"
+        return isFyleChar(body[1]) && isRankChar(body[2]);                 // "ed5"
     }
     if (n == 4) {
         if (body[1] == 'x' || body[1] == ':') return isFyleChar(body[2]) && isRankChar(body[3]);  // "exd5"
-        return isRankChar(body[1]) && isFyleChar(body[2]) && isRankChar(body[3]);           // "e2e4"
+        return isRankChar(body[1]) && isFyleChar(body[2]) && isRankChar(body[3]);                 // "e2e4"
     }
     if (n == 5) {
         return isRankChar(body[1]) && (body[2] == '-' || body[2] == 'x') && isFyleChar(body[3]) &&
@@ -241,8 +254,7 @@ errorT Position::ParseMoveToken(SimpleMove& m, const char* rawToken, moveTokenT 
 
     pieceT promotion = EMPTY;
     if (kind == PAWN_MOVE_TOKEN) {
-        if (n > 3 && isLower(token[0]) && isDigit(token[1]) && isLower(token[n - 2]) &&
-            isDigit(token[n - 1]))
+        if (n > 3 && isLower(token[0]) && isDigit(token[1]) && isLower(token[n - 2]) && isDigit(token[n - 1]))
             return ReadCoordMove(m, token.c_str());
     } else {  // PROMOTION_TOKEN
         if (n == 0) return ERROR_InvalidMove;
@@ -304,8 +316,7 @@ errorT Position::MatchPawnMove(MoveList* list, fyleT fromFyle, squareT target, p
     if (PieceOn[from] != pawn) {
         // Only a double step from the start rank is left.
         const squareT twoBack = squareT(from + back);
-        if (fromFyle != toFyle || toRank != (c == WHITE ? 3 : 4) || PieceOn[from] != EMPTY ||
-            PieceOn[twoBack] != pawn)
+        if (fromFyle != toFyle || toRank != (c == WHITE ? 3 : 4) || PieceOn[from] != EMPTY || PieceOn[twoBack] != pawn)
             return ERROR_InvalidMove;
         from = twoBack;
     }
@@ -375,8 +386,7 @@ errorT Position::MatchKingMove(MoveList* list, squareT target) {
         for (squareT s = firstBetween; s <= lastBetween; s++)
             if (PieceOn[s] != EMPTY) return ERROR_InvalidMove;
         const squareT crossed = kingSide ? squareT(k + 1) : squareT(k - 1);
-        if (CalcNumChecks(k) > 0 || CalcNumChecks(crossed) > 0 || CalcNumChecks(target) > 0)
-            return ERROR_InvalidMove;
+        if (CalcNumChecks(k) > 0 || CalcNumChecks(crossed) > 0 || CalcNumChecks(target) > 0) return ERROR_InvalidMove;
         if (square_Adjacent(target, enemyKing)) return ERROR_InvalidMove;
         appendMove(list, *this, k, target, EMPTY);
         return OK;
@@ -491,8 +501,8 @@ errorT Position::ReadLine(const char* text) {
             if (wordStart && after == nullptr && beginsZeroCastling(text)) return ERROR_InvalidMove;
             if (after != nullptr) {
                 SimpleMove m;
-                const errorT err = ParseMoveToken(m, queenSide ? "OOO" : "OO",
-                                                  queenSide ? QUEEN_CASTLE_TOKEN : KING_CASTLE_TOKEN);
+                const errorT err =
+                    ParseMoveToken(m, queenSide ? "OOO" : "OO", queenSide ? QUEEN_CASTLE_TOKEN : KING_CASTLE_TOKEN);
                 if (err != OK) return err;
                 DoSimpleMove(m);
                 text = after;

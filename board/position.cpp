@@ -124,9 +124,8 @@ void Position::StdStart() {
 
 bool Position::IsStdStart() const {
     return SideToMove == WHITE && HashKey == StartHashKey && PawnHashKey == StartPawnHashKey &&
-           SideCount[WHITE] == 16 && SideCount[BLACK] == 16 && RankCount(WP, 1) == 8 &&
-           RankCount(BP, 6) == 8 && RankCount(WN, 0) == 2 && RankCount(BN, 7) == 2 &&
-           CastlingRights == 15;
+           SideCount[WHITE] == 16 && SideCount[BLACK] == 16 && RankCount(WP, 1) == 8 && RankCount(BP, 6) == 8 &&
+           RankCount(WN, 0) == 2 && RankCount(BN, 7) == 2 && CastlingRights == 15;
 }
 
 void Position::CopyFrom(const Position& src) {
@@ -464,10 +463,12 @@ template <bool Track>
         // A double push leaves an en passant square only when an enemy pawn
         // stands beside the destination.
         if (c == WHITE) {
-            if (to == from + 16 && (pos.PieceOn[SquareStep[to][LEFT]] == BP || pos.PieceOn[SquareStep[to][RIGHT]] == BP))
+            if (to == from + 16 &&
+                (pos.PieceOn[SquareStep[to][LEFT]] == BP || pos.PieceOn[SquareStep[to][RIGHT]] == BP))
                 pos.EnPassantSquare = squareT(from + 8);
         } else {
-            if (to + 16 == from && (pos.PieceOn[SquareStep[to][LEFT]] == WP || pos.PieceOn[SquareStep[to][RIGHT]] == WP))
+            if (to + 16 == from &&
+                (pos.PieceOn[SquareStep[to][LEFT]] == WP || pos.PieceOn[SquareStep[to][RIGHT]] == WP))
                 pos.EnPassantSquare = squareT(from - 8);
         }
     }

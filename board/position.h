@@ -15,22 +15,20 @@ class MoveList;
 // The 16-byte move record. Two records are the same move when From, To and
 // Promotion agree.
 struct SimpleMove {
-    uint8_t PieceIndex;       // list index of the moving piece (set by make/unmake)
-    pieceT Piece;             // moving piece before the move (a pawn for a promotion)
+    uint8_t PieceIndex;  // list index of the moving piece (set by make/unmake)
+    pieceT Piece;        // moving piece before the move (a pawn for a promotion)
     squareT From;
-    squareT To;               // for castling the king's destination
-    uint8_t CapturedIndex;    // list index the captured piece had
-    pieceT Captured;          // captured piece code, or EMPTY
-    pieceT Promotion;         // piece type QUEEN ... KNIGHT, or EMPTY
-    squareT CaptureSquare;    // square of the captured piece (differs from To for en passant)
+    squareT To;             // for castling the king's destination
+    uint8_t CapturedIndex;  // list index the captured piece had
+    pieceT Captured;        // captured piece code, or EMPTY
+    pieceT Promotion;       // piece type QUEEN ... KNIGHT, or EMPTY
+    squareT CaptureSquare;  // square of the captured piece (differs from To for en passant)
     uint8_t SavedCastling;
     squareT SavedEnPassant;
     uint16_t SavedFiftyMoveCounter;
-    int32_t Score;            // move-ordering score
+    int32_t Score;  // move-ordering score
 
-    bool SameMove(const SimpleMove& m) const {
-        return From == m.From && To == m.To && Promotion == m.Promotion;
-    }
+    bool SameMove(const SimpleMove& m) const { return From == m.From && To == m.To && Promotion == m.Promotion; }
 };
 static_assert(sizeof(SimpleMove) == 16, "SimpleMove must be 16 bytes");
 
@@ -40,13 +38,7 @@ constexpr int QUIET_MOVES = 2;
 constexpr int ALL_MOVES = 3;
 
 // Token kinds of the move reader.
-enum moveTokenT {
-    PAWN_MOVE_TOKEN,
-    PROMOTION_TOKEN,
-    PIECE_MOVE_TOKEN,
-    KING_CASTLE_TOKEN,
-    QUEEN_CASTLE_TOKEN
-};
+enum moveTokenT { PAWN_MOVE_TOKEN, PROMOTION_TOKEN, PIECE_MOVE_TOKEN, KING_CASTLE_TOKEN, QUEEN_CASTLE_TOKEN };
 
 // Why a FEN string or a position was refused. The board only names the
 // reason; the front end words it.
@@ -80,7 +72,7 @@ void initHashValues();
 class Position {
 public:
     // ---- Data: read directly by attacks, generation, search and evaluation.
-    pieceT PieceOn[66];                 // 64 holds EMPTY, 65 (NO_SQUARE) holds 0
+    pieceT PieceOn[66];  // 64 holds EMPTY, 65 (NO_SQUARE) holds 0
     uint32_t SideCount[2];
     uint8_t MaterialCount[16];
     uint8_t ListIndex[64];
@@ -90,7 +82,7 @@ public:
     uint8_t CountOnLeftDiag[16][16];
     uint8_t CountOnRightDiag[16][16];
     uint8_t CountOnSquareColor[16][2];
-    directionT PinDirection[16];        // scratch of CalcPins, by list index
+    directionT PinDirection[16];  // scratch of CalcPins, by list index
     squareT EnPassantSquare;
     colorT SideToMove;
     uint16_t FiftyMoveCounter;
@@ -115,9 +107,7 @@ public:
     // ---- Accessors
     colorT GetToMove() const { return SideToMove; }
     void SetToMove(colorT c) { SideToMove = c; }
-    bool GetCastling(colorT c, uint8_t side) const {
-        return (CastlingRights >> (2 * c + side)) & 1;
-    }
+    bool GetCastling(colorT c, uint8_t side) const { return (CastlingRights >> (2 * c + side)) & 1; }
     void SetCastling(colorT c, uint8_t side, bool on) {
         uint8_t flag = uint8_t(1 << (2 * c + side));
         if (on) CastlingRights |= flag;
@@ -172,9 +162,7 @@ public:
 
     // ---- Attacks, checks and pins
     uint32_t CalcAttacks(colorT color, squareT target, SquareList* attackers) const;
-    uint32_t CalcNumChecks(squareT sq) const {
-        return CalcAttacks(color_Flip(SideToMove), sq, nullptr);
-    }
+    uint32_t CalcNumChecks(squareT sq) const { return CalcAttacks(color_Flip(SideToMove), sq, nullptr); }
     uint32_t CalcNumChecks(squareT sq, SquareList* checkSquares) const {
         return CalcAttacks(color_Flip(SideToMove), sq, checkSquares);
     }
@@ -190,8 +178,8 @@ public:
     void GenerateMoves(MoveList* list) { GenerateMoves(list, ALL_MOVES, true); }
     void GenerateMoves() { GenerateMoves(nullptr, ALL_MOVES, true); }
     void GenPawnMoves(MoveList* list, squareT from, directionT dir, const SquareSet* targets, int mode);
-    void GenSliderMoves(MoveList* list, colorT color, squareT from, directionT dir,
-                        const SquareSet* targets, bool capturesOnly);
+    void GenSliderMoves(MoveList* list, colorT color, squareT from, directionT dir, const SquareSet* targets,
+                        bool capturesOnly);
     void GenKingMoves(MoveList* list, int mode, bool castlingAllowed);
     void GenCastling(MoveList* list);
     void AddLegalMove(MoveList* list, squareT from, squareT to, pieceT promote);

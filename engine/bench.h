@@ -22,11 +22,11 @@ extern const size_t BenchSetSize;
 constexpr uint32_t BENCH_HASH_KILOBYTES = 16 * 1024;
 
 struct BenchResult {
-    bool ok;           // false when the FEN was rejected (never for the built-in set)
+    bool ok;  // false when the FEN was rejected (never for the built-in set)
     uint32_t nodes;
     int32_t score;
-    uint32_t depth;    // the depth searched
-    char move[16];     // the best move in standard algebraic notation, or "-"
+    uint32_t depth;  // the depth searched
+    char move[16];   // the best move in standard algebraic notation, or "-"
 };
 
 // Searches one position the way the benchmark does: a fresh engine with a

@@ -8,14 +8,39 @@
 #include <cstring>
 
 Engine::Engine()
-    : maxDepth(MAX_PLY), searchTime(1000), minSearchTime(1000), maxSearchTime(1000),
-      postMode(false), xboardMode(false), engineLog(nullptr), nodeCount(0),
-      isOutOfTime(false), ply(0), easyMove(false), hardMove(false), nullMoveCount(0),
-      repStackSize(0), repStack(MAX_GAME_MOVES + MAX_PLY), hashAge(0), hashTableSize(0),
-      pawnTableSize(0), callbackFunction(nullptr), callbackData(nullptr), numGameMoves(0),
-      analyzing(false), rootDepth(0), rootMoveIndex(0), rootMoveCount(0),
-      searchTable(nullptr), numThreads(1), threadIndex(0), stopHelpers(false), stopSignal(nullptr),
-      publishedNodes(0), finishedDepth(0), finishedScore(0) {
+    : maxDepth(MAX_PLY),
+      searchTime(1000),
+      minSearchTime(1000),
+      maxSearchTime(1000),
+      postMode(false),
+      xboardMode(false),
+      engineLog(nullptr),
+      nodeCount(0),
+      isOutOfTime(false),
+      ply(0),
+      easyMove(false),
+      hardMove(false),
+      nullMoveCount(0),
+      repStackSize(0),
+      repStack(MAX_GAME_MOVES + MAX_PLY),
+      hashAge(0),
+      hashTableSize(0),
+      pawnTableSize(0),
+      callbackFunction(nullptr),
+      callbackData(nullptr),
+      numGameMoves(0),
+      analyzing(false),
+      rootDepth(0),
+      rootMoveIndex(0),
+      rootMoveCount(0),
+      searchTable(nullptr),
+      numThreads(1),
+      threadIndex(0),
+      stopHelpers(false),
+      stopSignal(nullptr),
+      publishedNodes(0),
+      finishedDepth(0),
+      finishedScore(0) {
     std::memset(&finishedPV, 0, sizeof(finishedPV));
     std::memset(inCheck, 0, sizeof(inCheck));
     std::memset(pv, 0, sizeof(pv));

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <type_traits>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "board/movelist.h"
@@ -44,12 +44,12 @@ struct PVLine {
 
 // Transposition-table entry, 16 bytes, as the probe and the store see it.
 struct HashEntry {
-    uint32_t key;        // HashKey, complemented when Black is to move
-    uint32_t lock;       // PawnHashKey
+    uint32_t key;   // HashKey, complemented when Black is to move
+    uint32_t lock;  // PawnHashKey
     int16_t score;
-    uint16_t move;       // From * 1024 + To * 16 + Promotion; 0 for none
+    uint16_t move;  // From * 1024 + To * 16 + Promotion; 0 for none
     uint8_t depth;
-    uint8_t flags;       // bits 0-1 kind, bit 2 single reply, bit 3 side, bits 4-7 castling
+    uint8_t flags;  // bits 0-1 kind, bit 2 single reply, bit 3 side, bits 4-7 castling
     uint8_t age;
     uint8_t enPassant;
 };
@@ -77,7 +77,7 @@ constexpr int SCORE_UPPER = 3;
 struct PawnTableEntry {
     uint32_t key;
     uint32_t lock;
-    int16_t score;           // White's minus Black's
+    int16_t score;  // White's minus Black's
     int16_t stormQueenSide;
     int16_t stormKingSide;
     uint8_t passedFiles[2];  // bit f: file f holds a passed pawn (White, Black)
@@ -152,9 +152,7 @@ public:
     bool InPostMode() const { return postMode; }
     void SetLogFile(FILE* fp) { engineLog = fp; }
     void SetSearchTime(int32_t ms) { searchTime = minSearchTime = maxSearchTime = ms; }
-    void SetSearchDepth(uint32_t plies) {
-        maxDepth = plies == 0 ? 1 : plies > MAX_PLY ? MAX_PLY : plies;
-    }
+    void SetSearchDepth(uint32_t plies) { maxDepth = plies == 0 ? 1 : plies > MAX_PLY ? MAX_PLY : plies; }
     void SetCallbackFunction(callbackFunctionT fn, void* data) {
         callbackFunction = fn;
         callbackData = data;
@@ -216,8 +214,8 @@ public:
     bool OutOfTime();
     int32_t SearchRoot(int32_t depth, int32_t alpha, int32_t beta, MoveList& list);
     void PrintPV(int32_t depth, int32_t score, const char* label);
-    void WriteThinkingLine(int32_t depth, int32_t score, const char* label, uint32_t elapsed,
-                           uint32_t nodes, const PVLine& line);
+    void WriteThinkingLine(int32_t depth, int32_t score, const char* label, uint32_t elapsed, uint32_t nodes,
+                           const PVLine& line);
     void UpdatePV(const SimpleMove& m);
     int32_t Search(int32_t depth, int32_t alpha, int32_t beta, bool nullAllowed);
     bool MoveGivesCheck(const SimpleMove* m);
@@ -314,10 +312,10 @@ public:
 
     // Analysis and the progress of the root search, for "stat01" reports.
     bool analyzing;
-    uint32_t rootDepth;       // depth of the iteration under way, or of the last one
-    uint32_t rootMoveIndex;   // index of the root move under search
-    uint32_t rootMoveCount;   // number of root moves
-    SimpleMove rootMove;      // the root move under search
+    uint32_t rootDepth;      // depth of the iteration under way, or of the last one
+    uint32_t rootMoveIndex;  // index of the root move under search
+    uint32_t rootMoveCount;  // number of root moves
+    SimpleMove rootMove;     // the root move under search
 
     // The last completed iteration's thinking line while the 50 ms silence
     // keeps it back.
@@ -334,9 +332,9 @@ public:
     // owns one helper engine per extra thread. A helper has its own working
     // position, repetition stack, killers, history and pawn table, and
     // searches the main engine's transposition table.
-    HashSlot* searchTable;   // the table probed and stored: hashTable, or the main engine's
-    uint32_t numThreads;     // threads per search, this one included
-    uint32_t threadIndex;    // 0 for the main engine, 1 ... for its helpers
+    HashSlot* searchTable;  // the table probed and stored: hashTable, or the main engine's
+    uint32_t numThreads;    // threads per search, this one included
+    uint32_t threadIndex;   // 0 for the main engine, 1 ... for its helpers
     std::vector<std::unique_ptr<Engine>> helpers;
     std::vector<std::thread> helperThreads;  // running only during a search
     std::atomic<bool> stopHelpers;           // set when the main thread's search ends

@@ -181,9 +181,7 @@ constexpr auto Distance = [] {
     return t;
 }();
 
-inline int relativeRank(colorT c, squareT sq) {
-    return c == WHITE ? square_Rank(sq) : 7 - square_Rank(sq);
-}
+inline int relativeRank(colorT c, squareT sq) { return c == WHITE ? square_Rank(sq) : 7 - square_Rank(sq); }
 
 inline int absDiff(int a, int b) { return a > b ? a - b : b - a; }
 
@@ -239,9 +237,7 @@ bool Engine::isOutpost(squareT sq, colorT c) const {
     for (int ff = f - 1; ff <= f + 1; ff += 2) {
         if (ff < 0 || ff > 7) continue;
         if (searchPos.PieceOn[square_Make(fyleT(ff), rankT(homeRank))] == enemyPawn) return false;
-        if (nextRank >= 0 &&
-            searchPos.PieceOn[square_Make(fyleT(ff), rankT(nextRank))] == enemyPawn)
-            return false;
+        if (nextRank >= 0 && searchPos.PieceOn[square_Make(fyleT(ff), rankT(nextRank))] == enemyPawn) return false;
     }
     return true;
 }
@@ -260,8 +256,7 @@ int32_t Engine::Score(int32_t alpha, int32_t beta) {
     const int allPawns = count[WP] + count[BP];
     const int nonPawn = material0[WHITE] + material0[BLACK] - PAWN_VALUE * allPawns;
     int pieces[2];  // pieces other than pawns, the king included
-    for (colorT c = WHITE; c <= BLACK; c++)
-        pieces[c] = int(pos.SideCount[c]) - count[piece_Make(c, PAWN)];
+    for (colorT c = WHITE; c <= BLACK; c++) pieces[c] = int(pos.SideCount[c]) - count[piece_Make(c, PAWN)];
 
     // Step 2: phase.
     const bool endgame = nonPawn <= ENDGAME_MATERIAL;
@@ -301,9 +296,7 @@ int32_t Engine::Score(int32_t alpha, int32_t beta) {
 
     // Step 4: first lazy exit, on material alone.
     {
-        const int margin = pawnEnding ? LAZY_MARGIN_PAWN_ENDING
-                         : endgame    ? LAZY_MARGIN_ENDGAME
-                                      : LAZY_MARGIN;
+        const int margin = pawnEnding ? LAZY_MARGIN_PAWN_ENDING : endgame ? LAZY_MARGIN_ENDGAME : LAZY_MARGIN;
         int v = mat[WHITE] - mat[BLACK];
         if (blackToMove) v = -v;
         if (beta < v - margin || alpha > v + margin) return v;
@@ -364,20 +357,18 @@ int32_t Engine::Score(int32_t alpha, int32_t beta) {
                     end[c] += KingEndgame[c][sq];
                 }
                 break;
-            case QUEEN:
-                common[c] += QueenTropism[distanceToKing[sq]] + QueenSquare[c][sq];
-                break;
+            case QUEEN: common[c] += QueenTropism[distanceToKing[sq]] + QueenSquare[c][sq]; break;
             case ROOK:
                 common[c] += RookFileBonus[square_Fyle(sq)];
                 // The seventh rank, best when it holds the enemy king in.
                 if (relativeRank(c, sq) == 6)
-                    common[c] += square_Rank(ek) == (c == WHITE ? 7 : 0) ? ROOK_ON_SEVENTH_KING_BEHIND : ROOK_ON_SEVENTH;
+                    common[c] +=
+                        square_Rank(ek) == (c == WHITE ? 7 : 0) ? ROOK_ON_SEVENTH_KING_BEHIND : ROOK_ON_SEVENTH;
                 if (!endgame) middle[c] += RookTropism[distanceToKing[sq]];
                 if (!fullMaterial) end[c] += RookMobility[straightMobility(board, sq, c)];
                 break;
             case BISHOP:
-                common[c] += BishopSquare[c][sq] +
-                             BishopMobility[diagonalMobility(board, sq, c)];
+                common[c] += BishopSquare[c][sq] + BishopMobility[diagonalMobility(board, sq, c)];
                 if (!endgame) {
                     middle[c] += BishopTropism[distanceToKing[sq]];
                     // Aiming at the enemy king's diagonals.
@@ -393,8 +384,7 @@ int32_t Engine::Score(int32_t alpha, int32_t beta) {
                 if (!endgame) {
                     middle[c] += KnightTropism[distanceToKing[sq]];
                     const int r = square_Rank(sq), f = square_Fyle(sq);
-                    if (relativeRank(c, sq) >= 3 && f != 0 && f != 7 && r != 0 && r != 7 &&
-                        isOutpost(sq, c))
+                    if (relativeRank(c, sq) >= 3 && f != 0 && f != 7 && r != 0 && r != 7 && isOutpost(sq, c))
                         middle[c] += KNIGHT_OUTPOST_BONUS;
                 }
                 // Short-stepping knights are poor against pawns on both wings.
@@ -405,8 +395,7 @@ int32_t Engine::Score(int32_t alpha, int32_t beta) {
                     if (queenSide && kingSide) end[c] -= KNIGHT_BOTH_WINGS_PENALTY;
                 }
                 break;
-            default:
-                break;
+            default: break;
             }
         }
     }
@@ -448,10 +437,8 @@ int32_t Engine::Score(int32_t alpha, int32_t beta) {
                 pieceT p = board[SquareStep[wk][d]];
                 if (p == WP || p == WB) middle[WHITE] += KING_SHELTER_BONUS;
             }
-            const bool kingSide = (wk == F1 || wk == G1) &&
-                                  (board[G1] == WR || board[H1] == WR || board[H2] == WR);
-            const bool queenSide = (wk == B1 || wk == C1) &&
-                                   (board[A1] == WR || board[B1] == WR || board[A2] == WR);
+            const bool kingSide = (wk == F1 || wk == G1) && (board[G1] == WR || board[H1] == WR || board[H2] == WR);
+            const bool queenSide = (wk == B1 || wk == C1) && (board[A1] == WR || board[B1] == WR || board[A2] == WR);
             if (kingSide || queenSide) middle[WHITE] -= SHUT_IN_ROOK_PENALTY;
         }
         if (square_Rank(bk) == 7 && bk != D8 && bk != E8) {
@@ -459,10 +446,8 @@ int32_t Engine::Score(int32_t alpha, int32_t beta) {
                 pieceT p = board[SquareStep[bk][d]];
                 if (p == BP || p == BB) middle[BLACK] += KING_SHELTER_BONUS;
             }
-            const bool kingSide = (bk == F8 || bk == G8) &&
-                                  (board[G8] == BR || board[H8] == BR || board[H7] == BR);
-            const bool queenSide = (bk == B8 || bk == C8) &&
-                                   (board[A8] == BR || board[B8] == BR || board[A7] == BR);
+            const bool kingSide = (bk == F8 || bk == G8) && (board[G8] == BR || board[H8] == BR || board[H7] == BR);
+            const bool queenSide = (bk == B8 || bk == C8) && (board[A8] == BR || board[B8] == BR || board[A7] == BR);
             if (kingSide || queenSide) middle[BLACK] -= SHUT_IN_ROOK_PENALTY;
         }
 
@@ -483,8 +468,7 @@ int32_t Engine::Score(int32_t alpha, int32_t beta) {
     int mid = common[WHITE] - common[BLACK] + middle[WHITE] - middle[BLACK] + pawn;
     int fin = common[WHITE] - common[BLACK] + end[WHITE] - end[BLACK] + (PAWN_ENDGAME_WEIGHT * pawn) / 4;
     // Bishops of opposite colours draw many endings.
-    if (count[WB] == 1 && count[BB] == 1 &&
-        pos.CountOnSquareColor[WB][WHITE] != pos.CountOnSquareColor[BB][WHITE] &&
+    if (count[WB] == 1 && count[BB] == 1 && pos.CountOnSquareColor[WB][WHITE] != pos.CountOnSquareColor[BB][WHITE] &&
         count[WQ] == count[BQ] && count[WR] == count[BR] && count[WN] == count[BN])
         fin = (OPPOSITE_BISHOPS_WEIGHT * fin) / 8;
     if (blackToMove) {
@@ -493,6 +477,5 @@ int32_t Engine::Score(int32_t alpha, int32_t beta) {
     }
     if (fullMaterial) return mid;
     if (endgame) return fin;
-    return (mid * (nonPawn - ENDGAME_MATERIAL) + fin * (FULL_MATERIAL - nonPawn)) /
-           (FULL_MATERIAL - ENDGAME_MATERIAL);
+    return (mid * (nonPawn - ENDGAME_MATERIAL) + fin * (FULL_MATERIAL - nonPawn)) / (FULL_MATERIAL - ENDGAME_MATERIAL);
 }

@@ -85,8 +85,8 @@ void storeWord(uint64_t& word, uint64_t value) {
 uint64_t keyWord(const HashEntry& e) { return uint64_t(e.key) | uint64_t(e.lock) << 32; }
 
 uint64_t dataWord(const HashEntry& e) {
-    return uint64_t(uint16_t(e.score)) | uint64_t(e.move) << 16 | uint64_t(e.depth) << 32 |
-           uint64_t(e.flags) << 40 | uint64_t(e.age) << 48 | uint64_t(e.enPassant) << 56;
+    return uint64_t(uint16_t(e.score)) | uint64_t(e.move) << 16 | uint64_t(e.depth) << 32 | uint64_t(e.flags) << 40 |
+           uint64_t(e.age) << 48 | uint64_t(e.enPassant) << 56;
 }
 
 HashEntry decode(const HashSlot& slot) {
@@ -114,9 +114,7 @@ void encode(HashSlot& slot, const HashEntry& e) {
 
 HashEntry Engine::ReadHashEntry(uint32_t index) const { return decode(searchTable[index]); }
 
-void Engine::WriteHashEntry(uint32_t index, const HashEntry& entry) {
-    encode(searchTable[index], entry);
-}
+void Engine::WriteHashEntry(uint32_t index, const HashEntry& entry) { encode(searchTable[index], entry); }
 
 // kb kilobytes hold kb * 64 entries, always whole pairs. Computed in 64
 // bits so that large settings do not wrap to a small or empty table.
@@ -144,17 +142,15 @@ void Engine::SetHashTableKilobytes(uint32_t kb) {
     searchTable = hashTable.get();
     hashTableSize = uint32_t(n);
     if (n < wanted) {
-        Output("# Hash table of %llu entries could not be allocated; using %u entries\n",
-               (unsigned long long)wanted, hashTableSize);
+        Output("# Hash table of %llu entries could not be allocated; using %u entries\n", (unsigned long long)wanted,
+               hashTableSize);
     }
 }
 
 // The pair of entries a position maps to: the key is the placement's hash,
 // complemented when Black is to move, so that the two sides of one
 // placement use different slots.
-static uint32_t tableKey(const Position& pos) {
-    return pos.SideToMove == BLACK ? ~pos.HashKey : pos.HashKey;
-}
+static uint32_t tableKey(const Position& pos) { return pos.SideToMove == BLACK ? ~pos.HashKey : pos.HashKey; }
 
 static uint32_t pairIndex(uint32_t key, uint32_t size) {
     uint32_t index = (size == MASKED_TABLE_SIZE) ? (key & (MASKED_TABLE_SIZE - 1)) : key % size;
@@ -169,8 +165,7 @@ void Engine::PrefetchHash() const {
 // Looks the search position up for a search of the given depth. The hash
 // move and the single-reply mark are returned whenever an entry of the
 // same position exists; its score only when it was searched deep enough.
-Engine::probeT Engine::ProbeHash(int32_t depth, int32_t* score, SimpleMove* hashMove,
-                                 bool* singleReply) {
+Engine::probeT Engine::ProbeHash(int32_t depth, int32_t* score, SimpleMove* hashMove, bool* singleReply) {
     hashMove->From = NO_SQUARE;
     *singleReply = false;
     if (hashTableSize == 0) return PROBE_NONE;
@@ -215,8 +210,7 @@ Engine::probeT Engine::ProbeHash(int32_t depth, int32_t* score, SimpleMove* hash
 // Stores the result of a search of the search position at the current ply.
 // The same position is updated in place; otherwise an empty slot is taken,
 // then an entry of an earlier game position, then the shallower entry.
-void Engine::StoreHash(int32_t depth, int kind, int32_t score, const SimpleMove* m,
-                       bool singleReply) {
+void Engine::StoreHash(int32_t depth, int kind, int32_t score, const SimpleMove* m, bool singleReply) {
     if (hashTableSize == 0) return;
     // A search stopped by the clock or by input unwinds with window bounds
     // instead of results, and a bound beyond the mate scores (the infinite

@@ -59,8 +59,7 @@ void Engine::ClearHashTables() {
 // searched at this depth. The best of these moves goes to index `first`.
 // Only the best line of all is stored in the transposition table: the
 // others are not the root position's value.
-static int32_t searchRootFrom(Engine& e, int32_t depth, int32_t alpha, int32_t beta, MoveList& list,
-                              uint32_t first) {
+static int32_t searchRootFrom(Engine& e, int32_t depth, int32_t alpha, int32_t beta, MoveList& list, uint32_t first) {
     int32_t best = -INFINITE_SCORE;
     const bool onlyMove = list.Size() == 1;
     for (uint32_t i = first; i < list.Size(); i++) {

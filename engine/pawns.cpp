@@ -78,9 +78,7 @@ constexpr PawnTables ByColor = [] {
     return t;
 }();
 
-inline int relativeRank(colorT c, squareT sq) {
-    return c == WHITE ? square_Rank(sq) : 7 - square_Rank(sq);
-}
+inline int relativeRank(colorT c, squareT sq) { return c == WHITE ? square_Rank(sq) : 7 - square_Rank(sq); }
 
 }  // namespace
 
@@ -104,19 +102,18 @@ void Engine::ScorePawnStructure(PawnTableEntry* entry) {
 
     entry->key = pos.PawnHashKey;
     entry->lock = uint32_t(pos.CountOnSquareColor[WP][WHITE]) * 4096 +
-                  uint32_t(pos.CountOnSquareColor[BP][BLACK]) * 256 +
-                  uint32_t(material[WP]) * 16 + uint32_t(material[BP]);
+                  uint32_t(pos.CountOnSquareColor[BP][BLACK]) * 256 + uint32_t(material[WP]) * 16 +
+                  uint32_t(material[BP]);
     entry->passedFiles[WHITE] = 0;
     entry->passedFiles[BLACK] = 0;
 
     // In a pure pawn ending the rule of the square makes the result depend
     // on the kings and the side to move, so the table is left alone.
-    const bool pawnEnding = pos.SideCount[WHITE] - material[WP] == 1 &&
-                            pos.SideCount[BLACK] - material[BP] == 1;
+    const bool pawnEnding = pos.SideCount[WHITE] - material[WP] == 1 && pos.SideCount[BLACK] - material[BP] == 1;
     PawnTableEntry* slot = nullptr;
     if (!pawnEnding && pawnTableSize > 0) {
-        uint32_t k = pawnTableSize == MASKED_TABLE_SIZE ? entry->key & (MASKED_TABLE_SIZE - 1)
-                                                        : entry->key % pawnTableSize;
+        uint32_t k =
+            pawnTableSize == MASKED_TABLE_SIZE ? entry->key & (MASKED_TABLE_SIZE - 1) : entry->key % pawnTableSize;
         slot = &pawnTable[k];
         if (slot->key == entry->key && slot->lock == entry->lock) {
             *entry = *slot;

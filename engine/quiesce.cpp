@@ -8,9 +8,8 @@ namespace {
 
 // Exchange values by piece type: the piece values, with the king's making
 // it the last piece to recapture.
-constexpr int32_t PieceValue[8] = {PieceValues[0],      KING_EXCHANGE_VALUE, PieceValues[QUEEN],
-                                   PieceValues[ROOK],   PieceValues[BISHOP], PieceValues[KNIGHT],
-                                   PieceValues[PAWN],   PieceValues[EMPTY]};
+constexpr int32_t PieceValue[8] = {PieceValues[0],      KING_EXCHANGE_VALUE, PieceValues[QUEEN], PieceValues[ROOK],
+                                   PieceValues[BISHOP], PieceValues[KNIGHT], PieceValues[PAWN],  PieceValues[EMPTY]};
 
 // A pawn that reaches the last rank becomes a queen.
 constexpr int32_t PROMOTION_GAIN = QUEEN_VALUE - PAWN_VALUE;
@@ -146,10 +145,10 @@ int32_t Engine::SEE(squareT from, squareT to) {
     const fyleT fyle = square_Fyle(to);
     const uint8_t leftDiag = square_LeftDiag(to);
     const uint8_t rightDiag = square_RightDiag(to);
-    int rankCount = pos.CountOnRank[WQ][rank] + pos.CountOnRank[WR][rank] +
-                    pos.CountOnRank[BQ][rank] + pos.CountOnRank[BR][rank];
-    int fyleCount = pos.CountOnFyle[WQ][fyle] + pos.CountOnFyle[WR][fyle] +
-                    pos.CountOnFyle[BQ][fyle] + pos.CountOnFyle[BR][fyle];
+    int rankCount =
+        pos.CountOnRank[WQ][rank] + pos.CountOnRank[WR][rank] + pos.CountOnRank[BQ][rank] + pos.CountOnRank[BR][rank];
+    int fyleCount =
+        pos.CountOnFyle[WQ][fyle] + pos.CountOnFyle[WR][fyle] + pos.CountOnFyle[BQ][fyle] + pos.CountOnFyle[BR][fyle];
     int leftCount = pos.CountOnLeftDiag[WQ][leftDiag] + pos.CountOnLeftDiag[WB][leftDiag] +
                     pos.CountOnLeftDiag[BQ][leftDiag] + pos.CountOnLeftDiag[BB][leftDiag];
     int rightCount = pos.CountOnRightDiag[WQ][rightDiag] + pos.CountOnRightDiag[WB][rightDiag] +
@@ -165,10 +164,22 @@ int32_t Engine::SEE(squareT from, squareT to) {
     // Step 7: the directions to scan, in their fixed order.
     directionT dirs[8];
     int numDirs = 0;
-    if (rankCount > 0) { dirs[numDirs++] = LEFT; dirs[numDirs++] = RIGHT; }
-    if (fyleCount > 0) { dirs[numDirs++] = UP; dirs[numDirs++] = DOWN; }
-    if (leftCount > 0) { dirs[numDirs++] = UP_LEFT; dirs[numDirs++] = DOWN_RIGHT; }
-    if (rightCount > 0) { dirs[numDirs++] = UP_RIGHT; dirs[numDirs++] = DOWN_LEFT; }
+    if (rankCount > 0) {
+        dirs[numDirs++] = LEFT;
+        dirs[numDirs++] = RIGHT;
+    }
+    if (fyleCount > 0) {
+        dirs[numDirs++] = UP;
+        dirs[numDirs++] = DOWN;
+    }
+    if (leftCount > 0) {
+        dirs[numDirs++] = UP_LEFT;
+        dirs[numDirs++] = DOWN_RIGHT;
+    }
+    if (rightCount > 0) {
+        dirs[numDirs++] = UP_RIGHT;
+        dirs[numDirs++] = DOWN_LEFT;
+    }
 
     // Step 8: the first slider on each line, seen through the mover and
     // through a pawn that itself attacks the target.

@@ -93,8 +93,7 @@ int32_t KBNK(const Position& pos) {
     n = recog_Orient(n, strong);
 
     if (square_Adjacent(wk, b) || square_Adjacent(wk, n)) return RECOG_NO_KNOWLEDGE;
-    if (!strongToMove && recog_OnEdge(wk) && square_Distance(sk, wk) == 2)
-        return RECOG_NO_KNOWLEDGE;
+    if (!strongToMove && recog_OnEdge(wk) && square_Distance(sk, wk) == 2) return RECOG_NO_KNOWLEDGE;
     // Mate is only forced in a corner of the bishop's colour.
     const bool lightBishop = square_Color(b) == WHITE;
     const squareT c1 = lightBishop ? H1 : A1;
@@ -122,8 +121,7 @@ int32_t KRKB(const Position& pos) {
         return RECOG_NO_KNOWLEDGE;
     }
     if (bishopBeside && wk != A1 && wk != B1) return RECOG_DRAW;
-    if (recog_OnEdge(wk) || wk == B2 || square_Rank(r) == square_Rank(wk) ||
-        square_Fyle(r) == square_Fyle(wk))
+    if (recog_OnEdge(wk) || wk == B2 || square_Rank(r) == square_Rank(wk) || square_Fyle(r) == square_Fyle(wk))
         return RECOG_NO_KNOWLEDGE;
     return RECOG_DRAW;
 }
@@ -149,8 +147,7 @@ int32_t KRKN(const Position& pos) {
         if (wk == B2) return RECOG_NO_KNOWLEDGE;
         if (knightBeside && rookOff) return RECOG_DRAW;
     }
-    if (wk == A1 || wk == B1 || wk == C1 || wk == B2 || square_Adjacent(n, sk))
-        return RECOG_NO_KNOWLEDGE;
+    if (wk == A1 || wk == B1 || wk == C1 || wk == B2 || square_Adjacent(n, sk)) return RECOG_NO_KNOWLEDGE;
     return knightBeside && rookOff ? RECOG_DRAW : RECOG_NO_KNOWLEDGE;
 }
 
@@ -186,8 +183,7 @@ int32_t Recognize(const Position& pos) {
         if ((m[WB] == 1 && m[WN] == 1) || (m[BB] == 1 && m[BN] == 1)) return KBNK(pos);
         if ((m[WR] == 1 && m[BB] == 1) || (m[BR] == 1 && m[WB] == 1)) return KRKB(pos);
         if ((m[WR] == 1 && m[BN] == 1) || (m[BR] == 1 && m[WN] == 1)) return KRKN(pos);
-        if (m[WN] == 2 || m[BN] == 2 || (m[WB] + m[WN] == 1 && m[BB] + m[BN] == 1))
-            return minorPieceRule(pos);
+        if (m[WN] == 2 || m[BN] == 2 || (m[WB] + m[WN] == 1 && m[BB] + m[BN] == 1)) return minorPieceRule(pos);
         return RECOG_NO_KNOWLEDGE;
     }
 

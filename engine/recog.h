@@ -54,12 +54,9 @@ std::span<const DrawTableRow> KRKPDrawTable();
 
 // Geometry shared by the recognizers.
 inline bool recog_OnEdge(squareT sq) {
-    return square_Rank(sq) == 0 || square_Rank(sq) == 7 || square_Fyle(sq) == 0 ||
-           square_Fyle(sq) == 7;
+    return square_Rank(sq) == 0 || square_Rank(sq) == 7 || square_Fyle(sq) == 0 || square_Fyle(sq) == 7;
 }
 inline bool recog_IsCorner(squareT sq) { return sq == A1 || sq == H1 || sq == A8 || sq == H8; }
 // The square as seen from the strong side: mirrored top to bottom when the
 // strong side is Black, so that it always plays up the board.
-inline squareT recog_Orient(squareT sq, colorT strong) {
-    return strong == WHITE ? sq : square_FlipRank(sq);
-}
+inline squareT recog_Orient(squareT sq, colorT strong) { return strong == WHITE ? sq : square_FlipRank(sq); }

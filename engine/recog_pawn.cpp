@@ -266,8 +266,7 @@ bool drawListed(std::span<const DrawTableRow> table, squareT pawn, squareT king,
 
 // Queen or rook against a pawn: orients the pawn's side as Black with its
 // pawn on files a to d and looks the other king up in the draw table.
-int32_t majorAgainstPawn(const Position& pos, colorT strong, bool seventhOnly,
-                         std::span<const DrawTableRow> table) {
+int32_t majorAgainstPawn(const Position& pos, colorT strong, bool seventhOnly, std::span<const DrawTableRow> table) {
     const colorT weak = color_Flip(strong);
     squareT sk = recog_Orient(pos.PieceList[strong][0], strong);
     squareT wk = recog_Orient(pos.PieceList[weak][0], strong);
@@ -302,8 +301,7 @@ int32_t KPK(const Position& pos) {
     const int skRank = square_Rank(sk), skFile = square_Fyle(sk);
 
     const int32_t winScore = KPK_WIN_BASE + KPK_WIN_PER_RANK * pr;
-    const int32_t win = strongToMove ? recogValue(RECOG_LOWER, winScore)
-                                     : recogValue(RECOG_UPPER, -winScore);
+    const int32_t win = strongToMove ? recogValue(RECOG_LOWER, winScore) : recogValue(RECOG_UPPER, -winScore);
 
     // The defending king is not ahead of the pawn.
     if (wkRank <= pr) {
@@ -315,8 +313,7 @@ int32_t KPK(const Position& pos) {
     if (race > (strongToMove ? 3 : 2)) return RECOG_DRAW;
     if ((pf == 0 || pf == 7) && wkFile == pf) return RECOG_DRAW;
     // The defending king blocks right in front of the pawn.
-    if (wkFile == pf &&
-        ((pr < 5 && (wkRank == pr + 1 || wkRank == pr + 2)) || (pr == 5 && wkRank == 6)))
+    if (wkFile == pf && ((pr < 5 && (wkRank == pr + 1 || wkRank == pr + 2)) || (pr == 5 && wkRank == 6)))
         return RECOG_DRAW;
     if (skRank == pr + 2 && (skFile == pf || skFile == pf + 1)) return win;
     if (skFile == pf && wkFile == pf && skRank == pr + 1 && wkRank == pr + 3)
@@ -351,8 +348,7 @@ int32_t KMKP(const Position& pos) {
     const squareT p = pos.PieceList[pawnSide][1];
     const squareT mk = pos.PieceList[minorSide][0];
     if (pos.SideToMove == minorSide) {
-        if (recog_IsCorner(pk) && square_Adjacent(pk, p) && square_Distance(pk, mk) == 2)
-            return RECOG_NO_KNOWLEDGE;
+        if (recog_IsCorner(pk) && square_Adjacent(pk, p) && square_Distance(pk, mk) == 2) return RECOG_NO_KNOWLEDGE;
         return recogValue(RECOG_UPPER, 0);
     }
     return recogValue(RECOG_LOWER, 0);

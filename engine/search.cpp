@@ -16,7 +16,7 @@ constexpr int32_t EASY_MOVE_MARGIN = 200;
 // Keeps the best move first in a re-sort: the others are keyed by their
 // subtree sizes, which are held below it however long the search.
 constexpr int32_t BEST_ROOT_SCORE = INT32_MAX;
-constexpr int32_t EARLY_STOP_DEPTH = 5;          // from here on a mate or the clock ends the search
+constexpr int32_t EARLY_STOP_DEPTH = 5;  // from here on a mate or the clock ends the search
 constexpr double ITERATION_TIME_RATIO = 0.7;
 // An analysis has no time limit: 2^30 ms, about twelve days.
 constexpr int32_t ANALYSIS_TIME_MS = 1073741824;
@@ -27,7 +27,7 @@ constexpr uint32_t XBOARD_SILENCE_PLY = 6;
 // Main search.
 constexpr uint32_t DEEPEST_PLY = MAX_PLY - 1;
 constexpr uint32_t RECOGNIZER_PIECES = 6;
-constexpr int32_t IID_REDUCTION = 2;           // the shallower search is this much shallower
+constexpr int32_t IID_REDUCTION = 2;  // the shallower search is this much shallower
 constexpr int32_t NULL_MOVE_MIN_DEPTH = 2;
 constexpr uint32_t NULL_MOVE_MIN_PIECES = 3;   // the mover's king and pieces besides pawns
 constexpr int32_t NULL_MOVE_SWITCH_DEPTH = 6;  // the deep reduction above it, the plain one up to it
@@ -381,8 +381,8 @@ bool Engine::PrintHeldBackLine() {
 // standard algebraic notation, played out on the search position (which is
 // the root whenever this is called) and taken back afterwards. A move the
 // position does not allow ends the line.
-void Engine::WriteThinkingLine(int32_t depth, int32_t score, const char* label, uint32_t elapsed,
-                               uint32_t nodes, const PVLine& line) {
+void Engine::WriteThinkingLine(int32_t depth, int32_t score, const char* label, uint32_t elapsed, uint32_t nodes,
+                               const PVLine& line) {
     if (xboardMode) {
         Output(" %2u %6d %5u %9u  ", unsigned(depth), score, elapsed / 10, nodes);
     } else {
@@ -420,9 +420,7 @@ bool Engine::ApplyRecognizer(int32_t& alpha, int32_t& beta, int32_t& result) {
     const int32_t r = Recognize(searchPos);
     const int32_t score = recog_Score(r);
     switch (recog_Kind(r)) {
-    case RECOG_EXACT:
-        result = score;
-        return true;
+    case RECOG_EXACT: result = score; return true;
     case RECOG_LOWER:
         if (score >= beta) {
             result = score;
@@ -437,8 +435,7 @@ bool Engine::ApplyRecognizer(int32_t& alpha, int32_t& beta, int32_t& result) {
         }
         if (score < beta) beta = score;
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -588,12 +585,11 @@ int32_t Engine::Search(int32_t depth, int32_t alpha, int32_t beta, bool nullAllo
         // Futility pruning near the horizon: a quiet position that stays far
         // below alpha after this move is not worth searching.
         if (options.pruning && e == 0 && p >= FUTILITY_MIN_PLY && depth <= FUTILITY_DEPTH && !givesCheck &&
-            alpha <= MATE_THRESHOLD && !singleReply &&
-            piecesBesidesPawns(searchPos, WHITE) > 1 && piecesBesidesPawns(searchPos, BLACK) > 1) {
+            alpha <= MATE_THRESHOLD && !singleReply && piecesBesidesPawns(searchPos, WHITE) > 1 &&
+            piecesBesidesPawns(searchPos, BLACK) > 1) {
             const int32_t mat =
                 materialOf(searchPos.MaterialCount, side) - materialOf(searchPos.MaterialCount, color_Flip(side));
-            if ((depth == 1 && mat + FUTILITY_MARGIN_1 < alpha) ||
-                (depth == 2 && mat + FUTILITY_MARGIN_2 < alpha)) {
+            if ((depth == 1 && mat + FUTILITY_MARGIN_1 < alpha) || (depth == 2 && mat + FUTILITY_MARGIN_2 < alpha)) {
                 UndoMove(m);
                 if (i == 0 && onlyHashMove) completeList(i);
                 continue;
@@ -661,13 +657,13 @@ bool Engine::MoveGivesCheck(const SimpleMove* m) {
             return pos.IsKingInCheck();
         }
         if (s == WHITE) {
-            if (pos.MaterialCount[BP] > 0 && (pos.PieceOn[SquareStep[k][UP_LEFT]] == BP ||
-                                              pos.PieceOn[SquareStep[k][UP_RIGHT]] == BP)) {
+            if (pos.MaterialCount[BP] > 0 &&
+                (pos.PieceOn[SquareStep[k][UP_LEFT]] == BP || pos.PieceOn[SquareStep[k][UP_RIGHT]] == BP)) {
                 return true;
             }
         } else {
-            if (pos.MaterialCount[WP] > 0 && (pos.PieceOn[SquareStep[k][DOWN_LEFT]] == WP ||
-                                              pos.PieceOn[SquareStep[k][DOWN_RIGHT]] == WP)) {
+            if (pos.MaterialCount[WP] > 0 &&
+                (pos.PieceOn[SquareStep[k][DOWN_LEFT]] == WP || pos.PieceOn[SquareStep[k][DOWN_RIGHT]] == WP)) {
                 return true;
             }
         }

@@ -46,8 +46,7 @@ void Engine::PrepareHelpers() {
             helpers.push_back(std::move(helper));
         }
         helperThreads.reserve(wanted);
-    } catch (const std::bad_alloc&) {
-    }
+    } catch (const std::bad_alloc&) {}
 }
 
 // Gives every helper the root position, the game's repetition entries, the

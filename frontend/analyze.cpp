@@ -31,8 +31,12 @@ struct AnalysisKey {
 };
 
 AnalysisKey keyOf(const Engine& engine) {
-    return {engine.gamePos.HashKey, engine.gamePos.PawnHashKey, engine.gamePos.SideToMove,
-            engine.NumGameMoves(),  engine.hashAge,             engine.maxDepth};
+    return {engine.gamePos.HashKey,
+            engine.gamePos.PawnHashKey,
+            engine.gamePos.SideToMove,
+            engine.NumGameMoves(),
+            engine.hashAge,
+            engine.maxDepth};
 }
 
 // Set when an analysis ended by itself; its figures answer "." until the
@@ -204,10 +208,8 @@ void answerBook(Engine& engine) {
     for (uint32_t k = 0; k < n; k++) {
         uint32_t i = order[k];
         uint64_t percent = (uint64_t(weights[i]) * 200 + total) / (2 * total);
-        if (percent == 0)
-            output(" %s <1%%\n", san(pos, list.Get(i)).c_str());
-        else
-            output(" %s %u%%\n", san(pos, list.Get(i)).c_str(), unsigned(percent));
+        if (percent == 0) output(" %s <1%%\n", san(pos, list.Get(i)).c_str());
+        else output(" %s %u%%\n", san(pos, list.Get(i)).c_str(), unsigned(percent));
     }
     output("\n");
 }

@@ -19,6 +19,6 @@ void runBench() {
     }
     const int32_t ms = timer.MilliSecs();
     const uint64_t nps = ms > 0 ? nodes * 1000 / uint64_t(ms) : 0;
-    output("Nodes: %" PRIu64 "  Time: %u.%03u s  NPS: %" PRIu64 "\n", nodes, unsigned(ms / 1000),
-           unsigned(ms % 1000), nps);
+    output("Nodes: %" PRIu64 "  Time: %u.%03u s  NPS: %" PRIu64 "\n", nodes, unsigned(ms / 1000), unsigned(ms % 1000),
+           nps);
 }

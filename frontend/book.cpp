@@ -102,8 +102,7 @@ uint32_t readBook(const char* fileName) {
     uint32_t pawnHash = 0;
     for (uint32_t i = 0; complete && i < count; i++) {
         uint32_t diff, key, frequency;
-        if (i >= capacity || !readCompactUint(fp, diff) || !readFourBytes(fp, key) ||
-            !readCompactUint(fp, frequency)) {
+        if (i >= capacity || !readCompactUint(fp, diff) || !readFourBytes(fp, key) || !readCompactUint(fp, frequency)) {
             complete = false;
             break;
         }

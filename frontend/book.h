@@ -11,10 +11,10 @@
 
 // One book position in memory, linked into the chain of its bucket.
 struct BookEntry {
-    uint32_t Key;         // HashValue, complemented when Black is to move
-    uint32_t PawnHash;    // PawnHashValue
-    uint32_t Frequency;   // how often the position occurred in the source
-    BookEntry* Next;      // next entry of the same bucket
+    uint32_t Key;        // HashValue, complemented when Black is to move
+    uint32_t PawnHash;   // PawnHashValue
+    uint32_t Frequency;  // how often the position occurred in the source
+    BookEntry* Next;     // next entry of the same bucket
 };
 
 // The key of a position in the book, on file and in memory: its hash value,

@@ -150,9 +150,8 @@ void makeBook(const char* inputFile) {
     in.reset();
     output("# Read %u positions from %s\n", uint32_t(records.size()), inputFile);
 
-    std::sort(records.begin(), records.end(), [](const BookEntry& a, const BookEntry& b) {
-        return compareBookEntries(a, b) < 0;
-    });
+    std::sort(records.begin(), records.end(),
+              [](const BookEntry& a, const BookEntry& b) { return compareBookEntries(a, b) < 0; });
 
     std::string tempName;
     FilePtr out(createTempFile(outName, tempName));

@@ -71,9 +71,7 @@ bool readPerftDepth(const char* text, uint32_t& depth) {
     return true;
 }
 
-int32_t clampToInt32(int64_t v) {
-    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
-}
+int32_t clampToInt32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v); }
 
 // ---- Handlers of the main table
 
@@ -332,12 +330,9 @@ void reportIllegalFEN(const Engine& engine, fenErrorT why, const char* fen) {
     if (why == FEN_KINGS_ADJACENT) fputs("Kings adjacent\n", stdout);
     std::string text = strTrimLeft(fen);
     while (!text.empty() && strIsWhiteSpace(text.back())) text.pop_back();
-    if (!engine.InXBoardMode())
-        output("Illegal FEN position.\n");
-    else if (text.empty())
-        output("tellusererror Illegal FEN position.\n");
-    else
-        output("tellusererror Illegal FEN position: %s\n", text.c_str());
+    if (!engine.InXBoardMode()) output("Illegal FEN position.\n");
+    else if (text.empty()) output("tellusererror Illegal FEN position.\n");
+    else output("tellusererror Illegal FEN position: %s\n", text.c_str());
     output("# Illegal FEN: %s.\n", fenErrorText(why));
 }
 
@@ -372,8 +367,7 @@ bool cmdPerft(Engine& engine, const Command& cmd) {
     }
     if (depth > MAX_PERFT_DEPTH) {
         const char* digits = strTrimLeft(cmd.args);
-        output("Error (perft depth above %u): %.*s\n", MAX_PERFT_DEPTH, int(strspn(digits, "0123456789")),
-               digits);
+        output("Error (perft depth above %u): %.*s\n", MAX_PERFT_DEPTH, int(strspn(digits, "0123456789")), digits);
         return false;
     }
     Timer timer;
@@ -402,8 +396,7 @@ bool cmdTest(Engine& engine, const Command& cmd) {
     size_t length = strcspn(start, " \t\r\n");
     if (length == 0) return false;
     if (length > MAX_TEST_FILE_NAME) {
-        output("Error (test file name longer than %zu characters): %.*s\n", MAX_TEST_FILE_NAME,
-               int(length), start);
+        output("Error (test file name longer than %zu characters): %.*s\n", MAX_TEST_FILE_NAME, int(length), start);
         return false;
     }
     char fileName[MAX_TEST_FILE_NAME + 1];
@@ -512,38 +505,65 @@ struct CommandEntry {
 };
 
 const CommandEntry MAIN_TABLE[] = {
-    {"?", cmdStop},           {".", cmdStatus},          {"accepted", cmdIgnore},
-    {"computer", cmdIgnore},  {"hint", cmdHint},         {"random", cmdIgnore},
-    {"rejected", cmdIgnore},  {"result", cmdResult},     {"help", cmdHelp},
-    {"bk", cmdBk},            {"draw", cmdDraw},         {"easy", cmdEasy},
-    {"hard", cmdHard},        {"force", cmdForce},       {"go", cmdGo},
-    {"playother", cmdPlayOther}, {"level", cmdLevel},    {"st", cmdSt},
-    {"time", cmdTime},        {"otim", cmdOtim},         {"sd", cmdSd},
-    {"post", cmdPost},        {"nopost", cmdNoPost},     {"modes", cmdModes},
-    {"ping", cmdPing},        {"protover", cmdProtover}, {"xboard", cmdXBoard},
-    {"printboard", cmdPrintBoard}, {"makebook", cmdMakeBook}, {"new", cmdNew},
-    {"undo", cmdUndo},        {"remove", cmdRemove},     {"setboard", cmdSetBoard},
-    {"perft", cmdPerft},      {"test", cmdTest},         {"quit", cmdQuit},
-    {"analyze", cmdAnalyze},  {"exit", cmdExit},         {"option", cmdOption},
-    {"memory", cmdMemory},    {"bench", cmdBench},       {"cores", cmdCores},
+    {"?", cmdStop},
+    {".", cmdStatus},
+    {"accepted", cmdIgnore},
+    {"computer", cmdIgnore},
+    {"hint", cmdHint},
+    {"random", cmdIgnore},
+    {"rejected", cmdIgnore},
+    {"result", cmdResult},
+    {"help", cmdHelp},
+    {"bk", cmdBk},
+    {"draw", cmdDraw},
+    {"easy", cmdEasy},
+    {"hard", cmdHard},
+    {"force", cmdForce},
+    {"go", cmdGo},
+    {"playother", cmdPlayOther},
+    {"level", cmdLevel},
+    {"st", cmdSt},
+    {"time", cmdTime},
+    {"otim", cmdOtim},
+    {"sd", cmdSd},
+    {"post", cmdPost},
+    {"nopost", cmdNoPost},
+    {"modes", cmdModes},
+    {"ping", cmdPing},
+    {"protover", cmdProtover},
+    {"xboard", cmdXBoard},
+    {"printboard", cmdPrintBoard},
+    {"makebook", cmdMakeBook},
+    {"new", cmdNew},
+    {"undo", cmdUndo},
+    {"remove", cmdRemove},
+    {"setboard", cmdSetBoard},
+    {"perft", cmdPerft},
+    {"test", cmdTest},
+    {"quit", cmdQuit},
+    {"analyze", cmdAnalyze},
+    {"exit", cmdExit},
+    {"option", cmdOption},
+    {"memory", cmdMemory},
+    {"bench", cmdBench},
+    {"cores", cmdCores},
 };
 
 const CommandEntry PONDER_TABLE[] = {
-    {".", cmdIgnore}, {"hint", cmdHint}, {"draw", cmdDraw}, {"otim", cmdOtim},
-    {"time", cmdTime}, {"ping", cmdPing},  {"test", deferCommand},
-    {"cores", cmdCores},
+    {".", cmdIgnore},  {"hint", cmdHint}, {"draw", cmdDraw},      {"otim", cmdOtim},
+    {"time", cmdTime}, {"ping", cmdPing}, {"test", deferCommand}, {"cores", cmdCores},
 };
 
 // During an analysis: reports and settings are handled while the search
 // goes on; every other line stops it and runs after it, and the analysis
 // then starts again on the position that line leaves.
 const CommandEntry ANALYZE_TABLE[] = {
-    {".", cmdStatus},       {"bk", cmdBk},         {"hint", cmdHint},       {"ping", cmdPing},
-    {"post", cmdPost},      {"nopost", cmdNoPost}, {"time", cmdTime},       {"otim", cmdOtim},
-    {"draw", cmdDraw},      {"easy", cmdEasy},     {"hard", cmdHard},       {"force", cmdForce},
+    {".", cmdStatus},        {"bk", cmdBk},         {"hint", cmdHint},       {"ping", cmdPing},
+    {"post", cmdPost},       {"nopost", cmdNoPost}, {"time", cmdTime},       {"otim", cmdOtim},
+    {"draw", cmdDraw},       {"easy", cmdEasy},     {"hard", cmdHard},       {"force", cmdForce},
     {"computer", cmdIgnore}, {"random", cmdIgnore}, {"accepted", cmdIgnore}, {"rejected", cmdIgnore},
-    {"option", cmdOption},  {"memory", cmdMemory}, {"level", cmdLevel},     {"st", cmdSt},
-    {"modes", cmdModes},    {"help", cmdHelp},
+    {"option", cmdOption},   {"memory", cmdMemory}, {"level", cmdLevel},     {"st", cmdSt},
+    {"modes", cmdModes},     {"help", cmdHelp},
 };
 
 template <size_t N>

@@ -8,14 +8,14 @@
 struct ConfigRecord {
     std::string bookfile = "tolvane.tbk";
     std::string logfile = "tolvane.log";
-    uint32_t hash = 16;      // megabytes
-    uint32_t pawnhash = 1;   // megabytes
+    uint32_t hash = 16;     // megabytes
+    uint32_t pawnhash = 1;  // megabytes
     bool pruning = false;
     bool resign = true;
     bool draw = true;
     bool log = false;
     bool useIID = true;
-    uint32_t threads = 1;    // search threads (Engine::SetThreads keeps it in range)
+    uint32_t threads = 1;  // search threads (Engine::SetThreads keeps it in range)
 };
 
 // The one configuration of the run; applySearchOptions hands its search

@@ -19,8 +19,7 @@ bool readConfigFile(ConfigRecord& record, const char* fileName) {
         lineNumber++;
         const char* text = strTrimLeft(line);
         if (*text == '\0' || *text == '#' || *text == '[') continue;
-        if (!readConfigLine(text, record))
-            output("# Bad line in %s: line %u: %s\n", fileName, lineNumber, line);
+        if (!readConfigLine(text, record)) output("# Bad line in %s: line %u: %s\n", fileName, lineNumber, line);
     }
     fclose(fp);
     return true;

@@ -20,8 +20,7 @@ void tolv_Init() {
     const directionT dirs[8] = {UP, DOWN, LEFT, RIGHT, UP_LEFT, UP_RIGHT, DOWN_LEFT, DOWN_RIGHT};
     for (int a = 0; a < 64; a++)
         for (directionT d : dirs)
-            for (squareT s = SquareStep[a][d]; s != NO_SQUARE; s = SquareStep[s][d])
-                SquareDirection[a][s] = d;
+            for (squareT s = SquareStep[a][d]; s != NO_SQUARE; s = SquareStep[s][d]) SquareDirection[a][s] = d;
 }
 
 // ---- String routines

@@ -216,8 +216,7 @@ void setMemory(Engine&, const char* args, const char* line) {
     config.hash = main;
     config.pawnhash = pawn;
     tableSizesPending = true;
-    output("# Memory %u MB: main hash table %u MB, pawn hash table %u MB from the next new game.\n", total, main,
-           pawn);
+    output("# Memory %u MB: main hash table %u MB, pawn hash table %u MB from the next new game.\n", total, main, pawn);
 }
 
 void applyPendingTableSizes(Engine& engine) {

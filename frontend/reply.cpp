@@ -4,9 +4,7 @@
 #include "frontend/tolvane.h"
 
 // Material for the draw rules, by the engine's piece values; kings count nothing.
-static int32_t sideMaterial(const Engine& engine, colorT c) {
-    return materialOf(engine.searchPos.GetMaterial(), c);
-}
+static int32_t sideMaterial(const Engine& engine, colorT c) { return materialOf(engine.searchPos.GetMaterial(), c); }
 
 int32_t ScoreWhiteMaterial(const Engine& engine) { return sideMaterial(engine, WHITE); }
 int32_t ScoreBlackMaterial(const Engine& engine) { return sideMaterial(engine, BLACK); }

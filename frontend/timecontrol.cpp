@@ -39,9 +39,7 @@ constexpr int64_t CLOCK_SHARE = 30;
 constexpr int64_t HARD_EASY_FACTOR = 4;
 constexpr int64_t FLAG_MARGIN_MS = 100;
 
-static int32_t clampLimit(int64_t ms) {
-    return int32_t(std::clamp<int64_t>(ms, MIN_SEARCH_MS, INT32_MAX));
-}
+static int32_t clampLimit(int64_t ms) { return int32_t(std::clamp<int64_t>(ms, MIN_SEARCH_MS, INT32_MAX)); }
 
 // Budgets the move: the fixed time less a margin in "st" mode, an equal share of the time
 // left in a classical control (keeping a reserve), the increment plus a

@@ -31,19 +31,19 @@ extern bool fixedTime;             // "st": every move gets exactly ownClock
 extern bool forceMode;             // the engine makes no moves of its own
 extern bool ponderMode;            // the engine may think on the opponent's time
 extern searchStateT searchState;
-extern bool drawOffered;           // the opponent offered a draw since our last reply
-extern uint32_t drawScoreCount;    // consecutive replies scored exactly 0
-extern SimpleMove expectedMove;    // the opponent move being pondered on
-extern SimpleMove ponderReply;     // best reply found while pondering
-extern int32_t ponderScore;        // its score
-extern bool ponderHit;             // the opponent played expectedMove while pondering
+extern bool drawOffered;                      // the opponent offered a draw since our last reply
+extern uint32_t drawScoreCount;               // consecutive replies scored exactly 0
+extern SimpleMove expectedMove;               // the opponent move being pondered on
+extern SimpleMove ponderReply;                // best reply found while pondering
+extern int32_t ponderScore;                   // its score
+extern bool ponderHit;                        // the opponent played expectedMove while pondering
 extern char pendingCommand[INPUT_LINE_SIZE];  // a line held back during a search
-extern colorT engineSide;          // the side the engine plays: Black after "new"
-extern bool gameEnded;             // "result" came: no pondering until the game changes
-extern bool searchAbandoned;       // "force" or "result" stopped the search: no reply
-extern bool inputEnded;            // standard input ended during a search
-extern FILE* logFile;              // the open log file, or nullptr
-extern bool analyzeMode;           // "analyze": search the game position, never move
+extern colorT engineSide;                     // the side the engine plays: Black after "new"
+extern bool gameEnded;                        // "result" came: no pondering until the game changes
+extern bool searchAbandoned;                  // "force" or "result" stopped the search: no reply
+extern bool inputEnded;                       // standard input ended during a search
+extern FILE* logFile;                         // the open log file, or nullptr
+extern bool analyzeMode;                      // "analyze": search the game position, never move
 
 // Gives the front-end state its initial values.
 void initFrontEndState();

@@ -383,8 +383,7 @@ void reportLine(Engine* engine, int32_t depth, int32_t score, int kind, uint32_t
 
     // Compared without allocating: the lines fit the reserved room.
     const size_t headLength = strlen(head);
-    if (session.lastInfo.size() == headLength + length &&
-        session.lastInfo.compare(0, headLength, head) == 0 &&
+    if (session.lastInfo.size() == headLength + length && session.lastInfo.compare(0, headLength, head) == 0 &&
         session.lastInfo.compare(headLength, length, pvText) == 0)
         return;
     session.lastInfo.assign(head);
@@ -558,8 +557,9 @@ void parseGo(Engine& engine, const std::vector<std::string_view>& words, GoComma
             for (; i + 1 < words.size() && !isGoKeyword(words[i + 1]); i++) {
                 SimpleMove m;
                 if (readMove(engine.gamePos, words[i + 1], m)) go.searchMoves.Push(m);
-                else output("info string searchmoves: %.*s is not a legal move\n", int(words[i + 1].size()),
-                            words[i + 1].data());
+                else
+                    output("info string searchmoves: %.*s is not a legal move\n", int(words[i + 1].size()),
+                           words[i + 1].data());
             }
         } else if (isGoKeyword(w)) {
             int64_t v;

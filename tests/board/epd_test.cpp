@@ -24,8 +24,7 @@ TEST(PerftLine, FenAndDepthOperations) {
          "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -",
          {{6, 8031647685ull}, {7, 12}}},
         // Other operations, and depth operations without a number, are skipped.
-        {"4k3/8/8/8/8/8/8/4K3 b - - ;id \"x\" ;D1 5 ;D2 ;Dx 4 ;D3x 1 ;D4 y", "4k3/8/8/8/8/8/8/4K3 b - -",
-         {{1, 5}}},
+        {"4k3/8/8/8/8/8/8/4K3 b - - ;id \"x\" ;D1 5 ;D2 ;Dx 4 ;D3x 1 ;D4 y", "4k3/8/8/8/8/8/8/4K3 b - -", {{1, 5}}},
         {"4k3/8/8/8/8/8/8/4K3 w - - ;", "4k3/8/8/8/8/8/8/4K3 w - -", {}},
     };
     for (const Case& c : cases) {

@@ -37,8 +37,8 @@ TEST(ReadFromFEN, AcceptedFields) {
         {"4k3/8/8/8/8/8/8/4K3 w - - 12 40", WHITE, 0, "", 12, 78},
         {"4k3/8/8/8/8/8/8/4K3 w KKqq", WHITE, WHITE_KINGSIDE | BLACK_QUEENSIDE, "", 0, 0},
         {"4k3/8/8/8/8/8/8/4K3 w qKkQ - 5", WHITE, 15, "", 5, 0},
-        {"4k3888888K7 w", WHITE, 0, "", 0, 0},             // ranks run into each other
-        {"/4k3/8/8/8/8/8/8/4K3 w", WHITE, 0, "", 0, 0},    // a slash at a rank boundary
+        {"4k3888888K7 w", WHITE, 0, "", 0, 0},           // ranks run into each other
+        {"/4k3/8/8/8/8/8/8/4K3 w", WHITE, 0, "", 0, 0},  // a slash at a rank boundary
         {"4k3/8/8/8/8/8/8/4K3\t w \t -  -\t3   7", WHITE, 0, "", 3, 12},
         {"4k3/8/8/8/8/8/8/4K3 w - - -3 1", WHITE, 0, "", 65533, 0},
         {"4k3/8/8/8/8/8/8/4K3 w - - +9 +2", WHITE, 0, "", 9, 2},

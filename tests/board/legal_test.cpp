@@ -39,8 +39,8 @@ struct Fingerprint {
 };
 
 Fingerprint Print(const Position& pos) {
-    return {pos.HashKey,         pos.PawnHashKey,      pos.SideToMove,     pos.EnPassantSquare,     pos.CastlingRights,
-            pos.FiftyMoveCounter, pos.PlyNumber,       pos.SideCount[WHITE], pos.SideCount[BLACK]};
+    return {pos.HashKey,          pos.PawnHashKey, pos.SideToMove,       pos.EnPassantSquare, pos.CastlingRights,
+            pos.FiftyMoveCounter, pos.PlyNumber,   pos.SideCount[WHITE], pos.SideCount[BLACK]};
 }
 
 // Every record that names a piece of the side to move, with every
@@ -149,8 +149,8 @@ TEST(IsLegalMove, TableOfCases) {
         {"black promotion", "4k3/8/8/8/8/8/p7/4K3 b - - 0 1", "a2", "a1", EMPTY, ROOK, true},
         {"promotion short of the last rank", "4k3/8/P7/8/8/8/8/4K3 w - - 0 1", "a6", "a7", EMPTY, QUEEN, false},
         {"double push from the start rank", start, "e2", "e4", EMPTY, EMPTY, true},
-        {"black double push", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", "d7", "d5", EMPTY,
-         EMPTY, true},
+        {"black double push", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", "d7", "d5", EMPTY, EMPTY,
+         true},
         {"double push from another rank", "4k3/8/8/8/8/4P3/8/4K3 w - - 0 1", "e3", "e5", EMPTY, EMPTY, false},
         {"double push over a piece", "4k3/8/8/8/8/4n3/4P3/4K3 w - - 0 1", "e2", "e4", EMPTY, EMPTY, false},
         {"three squares", start, "e2", "e5", EMPTY, EMPTY, false},
@@ -223,11 +223,15 @@ TEST(CheckLegality, TableOfCases) {
         {"white pawn on a1", {{WK, "e1"}, {BK, "e8"}, {WP, "a1"}}, WHITE, FEN_PAWN_ON_END_RANK},
         {"black pawn on h1", {{WK, "e1"}, {BK, "e8"}, {BP, "h1"}}, BLACK, FEN_PAWN_ON_END_RANK},
         {"black pawn on h8", {{WK, "e1"}, {BK, "e8"}, {BP, "h8"}}, WHITE, FEN_PAWN_ON_END_RANK},
-        {"pawn on h8 and the king to take", {{WK, "e1"}, {BK, "e8"}, {BP, "h8"}, {WR, "e4"}}, WHITE,
+        {"pawn on h8 and the king to take",
+         {{WK, "e1"}, {BK, "e8"}, {BP, "h8"}, {WR, "e4"}},
+         WHITE,
          FEN_PAWN_ON_END_RANK},
         {"side to move could take the king", {{WK, "e1"}, {BK, "e8"}, {WR, "e4"}}, WHITE, FEN_OPPONENT_IN_CHECK},
         {"side to move is in check: fine", {{WK, "e1"}, {BK, "e8"}, {WR, "e4"}}, BLACK, FEN_OK},
-        {"knight attack on the king to move's opponent", {{WK, "e1"}, {BK, "e8"}, {BN, "f3"}}, BLACK,
+        {"knight attack on the king to move's opponent",
+         {{WK, "e1"}, {BK, "e8"}, {BN, "f3"}},
+         BLACK,
          FEN_OPPONENT_IN_CHECK},
     };
     for (const auto& c : table) {

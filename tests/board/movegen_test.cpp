@@ -33,8 +33,7 @@ std::vector<std::string> Generate(Position& pos, int mode = ALL_MOVES, bool mayB
 }
 
 bool IsCapture(const Position& pos, const SimpleMove& m) {
-    return m.Captured != EMPTY ||
-           (piece_Type(pos.PieceOn[m.From]) == PAWN && square_Fyle(m.From) != square_Fyle(m.To));
+    return m.Captured != EMPTY || (piece_Type(pos.PieceOn[m.From]) == PAWN && square_Fyle(m.From) != square_Fyle(m.To));
 }
 
 using Moves = std::vector<std::string>;
@@ -60,21 +59,27 @@ TEST(GenerateMoves, StartPositionOrder) {
 TEST(GenerateMoves, FullOrderWithCastling) {
     Position pos;
     ASSERT_EQ(pos.ReadFromFEN("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"), OK);
-    EXPECT_EQ(Generate(pos), (Moves{"a1a2", "a1a3", "a1a4", "a1a5", "a1a6", "a1a7", "a1a8", "a1b1", "a1c1", "a1d1",
-                                    "h1h2", "h1h3", "h1h4", "h1h5", "h1h6", "h1h7", "h1h8", "h1g1", "h1f1",
-                                    "e1d1", "e1f1", "e1d2", "e1e2", "e1f2", "e1c1", "e1g1"}));
+    EXPECT_EQ(Generate(pos), (Moves{"a1a2", "a1a3", "a1a4", "a1a5", "a1a6", "a1a7", "a1a8", "a1b1", "a1c1",
+                                    "a1d1", "h1h2", "h1h3", "h1h4", "h1h5", "h1h6", "h1h7", "h1h8", "h1g1",
+                                    "h1f1", "e1d1", "e1f1", "e1d2", "e1e2", "e1f2", "e1c1", "e1g1"}));
     ASSERT_EQ(pos.ReadFromFEN("4k3/8/8/8/8/8/8/1N2KQ2 w - - 0 1"), OK);
     // List: e1, b1, f1. Knight hops ascending; queen UP, DOWN, LEFT, RIGHT,
     // UP_LEFT, DOWN_LEFT, UP_RIGHT, DOWN_RIGHT.
-    EXPECT_EQ(Generate(pos), (Moves{"b1d2", "b1a3", "b1c3", "f1f2", "f1f3", "f1f4", "f1f5", "f1f6", "f1f7", "f1f8",
-                                    "f1g1", "f1h1", "f1e2", "f1d3", "f1c4", "f1b5", "f1a6", "f1g2", "f1h3",
-                                    "e1d1", "e1d2", "e1e2", "e1f2"}));
+    EXPECT_EQ(Generate(pos),
+              (Moves{"b1d2", "b1a3", "b1c3", "f1f2", "f1f3", "f1f4", "f1f5", "f1f6", "f1f7", "f1f8", "f1g1", "f1h1",
+                     "f1e2", "f1d3", "f1c4", "f1b5", "f1a6", "f1g2", "f1h3", "e1d1", "e1d2", "e1e2", "e1f2"}));
 }
 
 TEST(GenerateMoves, Promotions) {
     Position pos;
     ASSERT_EQ(pos.ReadFromFEN("r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1"), OK);
-    EXPECT_EQ(MovesFrom([&] { MoveList l; pos.GenerateMoves(&l); return l; }(), "b7"),
+    EXPECT_EQ(MovesFrom(
+                  [&] {
+                      MoveList l;
+                      pos.GenerateMoves(&l);
+                      return l;
+                  }(),
+                  "b7"),
               (Moves{"b7b8q", "b7b8r", "b7b8b", "b7b8n", "b7a8q", "b7a8r", "b7a8b", "b7a8n"}));
     // Captures only: the capturing promotions, all four pieces.
     EXPECT_EQ(Generate(pos, CAPTURE_MOVES), (Moves{"b7a8q", "b7a8r", "b7a8b", "b7a8n"}));
@@ -94,20 +99,27 @@ struct PieceCase {
 
 TEST(GenerateMoves, PinnedPieces) {
     const PieceCase table[] = {
-        {"pawn pinned on its file pushes but does not capture", "4r1k1/8/8/8/8/3p1p2/4P3/4K3 w - - 0 1", "e2",
+        {"pawn pinned on its file pushes but does not capture",
+         "4r1k1/8/8/8/8/3p1p2/4P3/4K3 w - - 0 1",
+         "e2",
          {"e2e3", "e2e4"}},
         {"pawn pinned on a diagonal takes the pinner only", "4k3/8/8/8/8/4p1b1/5P2/4K3 w - - 0 1", "f2", {"f2g3"}},
-        {"pawn pinned on a diagonal takes en passant along it", "7k/2b5/8/3pP3/5K2/8/8/8 w - d6 0 1", "e5",
-         {"e5d6"}},
+        {"pawn pinned on a diagonal takes en passant along it", "7k/2b5/8/3pP3/5K2/8/8/8 w - d6 0 1", "e5", {"e5d6"}},
         {"pawn pinned on a rank cannot move", "7k/8/2p1p3/K2P3r/8/8/8/8 w - - 0 1", "d5", {}},
         {"pinned knight", "4r2k/8/8/8/4N3/8/8/4K3 w - - 0 1", "e4", {}},
         {"rook pinned on a diagonal", "7k/8/8/4b3/8/2R5/8/K7 w - - 0 1", "c3", {}},
         {"bishop pinned on a file", "4q2k/8/8/8/4B3/8/8/4K3 w - - 0 1", "e4", {}},
-        {"rook pinned on a file moves along it", "7k/8/4r3/8/8/4R3/8/4K3 w - - 0 1", "e3",
+        {"rook pinned on a file moves along it",
+         "7k/8/4r3/8/8/4R3/8/4K3 w - - 0 1",
+         "e3",
          {"e3e4", "e3e5", "e3e6", "e3e2"}},
-        {"queen pinned on a diagonal moves along it", "7k/8/5b2/8/8/2Q5/8/K7 w - - 0 1", "c3",
+        {"queen pinned on a diagonal moves along it",
+         "7k/8/5b2/8/8/2Q5/8/K7 w - - 0 1",
+         "c3",
          {"c3d4", "c3e5", "c3f6", "c3b2"}},
-        {"black queen pinned towards a1", "7k/6q1/8/8/8/8/1B6/K7 b - - 0 1", "g7",
+        {"black queen pinned towards a1",
+         "7k/6q1/8/8/8/8/1B6/K7 b - - 0 1",
+         "g7",
          {"g7f6", "g7e5", "g7d4", "g7c3", "g7b2"}},
     };
     for (const auto& c : table) {
@@ -125,8 +137,7 @@ TEST(GenerateMoves, EnPassant) {
         {"plain capture", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5", {"e5e6", "e5d6"}},
         {"black capture", "4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1", "d4", {"d4d3", "d4e3"}},
         {"both pawns leave the king's rank", "7k/8/8/K2Pp2r/8/8/8/8 w - e6 0 1", "d5", {"d5d6"}},
-        {"both pawns leave the king's rank, captured pawn nearer", "7k/8/8/K1pP3r/8/8/8/8 w - c6 0 1", "d5",
-         {"d5d6"}},
+        {"both pawns leave the king's rank, captured pawn nearer", "7k/8/8/K1pP3r/8/8/8/8 w - c6 0 1", "d5", {"d5d6"}},
         {"the captured pawn shielded a diagonal", "7k/5b2/8/3pP3/8/8/K7/8 w - d6 0 1", "e5", {"e5e6"}},
         {"the capturing pawn still shields the file", "3r3k/8/8/3pP3/8/8/8/3K4 w - d6 0 1", "e5", {"e5e6", "e5d6"}},
     };
@@ -211,11 +222,17 @@ TEST(GenerateMoves, NoCheckPromise) {
 
 TEST(GenerateMoves, KingMoves) {
     const PieceCase table[] = {
-        {"never next to the enemy king", "8/8/8/8/3k4/8/3K4/8 w - - 0 1", "d2",
+        {"never next to the enemy king",
+         "8/8/8/8/3k4/8/3K4/8 w - - 0 1",
+         "d2",
          {"d2c1", "d2d1", "d2e1", "d2c2", "d2e2"}},
-        {"not along the checking rook's line", "4r2k/8/8/8/8/8/4K3/8 w - - 0 1", "e2",
+        {"not along the checking rook's line",
+         "4r2k/8/8/8/8/8/4K3/8 w - - 0 1",
+         "e2",
          {"e2d1", "e2f1", "e2d2", "e2f2", "e2d3", "e2f3"}},
-        {"not onto an attacked square; a loose piece is taken", "4k3/8/8/8/8/8/3n4/4K3 w - - 0 1", "e1",
+        {"not onto an attacked square; a loose piece is taken",
+         "4k3/8/8/8/8/8/3n4/4K3 w - - 0 1",
+         "e1",
          {"e1d1", "e1d2", "e1e2", "e1f2"}},
         {"a defended piece is not taken", "4k3/8/8/8/1b6/8/3n4/4K3 w - - 0 1", "e1", {"e1d1", "e1e2", "e1f2"}},
     };
@@ -241,26 +258,39 @@ struct EvasionCase {
 TEST(GenCheckEvasions, TableOfCases) {
     const EvasionCase table[] = {
         {"double check: king moves only", "4k3/8/8/8/8/3Q1n2/8/r3K2R w K - 0 1", ALL_MOVES, {"e1e2", "e1f2"}},
-        {"knight check: capture it or move the king", "4k3/8/8/8/8/5n2/8/3QK2R w K - 0 1", ALL_MOVES,
+        {"knight check: capture it or move the king",
+         "4k3/8/8/8/8/5n2/8/3QK2R w K - 0 1",
+         ALL_MOVES,
          {"d1f3", "e1f1", "e1e2", "e1f2"}},
         {"knight check, captures only", "4k3/8/8/8/8/5n2/8/3QK2R w K - 0 1", CAPTURE_MOVES, {"d1f3"}},
-        {"pawn check: no interposition", "4k3/8/8/8/8/8/3p4/1N2K3 w - - 0 1", ALL_MOVES,
+        {"pawn check: no interposition",
+         "4k3/8/8/8/8/8/3p4/1N2K3 w - - 0 1",
+         ALL_MOVES,
          {"b1d2", "e1d1", "e1f1", "e1d2", "e1e2", "e1f2"}},
-        {"checking pawn taken en passant", "8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1", ALL_MOVES,
+        {"checking pawn taken en passant",
+         "8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1",
+         ALL_MOVES,
          {"e4d3", "c5b4", "c5c4", "c5d4", "c5b5", "c5d5", "c5b6", "c5c6", "c5d6"}},
         {"distant rook: captures, blocks by single and double pushes and a knight",
-         "8/8/8/8/r6K/2P5/1P1P2N1/k7 w - - 0 1", ALL_MOVES,
+         "8/8/8/8/r6K/2P5/1P1P2N1/k7 w - - 0 1",
+         ALL_MOVES,
          {"c3c4", "b2b4", "d2d4", "g2f4", "h4g3", "h4h3", "h4g5", "h4h5"}},
-        {"distant rook: block by promotion", "r6K/2P5/8/8/8/8/8/k7 w - - 0 1", ALL_MOVES,
+        {"distant rook: block by promotion",
+         "r6K/2P5/8/8/8/8/8/k7 w - - 0 1",
+         ALL_MOVES,
          {"c7c8q", "c7c8r", "c7c8b", "c7c8n", "h8g7", "h8h7"}},
         {"distant rook, captures only: nothing", "r6K/2P5/8/8/8/8/8/k7 w - - 0 1", CAPTURE_MOVES, {}},
-        {"distant rook taken by a rook, a pawn and a capturing promotion", "1r5K/P7/8/8/8/8/k7/1R6 w - - 0 1",
-         ALL_MOVES, {"a7b8q", "a7b8r", "a7b8b", "a7b8n", "b1b8", "h8g7", "h8h7"}},
+        {"distant rook taken by a rook, a pawn and a capturing promotion",
+         "1r5K/P7/8/8/8/8/k7/1R6 w - - 0 1",
+         ALL_MOVES,
+         {"a7b8q", "a7b8r", "a7b8b", "a7b8n", "b1b8", "h8g7", "h8h7"}},
         {"pinned piece may not block", "k3r3/8/8/b7/8/8/3B4/4K3 w - - 0 1", ALL_MOVES, {"e1d1", "e1f1", "e1f2"}},
         {"king takes an undefended checker", "4k3/8/8/8/8/8/4q3/4K3 w - - 0 1", ALL_MOVES, {"e1e2"}},
         {"defended checker: mate", "4k3/4r3/8/8/8/8/4q3/4K3 w - - 0 1", ALL_MOVES, {}},
-        {"black in check from a bishop: block or capture with the queen", "4k3/8/8/1B6/8/3q4/8/4K3 b - - 0 1",
-         ALL_MOVES, {"d3d7", "d3b5", "e8e7", "e8f7", "e8d8", "e8f8"}},
+        {"black in check from a bishop: block or capture with the queen",
+         "4k3/8/8/1B6/8/3q4/8/4K3 b - - 0 1",
+         ALL_MOVES,
+         {"d3d7", "d3b5", "e8e7", "e8f7", "e8d8", "e8f8"}},
     };
     for (const auto& c : table) {
         SCOPED_TRACE(c.name);

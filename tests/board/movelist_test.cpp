@@ -108,7 +108,7 @@ TEST(MoveList, FindBest) {
     MoveList list = Scored({7, 3, 4, 8, 8});
     list.FindBest(2);
     EXPECT_EQ(Order(list), (std::vector<int>{0, 1, 3, 2, 4}));  // the first 8 swapped with entry 2
-    list.FindBest(4);  // the last entry: nothing to do
+    list.FindBest(4);                                           // the last entry: nothing to do
     EXPECT_EQ(Order(list), (std::vector<int>{0, 1, 3, 2, 4}));
     MoveList best = Scored({9, 3, 9});
     best.FindBest(0);  // a tie keeps the earlier entry
@@ -141,7 +141,8 @@ TEST(Perft, FromTheEngineSearchPosition) {
     engine->searchPos.StdStart();
     EXPECT_EQ(Perft(*engine, 0), 1u);
     EXPECT_EQ(Perft(*engine, 3), 8902u);
-    ASSERT_EQ(engine->searchPos.ReadFromFEN("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"), OK);
+    ASSERT_EQ(engine->searchPos.ReadFromFEN("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"),
+              OK);
     const PositionSnapshot before = Snapshot(engine->searchPos);
     EXPECT_EQ(Perft(*engine, 3), 97862u);
     EXPECT_TRUE(Snapshot(engine->searchPos) == before);

@@ -116,7 +116,7 @@ const ParseCase kParseCases[] = {
     {"4k3/8/8/R7/8/8/8/R3K3 w - - 0 1", "Raa3", "302"},
     {"4k3/8/8/R7/8/8/8/R3K3 w - - 0 1", "R1a3", "a1a3"},
     {"4k3/8/8/R7/8/8/8/R3K3 w - - 0 1", "R5a3", "a5a3"},
-    {"4k3/8/8/R7/8/8/8/R3K3 w - - 0 1", "R19a3", "302"},  // "9" drops the rank hint
+    {"4k3/8/8/R7/8/8/8/R3K3 w - - 0 1", "R19a3", "302"},   // "9" drops the rank hint
     {"4k3/8/8/R7/8/8/8/R3K3 w - - 0 1", "R91a3", "a1a3"},  // a later hint replaces it
     {"4k3/8/8/R7/8/8/8/R3K3 w - - 0 1", "R4a3", "302"},
     {"4k3/8/8/8/8/Q7/1p6/Q1Q1K3 w - - 0 1", "Qb2", "302"},
@@ -521,12 +521,12 @@ TEST(MoveText, ReadLinePlaysMovesUntilError) {
 // The shape of move text, for telling an illegal move from a word that is
 // no move at all.
 TEST(MoveText, IsMoveTextTellsMovesFromWords) {
-    for (const char* text : {"e4", "e8=Q", "e8q", "exd5", "exd", "ed5", "exd8=N+", "e2e4", "e7e8q", "e2-e4",
-                             "Nf3", "Nbd7", "R1a3", "Qh4xe1#", "Ng1-f3", "Kxe2", "nf3", "O-O", "O-O-O+",
-                             "0-0", "0-0-0", "OO", "e4!?", "  Rd1 trailing"})
+    for (const char* text : {"e4",    "e8=Q",  "e8q",    "exd5", "exd",   "ed5",     "exd8=N+", "e2e4",
+                             "e7e8q", "e2-e4", "Nf3",    "Nbd7", "R1a3",  "Qh4xe1#", "Ng1-f3",  "Kxe2",
+                             "nf3",   "O-O",   "O-O-O+", "0-0",  "0-0-0", "OO",      "e4!?",    "  Rd1 trailing"})
         EXPECT_TRUE(IsMoveText(text)) << text;
-    for (const char* text : {"", "hello", "bk", "go", "exit", "e9", "Nf9", "Ni3", "e", "x", "0-1", "1-0",
-                             "0-0-1", "1/2-1/2", "O-O-O-O", "e2e4e5", "Zz9", "PING", "a7a8k", "name"})
+    for (const char* text : {"",    "hello", "bk",    "go",      "exit",    "e9",     "Nf9", "Ni3",  "e",     "x",
+                             "0-1", "1-0",   "0-0-1", "1/2-1/2", "O-O-O-O", "e2e4e5", "Zz9", "PING", "a7a8k", "name"})
         EXPECT_FALSE(IsMoveText(text)) << text;
 }
 

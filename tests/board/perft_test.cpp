@@ -87,8 +87,8 @@ TEST_P(PerftFile, CountsWithinBudget) {
         const uint64_t got = Perft(pos, uint32_t(depth));
         ASSERT_TRUE(Snapshot(pos) == start) << "position changed by perft " << depth;
         if (got != leaves) {
-            ADD_FAILURE() << pc.fen << "\ndepth " << depth << ": " << got << " leaves, expected " << leaves
-                          << "\n" << Divide(pos, uint32_t(depth));
+            ADD_FAILURE() << pc.fen << "\ndepth " << depth << ": " << got << " leaves, expected " << leaves << "\n"
+                          << Divide(pos, uint32_t(depth));
             return;
         }
         checked++;

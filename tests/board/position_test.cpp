@@ -255,9 +255,20 @@ TEST(MakeUndo, CaptureAtEveryListIndex) {
     // Black has a king and nine more pieces; white's rook takes each in turn.
     for (int victim = 1; victim < 10; victim++) {
         Position pos;
-        BuildPosition(pos, {{WK, "a1"}, {WR, "h1"}, {BK, "a8"}, {BN, "h2"}, {BB, "h3"}, {BR, "h4"},
-                    {BQ, "h5"}, {BP, "b7"}, {BP, "c7"}, {BN, "d7"}, {BB, "e7"}, {BR, "f7"}},
-              WHITE);
+        BuildPosition(pos,
+                      {{WK, "a1"},
+                       {WR, "h1"},
+                       {BK, "a8"},
+                       {BN, "h2"},
+                       {BB, "h3"},
+                       {BR, "h4"},
+                       {BQ, "h5"},
+                       {BP, "b7"},
+                       {BP, "c7"},
+                       {BN, "d7"},
+                       {BB, "e7"},
+                       {BR, "f7"}},
+                      WHITE);
         ASSERT_EQ(pos.GetCount(BLACK), 10u);
         squareT target = pos.PieceList[BLACK][victim];
         Position p2;
@@ -291,8 +302,10 @@ TEST(MakeUndo, AllFourCastlings) {
         uint8_t rightsAfter;
     };
     const Case cases[] = {
-        {WHITE, "e1", "g1", "h1", "f1", 12}, {WHITE, "e1", "c1", "a1", "d1", 12},
-        {BLACK, "e8", "g8", "h8", "f8", 3},  {BLACK, "e8", "c8", "a8", "d8", 3},
+        {WHITE, "e1", "g1", "h1", "f1", 12},
+        {WHITE, "e1", "c1", "a1", "d1", 12},
+        {BLACK, "e8", "g8", "h8", "f8", 3},
+        {BLACK, "e8", "c8", "a8", "d8", 3},
     };
     for (const Case& c : cases) {
         Position pos;
@@ -340,9 +353,8 @@ TEST(MakeUndo, CastlingRightsBySquare) {
     };
     // Rooks leaving corners, rooks captured on corners, kings moving.
     const Case cases[] = {
-        {"a1", "a2", WHITE, 14}, {"h1", "h2", WHITE, 13}, {"a8", "a7", BLACK, 11},
-        {"h8", "h7", BLACK, 7},  {"e1", "f1", WHITE, 12}, {"e8", "d8", BLACK, 3},
-        {"h1", "h8", WHITE, 5},  {"a8", "a1", BLACK, 10},
+        {"a1", "a2", WHITE, 14}, {"h1", "h2", WHITE, 13}, {"a8", "a7", BLACK, 11}, {"h8", "h7", BLACK, 7},
+        {"e1", "f1", WHITE, 12}, {"e8", "d8", BLACK, 3},  {"h1", "h8", WHITE, 5},  {"a8", "a1", BLACK, 10},
     };
     for (const Case& c : cases) {
         Position pos;

@@ -159,17 +159,16 @@ TEST(Draws, NoMatingMaterial) {
         bool drawn;
     };
     const Case cases[] = {
-        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", true},    // bare kings
-        {"4k3/8/8/8/8/8/8/4KN2 w - - 0 1", true},   // king and knight
-        {"4k3/8/8/8/8/8/8/4KB2 b - - 0 1", true},   // king and bishop
-        {"4kn2/8/8/8/8/8/8/4K3 w - - 0 1", true},   // Black's knight
-        {"4kb2/8/8/8/8/8/8/4K3 w - - 0 1", true},   // Black's bishop
-        {"4k3/8/8/8/8/8/8/3NKN2 w - - 0 1", false}, // two knights
-        {"4kb2/8/8/8/8/8/8/4KB2 w - - 0 1", false}, // bishop against bishop
-        {"4kn2/8/8/8/8/8/8/4KN2 w - - 0 1", false}, // knight against knight
-        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", false}, // a pawn
-        {"4k3/4p3/8/8/8/8/8/4K3 w - - 0 1", false},
-        {"4k3/8/8/8/8/8/8/4KR2 w - - 0 1", false},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", true},     // bare kings
+        {"4k3/8/8/8/8/8/8/4KN2 w - - 0 1", true},    // king and knight
+        {"4k3/8/8/8/8/8/8/4KB2 b - - 0 1", true},    // king and bishop
+        {"4kn2/8/8/8/8/8/8/4K3 w - - 0 1", true},    // Black's knight
+        {"4kb2/8/8/8/8/8/8/4K3 w - - 0 1", true},    // Black's bishop
+        {"4k3/8/8/8/8/8/8/3NKN2 w - - 0 1", false},  // two knights
+        {"4kb2/8/8/8/8/8/8/4KB2 w - - 0 1", false},  // bishop against bishop
+        {"4kn2/8/8/8/8/8/8/4KN2 w - - 0 1", false},  // knight against knight
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", false},  // a pawn
+        {"4k3/4p3/8/8/8/8/8/4K3 w - - 0 1", false}, {"4k3/8/8/8/8/8/8/4KR2 w - - 0 1", false},
         {"4k3/8/8/8/8/8/8/4KQ2 w - - 0 1", false},
     };
     for (const Case& c : cases) {

@@ -101,7 +101,7 @@ TEST(Engine, PlayAndRetractRestoreBothPositions) {
     engine.SetPosition(&start);
 
     const char* moves[] = {"exd6", "O-O", "bxa8=Q", "Rxa8", "O-O-O", "Kf8",
-                           "d7",   "Ke7", "d8=Q+",  "Rxd8", "Rxd8", "Kxd8"};
+                           "d7",   "Ke7", "d8=Q+",  "Rxd8", "Rxd8",  "Kxd8"};
     struct Step {
         PositionSnapshot pos;
         uint8_t age;

@@ -52,9 +52,7 @@ void PrintTo(const ScoreCase& c, std::ostream* os) { *os << c.fen; }
 
 class ScoreCases : public Eval, public ::testing::WithParamInterface<ScoreCase> {};
 
-TEST_P(ScoreCases, HandCounted) {
-    EXPECT_EQ(ScoreFEN(GetParam().fen), GetParam().expected) << GetParam().why;
-}
+TEST_P(ScoreCases, HandCounted) { EXPECT_EQ(ScoreFEN(GetParam().fen), GetParam().expected) << GetParam().why; }
 
 const ScoreCase kScoreCases[] = {
     {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0, "start, White to move"},
@@ -122,9 +120,9 @@ INSTANTIATE_TEST_SUITE_P(Worked, ScoreCases, ::testing::ValuesIn(kScoreCases));
 // queens stay at distance 6 or more from both squares.
 TEST_F(Eval, BareKingInEveryPhase) {
     const char* pairs[][2] = {
-        {"7k/8/8/8/8/8/8/Q3K3 b - - 0 1", "6k1/8/8/8/8/8/8/Q3K3 b - - 0 1"},          // endgame
-        {"7k/8/8/8/8/8/8/QQQ1K3 b - - 0 1", "6k1/8/8/8/8/8/8/QQQ1K3 b - - 0 1"},      // middlegame
-        {"7k/8/8/8/8/8/Q7/QQQQK3 b - - 0 1", "6k1/8/8/8/8/8/Q7/QQQQK3 b - - 0 1"},    // full
+        {"7k/8/8/8/8/8/8/Q3K3 b - - 0 1", "6k1/8/8/8/8/8/8/Q3K3 b - - 0 1"},        // endgame
+        {"7k/8/8/8/8/8/8/QQQ1K3 b - - 0 1", "6k1/8/8/8/8/8/8/QQQ1K3 b - - 0 1"},    // middlegame
+        {"7k/8/8/8/8/8/Q7/QQQQK3 b - - 0 1", "6k1/8/8/8/8/8/Q7/QQQQK3 b - - 0 1"},  // full
     };
     for (auto& p : pairs) EXPECT_EQ(ScoreFEN(p[1]) - ScoreFEN(p[0]), 25) << p[0];
 }
@@ -272,8 +270,7 @@ bool SymmetricScores(Engine& engine, const Position& pos, const std::string& whe
         engine.SetPosition(&twin);
         int32_t b = engine.Score(w[0], w[1]);
         if (a != b) {
-            ADD_FAILURE() << where << ": window (" << w[0] << ", " << w[1] << ") scores " << a
-                          << " but its twin " << b;
+            ADD_FAILURE() << where << ": window (" << w[0] << ", " << w[1] << ") scores " << a << " but its twin " << b;
             return false;
         }
     }

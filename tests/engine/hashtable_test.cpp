@@ -138,9 +138,8 @@ TEST_F(HashTableTest, ProbeOutcomesByDepth) {
         int32_t depth;
         Engine::probeT outcome;
     } cases[] = {
-        {1, Engine::PROBE_LOWER},       {5, Engine::PROBE_LOWER},
-        {6, Engine::PROBE_SHALLOW},     {7, Engine::PROBE_SHALLOW},
-        {8, Engine::PROBE_TOO_SHALLOW}, {20, Engine::PROBE_TOO_SHALLOW},
+        {1, Engine::PROBE_LOWER},   {5, Engine::PROBE_LOWER},       {6, Engine::PROBE_SHALLOW},
+        {7, Engine::PROBE_SHALLOW}, {8, Engine::PROBE_TOO_SHALLOW}, {20, Engine::PROBE_TOO_SHALLOW},
     };
     for (const Case& c : cases) {
         int32_t score = -1;
@@ -257,10 +256,10 @@ TEST_F(HashTableTest, MateScoresFollowThePly) {
 TEST_F(HashTableTest, NoHitAcrossSideCastlingOrEnPassant) {
     const char* stored = "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 3";
     const char* others[] = {
-        "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 3",   // other side
-        "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQk e3 0 3",   // castling
-        "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b - e3 0 3",     // castling
-        "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 3",   // en passant
+        "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 3",  // other side
+        "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQk e3 0 3",  // castling
+        "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b - e3 0 3",    // castling
+        "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 3",  // en passant
     };
     for (const char* other : others) {
         SetUp();
@@ -342,8 +341,8 @@ TEST_F(HashTableTest, ReplacementChoosesAgeThenDepth) {
         const bool olds[2] = {c.old0, c.old1};
         for (int i = 0; i < 2; i++) {
             HashEntry e{};
-            if (depths[i] >= 0) {         // else empty
-                e.key = 0x1234 + i;       // some other position
+            if (depths[i] >= 0) {    // else empty
+                e.key = 0x1234 + i;  // some other position
                 e.lock = 0x5678;
                 e.depth = uint8_t(depths[i]);
                 e.flags = SCORE_EXACT;
@@ -400,8 +399,8 @@ TEST_F(HashTableTest, IndexMaskAndModulo) {
         const uint32_t size = engine->NumHashTableEntries();
         const uint32_t expected = (size == 2097152 ? (key & 0x1FFFFF) : key % size) & ~1u;
         engine->StoreHash(1, SCORE_EXACT, 3, nullptr, false);
-        const bool atPair = engine->ReadHashEntry(expected).key == key ||
-                            engine->ReadHashEntry(expected + 1).key == key;
+        const bool atPair =
+            engine->ReadHashEntry(expected).key == key || engine->ReadHashEntry(expected + 1).key == key;
         EXPECT_TRUE(atPair) << kb;
     }
 }

@@ -28,8 +28,7 @@ inline void MirrorPosition(const Position& src, Position& dst) {
     }
     dst.SetToMove(color_Flip(src.SideToMove));
     dst.CastlingRights = uint8_t(((src.CastlingRights & 3) << 2) | ((src.CastlingRights >> 2) & 3));
-    dst.EnPassantSquare =
-        src.EnPassantSquare == NO_SQUARE ? NO_SQUARE : square_FlipRank(src.EnPassantSquare);
+    dst.EnPassantSquare = src.EnPassantSquare == NO_SQUARE ? NO_SQUARE : square_FlipRank(src.EnPassantSquare);
     dst.FiftyMoveCounter = src.FiftyMoveCounter;
     dst.PlyNumber = src.PlyNumber;
 }
@@ -63,8 +62,9 @@ inline std::string MirrorFEN(const std::string& fen) {
     std::string c2;
     for (char ch : castling) {
         if (ch == '-') c2 += ch;
-        else c2 += char(std::isupper((unsigned char)ch) ? std::tolower((unsigned char)ch)
-                                                        : std::toupper((unsigned char)ch));
+        else
+            c2 += char(std::isupper((unsigned char)ch) ? std::tolower((unsigned char)ch)
+                                                       : std::toupper((unsigned char)ch));
     }
     out += c2 + " ";
     if (ep.size() == 2) ep[1] = ep[1] == '3' ? '6' : ep[1] == '6' ? '3' : ep[1];
@@ -91,8 +91,8 @@ inline std::vector<std::unique_ptr<Position>> Successors(Position& pos) {
 // black king first in `black`), pawns off the first and last ranks, every
 // piece on its own square; the side to move is random. Legality beyond that
 // is not required by the evaluation or the recognizers.
-inline void RandomPosition(std::mt19937& rng, const std::vector<pieceT>& white,
-                           const std::vector<pieceT>& black, Position& pos) {
+inline void RandomPosition(std::mt19937& rng, const std::vector<pieceT>& white, const std::vector<pieceT>& black,
+                           Position& pos) {
     pos.Clear();
     bool used[64] = {};
     auto place = [&](pieceT p) {
@@ -113,8 +113,7 @@ inline void RandomPosition(std::mt19937& rng, const std::vector<pieceT>& white,
 // Sets up a position from piece lists such as "Ke1 Bc1 Pa2" (king first; P
 // is a pawn), without the legality tests of FEN reading. Returns false on a
 // malformed list.
-inline bool Place(Position& pos, const std::string& white, const std::string& black,
-                  colorT toMove) {
+inline bool Place(Position& pos, const std::string& white, const std::string& black, colorT toMove) {
     pos.Clear();
     for (colorT c = WHITE; c <= BLACK; c++) {
         std::istringstream in(c == WHITE ? white : black);

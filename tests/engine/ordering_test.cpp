@@ -80,15 +80,14 @@ TEST_F(OrderingTest, ScoreBands) {
         const char* to;
         int32_t score;
     } cases[] = {
-        {"c3", "b5", 200000 + 0},  // even exchange: tried before every killer
-        {"c3", "d5", -200},        // knight takes a pawn defended by a pawn
-        {"h5", "f7", -800},        // queen takes a pawn the king defends
-        {"c3", "b1", 100000 + 70}, // killer slot 1 plus its history
-        {"c3", "a4", 30},          // no killer: the killer's piece differs
-        {"c3", "e4", 50},          // the killer of another ply does not count
-        {"e5", "d6", 40},          // en passant is generated as a quiet move
-        {"g1", "h1", -3},
-        {"g1", "f1", 0},
+        {"c3", "b5", 200000 + 0},   // even exchange: tried before every killer
+        {"c3", "d5", -200},         // knight takes a pawn defended by a pawn
+        {"h5", "f7", -800},         // queen takes a pawn the king defends
+        {"c3", "b1", 100000 + 70},  // killer slot 1 plus its history
+        {"c3", "a4", 30},           // no killer: the killer's piece differs
+        {"c3", "e4", 50},           // the killer of another ply does not count
+        {"e5", "d6", 40},           // en passant is generated as a quiet move
+        {"g1", "h1", -3},          {"g1", "f1", 0},
     };
     for (const Case& c : cases) {
         const int32_t index = list.Find(Generated(c.from, c.to));

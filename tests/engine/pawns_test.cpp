@@ -12,9 +12,9 @@
 namespace {
 
 bool SameResult(const PawnTableEntry& a, const PawnTableEntry& b) {
-    return a.key == b.key && a.lock == b.lock && a.score == b.score &&
-           a.stormQueenSide == b.stormQueenSide && a.stormKingSide == b.stormKingSide &&
-           a.passedFiles[0] == b.passedFiles[0] && a.passedFiles[1] == b.passedFiles[1];
+    return a.key == b.key && a.lock == b.lock && a.score == b.score && a.stormQueenSide == b.stormQueenSide &&
+           a.stormKingSide == b.stormKingSide && a.passedFiles[0] == b.passedFiles[0] &&
+           a.passedFiles[1] == b.passedFiles[1];
 }
 
 class PawnStructure : public ::testing::Test {
@@ -118,8 +118,7 @@ TEST_F(PawnStructure, StormTerms) {
     // White a2 b2 c2 at home (+12 each) and f4 g4 h4 advanced (-4 each):
     // 24 towards a king-side king, -24 read with the files mirrored; Black's
     // unmoved pawns balance to 0 either way.
-    PawnTableEntry e =
-        Evaluate("Kb1 Pa2 Pb2 Pc2 Pf4 Pg4 Ph4", "Kg8 Nb8 Pa7 Pb7 Pc7 Pf7 Pg7 Ph7", WHITE);
+    PawnTableEntry e = Evaluate("Kb1 Pa2 Pb2 Pc2 Pf4 Pg4 Ph4", "Kg8 Nb8 Pa7 Pb7 Pc7 Pf7 Pg7 Ph7", WHITE);
     EXPECT_EQ(e.stormQueenSide, 24);
     EXPECT_EQ(e.stormKingSide, -24);
     EXPECT_EQ(e.score, 6 + 4 + 2);  // the square values of f4, g4, h4

@@ -169,8 +169,8 @@ INSTANTIATE_TEST_SUITE_P(Pawns, RecognizeCases, ::testing::ValuesIn(kPawnCases))
 struct DrawRowText {
     const char* pawn;
     const char* king;
-    int count;          // number of squares the row lists
-    const char* runs;   // the row as written: squares, ranges "f2-h2", "rank 7"
+    int count;         // number of squares the row lists
+    const char* runs;  // the row as written: squares, ranges "f2-h2", "rank 7"
 };
 
 const DrawRowText KQKPRows[] = {
@@ -189,13 +189,16 @@ const DrawRowText KRKPRows[] = {
     {"b2", "a3", 35, "f2-h2, f3-h3, f4-h4, a5, e5, g5, h5, a6-f6, h6, a7-g7, rank 8"},
     {"b2", "b3", 38, "f2-h2, f3-h3, f4-h4, a5-e5, g5, h5, a6-f6, h6, a7-g7, rank 8"},
     {"b2", "c3", 16, "e3, a5-e5, a6-d6, a7-c7, a8-c8"},
-    {"c2", "d1", 41, "g1, h1, g2, h2, f3-h3, a4, b4, e4-h4, a5, b5, d5-h5, a6, b6, d6-h6, a7, b7, d7-h7, a8, b8, d8-h8"},
+    {"c2", "d1", 41,
+     "g1, h1, g2, h2, f3-h3, a4, b4, e4-h4, a5, b5, d5-h5, a6, b6, d6-h6, a7, b7, d7-h7, a8, b8, d8-h8"},
     {"c2", "b2", 6, "a4, b4, b5, b6, b7, b8"},
     {"c2", "b3", 16, "a5-d5, a6-d6, b7-e7, b8-e8"},
     {"c2", "d3", 19, "f3, b5-f5, a6-e6, a7-d7, a8-d8"},
-    {"d2", "c1", 37, "g1, h1, g2, h2, a3, g3, h3, a4, b4, e4-h4, a5, b5, e5-h5, a6, b6, e6-h6, a7, b7, e7-h7, a8, b8, e8-h8"},
+    {"d2", "c1", 37,
+     "g1, h1, g2, h2, a3, g3, h3, a4, b4, e4-h4, a5, b5, e5-h5, a6, b6, e6-h6, a7, b7, e7-h7, a8, b8, e8-h8"},
     {"d2", "d1", 38, "h1, h2, h3, a4, g4, h4, rank 5, rank 6, rank 7, rank 8"},
-    {"d2", "e1", 41, "a1, h1, a2, h2, a3, g3, h3, a4-c4, f4-h4, a5-c5, e5-h5, a6-c6, e6-h6, a7-c7, e7-h7, a8-c8, e8-h8"},
+    {"d2", "e1", 41,
+     "a1, h1, a2, h2, a3, g3, h3, a4-c4, f4-h4, a5-c5, e5-h5, a6-c6, e6-h6, a7-c7, e7-h7, a8-c8, e8-h8"},
     {"d2", "c3", 18, "a3, a5-e5, b6-e6, c7-f7, c8-f8"},
     {"d2", "d3", 34, "h2, h3, h4, a5-g5, rank 6, rank 7, rank 8"},
     {"d2", "e3", 18, "g3, c5-g5, c6-f6, b7-e7, b8-e8"},
@@ -280,8 +283,7 @@ std::vector<squareT> ExpandRuns(const std::string& text) {
     return out;
 }
 
-void CheckDrawTable(std::span<const DrawTableRow> table, const DrawRowText* rows, size_t n,
-                    const char* name) {
+void CheckDrawTable(std::span<const DrawTableRow> table, const DrawRowText* rows, size_t n, const char* name) {
     ASSERT_EQ(table.size(), n) << name;
     for (size_t i = 0; i < n; i++) {
         SCOPED_TRACE(std::string(name) + " " + rows[i].pawn + " " + rows[i].king);
@@ -332,8 +334,8 @@ void CheckDrawLookups(std::span<const DrawTableRow> table, pieceT major) {
                 const Position& probe = variant == 2 ? twin : pos;
                 bool listed = (row.squares >> sq) & 1;
                 EXPECT_EQ(Recognize(probe), listed ? DRAW : NONE)
-                    << "pawn " << int(row.pawn) << " king " << int(row.king) << " square "
-                    << int(sq) << " variant " << variant;
+                    << "pawn " << int(row.pawn) << " king " << int(row.king) << " square " << int(sq) << " variant "
+                    << variant;
             }
         }
     }

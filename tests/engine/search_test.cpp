@@ -234,10 +234,8 @@ TEST_F(SearchTest, InsufficientMaterialIsADrawBeforeCounting) {
         const char* fen;
         bool draw;
     } cases[] = {
-        {"8/8/8/4k3/8/8/8/2B1K3 w - - 0 1", true},
-        {"8/8/8/4k3/8/8/8/2n1K3 b - - 0 1", true},
-        {"8/8/8/4k3/8/8/8/4K3 w - - 0 1", true},
-        {"8/8/8/4k3/8/8/8/1NN1K3 w - - 0 1", false},
+        {"8/8/8/4k3/8/8/8/2B1K3 w - - 0 1", true},  {"8/8/8/4k3/8/8/8/2n1K3 b - - 0 1", true},
+        {"8/8/8/4k3/8/8/8/4K3 w - - 0 1", true},    {"8/8/8/4k3/8/8/8/1NN1K3 w - - 0 1", false},
         {"8/8/8/4k3/8/8/4P3/4K3 w - - 0 1", false},
     };
     for (const Case& c : cases) {
@@ -275,7 +273,7 @@ TEST_F(SearchTest, FiftyMoveWindow) {
         engine->repStack.resize(c.entries + MAX_PLY + 1);
         for (uint32_t i = 0; i < c.entries; i++) {
             RepeatEntry& e = engine->repStack[c.entries - 1 - i];  // i-th from the top
-            e.hash = 0x1000 + i;  // all different: no repetition
+            e.hash = 0x1000 + i;                                   // all different: no repetition
             e.pawnHash = pos.PawnHashKey;
             e.pieceCount = pos.SideCount[WHITE] + pos.SideCount[BLACK];
             e.toMove = colorT(i % 2 == 0 ? BLACK : WHITE);
@@ -490,20 +488,17 @@ protected:
 };
 
 TEST_F(PrintPVTest, Formats) {
-    EXPECT_EQ(Print(START_FEN, {"e2e4", "e7e5", "g1f3"}, false, 40),
-              "  3 >>>    +12    40      1234  1.e4 e5 2.Nf3\n");
+    EXPECT_EQ(Print(START_FEN, {"e2e4", "e7e5", "g1f3"}, false, 40), "  3 >>>    +12    40      1234  1.e4 e5 2.Nf3\n");
     // The xboard format is silent for 50 ms at the first plies; at ply 6
     // the same line prints.
     EXPECT_EQ(Print(START_FEN, {"e2e4", "e7e5", "g1f3"}, true, 40), "");
     engine->ply = 6;
-    EXPECT_EQ(Print(START_FEN, {"e2e4", "e7e5", "g1f3"}, true, 40),
-              "  3     12     4      1234  1.e4 e5 2.Nf3\n");
+    EXPECT_EQ(Print(START_FEN, {"e2e4", "e7e5", "g1f3"}, true, 40), "  3     12     4      1234  1.e4 e5 2.Nf3\n");
     engine->ply = 0;
     EXPECT_EQ(Print(START_FEN, {"e2e4"}, false, 7, ""), "  3        +12     7      1234  1.e4\n");
     EXPECT_EQ(Print(START_FEN, {}, false, 7, "--"), "  3 --     +12     7      1234  \n");
     // Black to move first: the move number with dots.
-    EXPECT_EQ(Print("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", {"e7e5", "g1f3"},
-                    false, 1234),
+    EXPECT_EQ(Print("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", {"e7e5", "g1f3"}, false, 1234),
               "  3 >>>    +12  1234      1234  1...e5 2.Nf3\n");
     // A move the position does not allow ends the line.
     EXPECT_EQ(Print(START_FEN, {"e2e4", "e2e4", "g1f3"}, false, 40),
@@ -578,9 +573,8 @@ TEST_F(SearchTest, TimeLimitsFollowEasyAndHardMoves) {
         uint32_t nodes;
         bool out;
     } cases[] = {
-        {false, false, 500, 1024, false}, {false, false, 501, 1024, true},
-        {true, false, 201, 1024, true},   {true, false, 200, 1024, false},
-        {false, true, 900, 2048, false},  {false, true, 901, 2048, true},
+        {false, false, 500, 1024, false}, {false, false, 501, 1024, true},   {true, false, 201, 1024, true},
+        {true, false, 200, 1024, false},  {false, true, 900, 2048, false},   {false, true, 901, 2048, true},
         {true, true, 201, 1024, true},    {false, false, 5000, 1025, false},  // no clock reading
     };
     for (const Case& c : cases) {
@@ -746,18 +740,10 @@ struct BenchPin {
 // generation order changes them;
 // update them only together with the reason for the change.
 const BenchPin BENCH_PINS[] = {
-    {"start", 365366, "e4"},
-    {"kiwipete", 134593, "Bxa6"},
-    {"rook ending", 850239, "Rxf4+"},
-    {"promotions", 104489, "c5"},
-    {"pawn on d7", 130154, "dxc8=R"},
-    {"symmetrical", 297219, "Nd5"},
-    {"sicilian", 412097, "Nxc6"},
-    {"queen's gambit", 312952, "Bb4"},
-    {"yugoslav", 223678, "Nxc6"},
-    {"pawn ending", 653578, "c5"},
-    {"back-rank mate", 6698, "Ra8#"},
-    {"king and pawn", 5743, "Kd2"},
+    {"start", 365366, "e4"},       {"kiwipete", 134593, "Bxa6"},      {"rook ending", 850239, "Rxf4+"},
+    {"promotions", 104489, "c5"},  {"pawn on d7", 130154, "dxc8=R"},  {"symmetrical", 297219, "Nd5"},
+    {"sicilian", 412097, "Nxc6"},  {"queen's gambit", 312952, "Bb4"}, {"yugoslav", 223678, "Nxc6"},
+    {"pawn ending", 653578, "c5"}, {"back-rank mate", 6698, "Ra8#"},  {"king and pawn", 5743, "Kd2"},
 };
 constexpr uint64_t BENCH_TOTAL_NODES = 3496806;
 

@@ -102,8 +102,8 @@ TEST(SharedTable, ConcurrentWritersLeaveOnlyWholeEntries) {
                 const Engine::probeT expected = k.kind() == SCORE_EXACT   ? Engine::PROBE_EXACT
                                                 : k.kind() == SCORE_LOWER ? Engine::PROBE_LOWER
                                                                           : Engine::PROBE_UPPER;
-                if (outcome != expected || score != k.score() || single || move.From != k.from() ||
-                    move.To != k.to() || move.Promotion != EMPTY) {
+                if (outcome != expected || score != k.score() || single || move.From != k.from() || move.To != k.to() ||
+                    move.Promotion != EMPTY) {
                     myWrong++;
                 }
             }
@@ -196,8 +196,8 @@ TEST(Threads, SetThreadsKeepsTheCountInRangeWithOneHelperPerExtraThread) {
     Engine engine;
     EXPECT_EQ(engine.NumThreads(), 1u);
     EXPECT_TRUE(engine.helpers.empty());
-    const uint32_t cases[][2] = {{4, 4}, {0, 1}, {2, 2}, {MAX_THREADS + 1, MAX_THREADS},
-                                 {0xFFFFFFFFu, MAX_THREADS}, {1, 1}};
+    const uint32_t cases[][2] = {{4, 4}, {0, 1}, {2, 2}, {MAX_THREADS + 1, MAX_THREADS}, {0xFFFFFFFFu, MAX_THREADS},
+                                 {1, 1}};
     for (const auto& c : cases) {
         engine.SetThreads(c[0]);
         EXPECT_EQ(engine.NumThreads(), c[1]) << c[0];
@@ -325,9 +325,9 @@ TEST(Threads, ManySearchesStartAndStop) {
     const char* const fens[] = {
         MIDDLEGAME,
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-        "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1",   // mate in one
-        "7k/8/6QK/8/8/8/8/8 b - - 0 1",           // stalemate: no root moves
-        "k7/8/1K6/8/8/8/8/1R6 b - - 0 1",         // one legal reply
+        "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1",  // mate in one
+        "7k/8/6QK/8/8/8/8/8 b - - 0 1",          // stalemate: no root moves
+        "k7/8/1K6/8/8/8/8/1R6 b - - 0 1",        // one legal reply
         "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
     };
     const uint32_t threadCounts[] = {2, 4, 3, 8, 1, 5};
@@ -355,9 +355,9 @@ TEST(Threads, ManySearchesStartAndStop) {
         engine.SetSearchTime(NO_LIMIT);
         pollsLeft = 0;
         switch (i % 3) {
-        case 0: pollsLeft = 1 + uint32_t(i % 7); break;    // input stops it
-        case 1: engine.SetSearchTime(i % 5); break;        // 0 to 4 ms
-        case 2: engine.SetSearchDepth(1 + i % 5); break;   // the depth limit
+        case 0: pollsLeft = 1 + uint32_t(i % 7); break;   // input stops it
+        case 1: engine.SetSearchTime(i % 5); break;       // 0 to 4 ms
+        case 2: engine.SetSearchDepth(1 + i % 5); break;  // the depth limit
         }
         MoveList list;
         engine.searchPos.GenerateMoves(&list);

@@ -20,7 +20,7 @@ TEST(Timer, CentiSecsCombinesSecondsAndMilliseconds) {
         int32_t startS, startMs, nowS, nowMs, centis, millis;
     };
     const Case cases[] = {
-        {10, 995, 11, 1, 1, 6},        // 100 + (1 - 995) / 10 = 100 - 99
+        {10, 995, 11, 1, 1, 6},  // 100 + (1 - 995) / 10 = 100 - 99
         {10, 0, 10, 9, 0, 9},
         {10, 500, 12, 499, 200, 1999},  // -1 / 10 truncates to 0
         {5, 5, 5, 5, 0, 0},

@@ -86,8 +86,7 @@ protected:
         std::string ask = s.Ask("ping 1");  // every line of the analysis is out
         ProcessStat st;
         auto deadline = TolvaneSession::Clock::now() + std::chrono::milliseconds(WAIT_MS);
-        while ((st = ReadProcessStat(s.Pid())).state != 'S' && TolvaneSession::Clock::now() < deadline)
-            s.Drain(5);
+        while ((st = ReadProcessStat(s.Pid())).state != 'S' && TolvaneSession::Clock::now() < deadline) s.Drain(5);
         ASSERT_EQ(st.state, 'S') << "the program does not wait for input in a blocking read";
         size_t before = s.Output().size();
         s.Drain(300);
@@ -116,7 +115,8 @@ TEST_F(AnalyzeTest, ShowsEveryIterationUpToTheDepthBoundThenWaitsIdle) {
     EXPECT_EQ(depths.front(), 1) << "the first line of depth 1 comes within the first 50 ms\n" << s.Transcript();
     EXPECT_EQ(depths.back(), 4);
     for (int d = 1; d <= 4; d++)
-        EXPECT_GE(std::count(depths.begin(), depths.end(), d), 2) << "depth " << d << ": a new best line and the iteration's line";
+        EXPECT_GE(std::count(depths.begin(), depths.end(), d), 2)
+            << "depth " << d << ": a new best line and the iteration's line";
 
     // The finished analysis: depth 4, no root move left, 20 moves in all.
     std::string stat = s.Ask(".");
@@ -197,13 +197,15 @@ TEST_F(AnalyzeTest, AnswersWhileSearchingAndRestartsOnAMove) {
 
     s.SetMark();
     s.Send("d4");
-    auto black = s.WaitForLine([](const std::string& l) { return ThinkingDepth(l) == 1 && l.find(" 1...") != std::string::npos; });
+    auto black = s.WaitForLine(
+        [](const std::string& l) { return ThinkingDepth(l) == 1 && l.find(" 1...") != std::string::npos; });
     ASSERT_TRUE(black) << "the analysis starts again at depth 1 with Black to move\n" << s.Transcript();
     ASSERT_TRUE(s.WaitForLine([](const std::string& l) { return ThinkingDepth(l) == 4; })) << s.Transcript();
 
     s.Send("exit");
     std::string after = s.Ask("modes");
-    EXPECT_EQ(after.substr(after.size() - std::string("# Force: 1\n# Ponder: 0\n").size()), "# Force: 1\n# Ponder: 0\n");
+    EXPECT_EQ(after.substr(after.size() - std::string("# Force: 1\n# Ponder: 0\n").size()),
+              "# Force: 1\n# Ponder: 0\n");
     ExpectIdleWait();
 }
 
@@ -211,7 +213,8 @@ TEST_F(AnalyzeTest, AnswersWhileSearchingAndRestartsOnAMove) {
 TEST_F(AnalyzeTest, AForcedMateEndsTheAnalysis) {
     s.Send("setboard 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
     s.Send("analyze");
-    auto mate = s.WaitForLine([](const std::string& l) { return ThinkingDepth(l) == 5 && l.find("Rd8#") != std::string::npos; });
+    auto mate = s.WaitForLine(
+        [](const std::string& l) { return ThinkingDepth(l) == 5 && l.find("Rd8#") != std::string::npos; });
     ASSERT_TRUE(mate) << s.Transcript();
     ExpectIdleWait();
     for (size_t i = s.LineMark(); i < s.Lines().size(); i++) EXPECT_LE(ThinkingDepth(s.Lines()[i]), 5) << s.Lines()[i];
@@ -233,8 +236,9 @@ TEST(ConsoleAnalysis, PrintsLinesUntilExit) {
     ASSERT_TRUE(s.Start({"hash=1"}));
     s.Send("sd 3");
     s.Send("analyze");
-    ASSERT_TRUE(s.WaitForLine([](const std::string& l) { return ThinkingDepth(l) == 3 && l.find(">>>") != std::string::npos; }))
-        << s.Transcript();
+    ASSERT_TRUE(s.WaitForLine([](const std::string& l) {
+        return ThinkingDepth(l) == 3 && l.find(">>>") != std::string::npos;
+    })) << s.Transcript();
     s.SetMark();
     s.Send("e4");
     ASSERT_TRUE(s.WaitForLine([](const std::string& l) {

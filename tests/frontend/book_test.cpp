@@ -93,8 +93,9 @@ TEST(BookFileRoutines, ReadersReportAValueCutShortByTheEnd) {
     };
     for (const auto& c : cases) {
         FILE* fp = StreamOf(c.bytes);
-        bool ok = c.reader == 0 ? readFourBytes(fp, v) : c.reader == 1 ? readCompactUint(fp, v)
-                                                                        : readString(fp, text, 4);
+        bool ok = c.reader == 0   ? readFourBytes(fp, v)
+                  : c.reader == 1 ? readCompactUint(fp, v)
+                                  : readString(fp, text, 4);
         EXPECT_FALSE(ok) << "reader " << c.reader << " on " << c.bytes.size() << " bytes";
         fclose(fp);
     }
@@ -129,21 +130,21 @@ TEST(BookEntryOrder, PawnHashThenKeyThenFrequencyAllUnsigned) {
         int sign;
     } cases[] = {
         {{5, 1, 1, nullptr}, {5, 2, 1, nullptr}, -1},
-        {{5, 0x80000000u, 1, nullptr}, {5, 1, 1, nullptr}, 1},      // unsigned pawn hash
-        {{1, 7, 1, nullptr}, {0xFFFFFFFFu, 6, 1, nullptr}, 1},      // pawn hash decides first
+        {{5, 0x80000000u, 1, nullptr}, {5, 1, 1, nullptr}, 1},  // unsigned pawn hash
+        {{1, 7, 1, nullptr}, {0xFFFFFFFFu, 6, 1, nullptr}, 1},  // pawn hash decides first
         {{1, 7, 1, nullptr}, {2, 7, 1, nullptr}, -1},
-        {{0xFFFFFFFFu, 7, 1, nullptr}, {2, 7, 1, nullptr}, 1},      // unsigned key
+        {{0xFFFFFFFFu, 7, 1, nullptr}, {2, 7, 1, nullptr}, 1},  // unsigned key
         {{3, 7, 10, nullptr}, {3, 7, 20, nullptr}, -1},
         {{3, 7, 20, nullptr}, {3, 7, 10, nullptr}, 1},
-        {{3, 7, 0, nullptr}, {3, 7, 0xF0000000u, nullptr}, -1},     // large frequencies
+        {{3, 7, 0, nullptr}, {3, 7, 0xF0000000u, nullptr}, -1},  // large frequencies
         {{3, 7, 0xF0000000u, nullptr}, {3, 7, 1, nullptr}, 1},
         {{3, 7, 9, nullptr}, {3, 7, 9, nullptr}, 0},
     };
     for (const auto& c : cases) {
         int32_t r = compareBookEntries(c.a, c.b);
         int sign = r < 0 ? -1 : r > 0 ? 1 : 0;
-        EXPECT_EQ(sign, c.sign) << c.a.PawnHash << "/" << c.a.Key << "/" << c.a.Frequency << " vs "
-                                << c.b.PawnHash << "/" << c.b.Key << "/" << c.b.Frequency;
+        EXPECT_EQ(sign, c.sign) << c.a.PawnHash << "/" << c.a.Key << "/" << c.a.Frequency << " vs " << c.b.PawnHash
+                                << "/" << c.b.Key << "/" << c.b.Frequency;
     }
 }
 
@@ -185,7 +186,9 @@ protected:
         printed = testing::internal::GetCapturedStdout();
         return n;
     }
-    std::string CorruptHeader() const { return "# Opening book file (" + Path("book.tbk") + ") has a corrupt header.\n"; }
+    std::string CorruptHeader() const {
+        return "# Opening book file (" + Path("book.tbk") + ") has a corrupt header.\n";
+    }
     std::string CorruptData() const { return "# Opening book file (" + Path("book.tbk") + ") has corrupt data.\n"; }
 
     // How often each move is chosen from the start position in n draws.
@@ -360,11 +363,9 @@ TEST_F(BookLoadTest, OnlyTheFullIdentityOfAPositionIsAHit) {
 TEST_F(BookLoadTest, ChainsOfOneBucketAreSearchedToTheMatch) {
     BookEntry real = Entry("Nf3", 10);
     std::vector<BookEntry> entries;
-    for (uint32_t i = 1; i <= 50; i++)
-        entries.push_back({real.Key ^ (i << 16), real.PawnHash + i, 1000, nullptr});
+    for (uint32_t i = 1; i <= 50; i++) entries.push_back({real.Key ^ (i << 16), real.PawnHash + i, 1000, nullptr});
     entries.push_back(real);
-    for (uint32_t i = 51; i <= 100; i++)
-        entries.push_back({real.Key ^ (i << 16), real.PawnHash - i, 1000, nullptr});
+    for (uint32_t i = 51; i <= 100; i++) entries.push_back({real.Key ^ (i << 16), real.PawnHash - i, 1000, nullptr});
     std::string printed;
     ASSERT_EQ(Load(BookBytes(Sorted(entries)), printed), 101u);
     Position pos;

@@ -33,8 +33,8 @@ protected:
         return testing::internal::GetCapturedStdout();
     }
     std::string Summary(const std::string& in, uint32_t n) const {
-        return "# Read " + std::to_string(n) + " positions from " + Path(in) + "\n# Wrote " +
-               std::to_string(n) + " positions to " + bookOutputName(Path(in).c_str()) + "\n";
+        return "# Read " + std::to_string(n) + " positions from " + Path(in) + "\n# Wrote " + std::to_string(n) +
+               " positions to " + bookOutputName(Path(in).c_str()) + "\n";
     }
 
     // The records of a book file, decoded with the book's own readers.
@@ -164,8 +164,7 @@ TEST_F(BookMakerTest, RecordsAreSortedAndReadBack) {
     ASSERT_EQ(Make("sorted.txt", text), Summary("sorted.txt", 8));
     std::vector<BookEntry> recs = Decode("sorted.tbk");
     ASSERT_EQ(recs.size(), 8u);
-    for (size_t i = 1; i < recs.size(); i++)
-        EXPECT_LE(compareBookEntries(recs[i - 1], recs[i]), 0) << "record " << i;
+    for (size_t i = 1; i < recs.size(); i++) EXPECT_LE(compareBookEntries(recs[i - 1], recs[i]), 0) << "record " << i;
     BookPosition same = PositionAfter("d4 d5 Nf3");
     auto at = std::find_if(recs.begin(), recs.end(), [&](const BookEntry& e) { return e.Key == same.key; });
     ASSERT_NE(at, recs.end());
@@ -188,24 +187,24 @@ TEST_F(BookMakerTest, RecordsAreSortedAndReadBack) {
 // message; every line read counts for the line numbers of the errors.
 TEST_F(BookMakerTest, SkippedLinesAndParseErrors) {
     std::string text =
-        "\n"                        // 1 blank
-        "   \t \r\n"                // 2 white space only
-        "# a comment 10 1.e4\n"     // 3
-        "  # indented comment\n"    // 4
-        "0 1.e4\n"                  // 5 frequency 0
-        "e4 e5\n"                   // 6 no frequency
-        "10 1.e4 e5 2.Nf9\n"        // 7 no such square
-        "10 1.e4 e5 2.bc4\n"        // 8 lower-case bishop
-        "12 1.e4 e5 2.Ke3\n"        // 9 illegal
-        "  20 1.e4 e5 2.Nf3 Nc6\r\n"  // 10 fine, CRLF and indented
-        "+3 1.d4\n"                 // 11 fine: the sign is read with the number
+        "\n"                                                              // 1 blank
+        "   \t \r\n"                                                      // 2 white space only
+        "# a comment 10 1.e4\n"                                           // 3
+        "  # indented comment\n"                                          // 4
+        "0 1.e4\n"                                                        // 5 frequency 0
+        "e4 e5\n"                                                         // 6 no frequency
+        "10 1.e4 e5 2.Nf9\n"                                              // 7 no such square
+        "10 1.e4 e5 2.bc4\n"                                              // 8 lower-case bishop
+        "12 1.e4 e5 2.Ke3\n"                                              // 9 illegal
+        "  20 1.e4 e5 2.Nf3 Nc6\r\n"                                      // 10 fine, CRLF and indented
+        "+3 1.d4\n"                                                       // 11 fine: the sign is read with the number
         "30 1.d4 d5 2.c4 dxc4 3.e4 e5 4.Nf3 exd4 5.Bxc4 Nc6 6.O-O Be6\n"  // 12 fine
         "5 1.e4 e5 2.Nf3 Nc6 3.Bb5 a6 4.Ba4 Nf6 5.O-O Be7 6.Re1 b5 7.Bb3 O-O 8.c3 d5 9.exd5 Nxd5 "
         "10.Nxe5 Nxe5 11.Rxe5 c6 12.d4 Bd6 13.Re1 Qh4 14.g3 Qh3 15.Be3 Bg4 16.Qd3 Rae8 17.Nd2 Re6 "
-        "18.a4 Qh5 19.axb5 axb5 20.Qf1 Bh3\n"  // 13 fine, long
-        "9 1.e4 e5 2.Qh5 Nc6 3.Bc4 Nf6 4.Qxf7#\n"  // 14 fine, mate
+        "18.a4 Qh5 19.axb5 axb5 20.Qf1 Bh3\n"                                                // 13 fine, long
+        "9 1.e4 e5 2.Qh5 Nc6 3.Bc4 Nf6 4.Qxf7#\n"                                            // 14 fine, mate
         "4 1.d4 Nf6 2.c4 e6 3.Nc3 Bb4 4.e3 O-O 5.Bd3 d5 6.a3 Bxc3+ 7.bxc3 dxc4 8.Bxc4 c5\n"  // 15
-        "7 1.e4 e5 2.Nf9";          // 16 error, no line end
+        "7 1.e4 e5 2.Nf9";                                                                   // 16 error, no line end
     std::string printed = Make("mixed.txt", text);
     const std::string expected =
         "# Error parsing line 7: 10 1.e4 e5 2.Nf9\n"
@@ -222,9 +221,8 @@ TEST_F(BookMakerTest, SkippedLinesAndParseErrors) {
         return e.Key == mate.key && e.PawnHash == mate.pawnHash && e.Frequency == 9;
     }));
     BookPosition d4 = PositionAfter("d4");
-    EXPECT_TRUE(std::any_of(recs.begin(), recs.end(), [&](const BookEntry& e) {
-        return e.Key == d4.key && e.Frequency == 3;
-    }));
+    EXPECT_TRUE(
+        std::any_of(recs.begin(), recs.end(), [&](const BookEntry& e) { return e.Key == d4.key && e.Frequency == 3; }));
 }
 
 // A line longer than one read buffer is still one line: it gives one record
@@ -232,7 +230,8 @@ TEST_F(BookMakerTest, SkippedLinesAndParseErrors) {
 // lines after it keep their numbers.
 TEST_F(BookMakerTest, LongLinesAreReadWhole) {
     std::string dance;
-    for (int i = 0; i < 40; i++) dance += std::to_string(2 * i + 1) + ".Nf3 Nf6 " + std::to_string(2 * i + 2) + ".Ng1 Ng8 ";
+    for (int i = 0; i < 40; i++)
+        dance += std::to_string(2 * i + 1) + ".Nf3 Nf6 " + std::to_string(2 * i + 2) + ".Ng1 Ng8 ";
     ASSERT_GT(dance.size(), 800u);  // well beyond one 511-character read
     std::string printed = Make("long.txt", "1 " + dance + "\n" + "2 1.e4 e5 2.Nf9\n");
     EXPECT_EQ(printed, "# Error parsing line 2: 2 1.e4 e5 2.Nf9\n" + Summary("long.txt", 1));
@@ -311,9 +310,8 @@ TEST_F(BookMakerTest, TheLoadedBookIsNotOverwritten) {
     ASSERT_EQ(readBook(Path("inuse.tbk").c_str()), 1u);
     ASSERT_EQ(symlink(Path("inuse.tbk").c_str(), Path("alias.tbk").c_str()), 0);
     for (const char* name : {"inuse.txt", "alias.txt", "inuse"}) {
-        EXPECT_EQ(Make(name, "20 1.d4\n"),
-                  "# Error: " + bookOutputName(Path(name).c_str()) +
-                      " is the opening book in use; it is not overwritten.\n")
+        EXPECT_EQ(Make(name, "20 1.d4\n"), "# Error: " + bookOutputName(Path(name).c_str()) +
+                                               " is the opening book in use; it is not overwritten.\n")
             << name;
         EXPECT_EQ(ReadBytes("inuse.tbk"), before) << name;
     }
@@ -346,23 +344,33 @@ TEST_F(BookMakerTest, MoreThanAMillionPositionsAreAllWritten) {
 // wrong side.
 TEST_F(BookMakerTest, CastlingWithZerosAndUnreadableMoves) {
     const std::string italian = "1.e4 e5 2.Nf3 Nc6 3.Bc4 Bc5 ";
-    const std::string text = "10 " + italian + "4.0-0 Nd4\n"
-                             "10 " + italian + "4.O-O Nd4\n"
-                             "5 " + italian + "4.d3 d6 5.Nc3 Nf6 6.Bg5 Be6 7.Qd2 Qd7 8.0-0-0 0-0-0\n"
-                             "5 " + italian + "4.d3 d6 5.Nc3 Nf6 6.Bg5 Be6 7.Qd2 Qd7 8.O-O-O O-O-O\n"
-                             "3 " + italian + "4. 0-0+ Nd4\n"
-                             "3 " + italian + "4.Zz9 Nd4\n"
-                             "3 " + italian + "4.0-0-1 Nd4\n";
-    EXPECT_EQ(Make("zeros.txt", text),
-              "# Error parsing line 6: 3 " + italian + "4.Zz9 Nd4\n" +
-                  "# Error parsing line 7: 3 " + italian + "4.0-0-1 Nd4\n" +
-                  "# Read 5 positions from " + Path("zeros.txt") + "\n" +
-                  "# Wrote 5 positions to " + Path("zeros.tbk") + "\n");
+    const std::string text = "10 " + italian +
+                             "4.0-0 Nd4\n"
+                             "10 " +
+                             italian +
+                             "4.O-O Nd4\n"
+                             "5 " +
+                             italian +
+                             "4.d3 d6 5.Nc3 Nf6 6.Bg5 Be6 7.Qd2 Qd7 8.0-0-0 0-0-0\n"
+                             "5 " +
+                             italian +
+                             "4.d3 d6 5.Nc3 Nf6 6.Bg5 Be6 7.Qd2 Qd7 8.O-O-O O-O-O\n"
+                             "3 " +
+                             italian +
+                             "4. 0-0+ Nd4\n"
+                             "3 " +
+                             italian +
+                             "4.Zz9 Nd4\n"
+                             "3 " +
+                             italian + "4.0-0-1 Nd4\n";
+    EXPECT_EQ(Make("zeros.txt", text), "# Error parsing line 6: 3 " + italian + "4.Zz9 Nd4\n" +
+                                           "# Error parsing line 7: 3 " + italian + "4.0-0-1 Nd4\n" +
+                                           "# Read 5 positions from " + Path("zeros.txt") + "\n" +
+                                           "# Wrote 5 positions to " + Path("zeros.tbk") + "\n");
     std::vector<BookEntry> records = Decode("zeros.tbk");
     ASSERT_EQ(records.size(), 5u);
     BookPosition castled = PositionAfter((italian + "4.O-O Nd4").c_str());
-    BookPosition bothLong =
-        PositionAfter((italian + "4.d3 d6 5.Nc3 Nf6 6.Bg5 Be6 7.Qd2 Qd7 8.O-O-O O-O-O").c_str());
+    BookPosition bothLong = PositionAfter((italian + "4.d3 d6 5.Nc3 Nf6 6.Bg5 Be6 7.Qd2 Qd7 8.O-O-O O-O-O").c_str());
     BookPosition skipped = PositionAfter((italian + "4.Nd4").c_str());
     size_t castledCount = 0, longCount = 0;
     for (const BookEntry& e : records) {

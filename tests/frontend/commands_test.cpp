@@ -62,18 +62,19 @@ protected:
 };
 
 TEST_F(CommandTest, ClockCommandsSetTheClockState) {
-    Script("level 40 5 0\n"
-           "st 5\n"
-           "level 40 0:3x 0\n"
-           "level 40 5\n"
-           "level 0 2 12\n"
-           "time 4321\n"
-           "otim -5\n"
-           "time abc\n"
-           "otim\n"
-           "st x\n"
-           "st 99999999999\n"
-           "time -99999999999\n");
+    Script(
+        "level 40 5 0\n"
+        "st 5\n"
+        "level 40 0:3x 0\n"
+        "level 40 5\n"
+        "level 0 2 12\n"
+        "time 4321\n"
+        "otim -5\n"
+        "time abc\n"
+        "otim\n"
+        "st x\n"
+        "st 99999999999\n"
+        "time -99999999999\n");
     EXPECT_FALSE(Run());
     EXPECT_EQ(movesPerControl, 40u);
     EXPECT_EQ(ownClock, 30000);
@@ -198,8 +199,8 @@ TEST_F(CommandTest, LevelReadsMinutesAndSecondsAndNoNegativeIncrement) {
         int32_t clock;
         uint32_t increment;
     } cases[] = {
-        {"level 0 0:30 10", 0, 3000, 10},  {"level 40 4:30 0", 40, 27000, 0}, {"level 0 5 -1", 0, 30000, 0},
-        {"level 0 1:05 2", 0, 6500, 2},    {"level 60 0:00 3", 60, 0, 3},    {"level 0 2:7 -30", 0, 12700, 0},
+        {"level 0 0:30 10", 0, 3000, 10}, {"level 40 4:30 0", 40, 27000, 0}, {"level 0 5 -1", 0, 30000, 0},
+        {"level 0 1:05 2", 0, 6500, 2},   {"level 60 0:00 3", 60, 0, 3},     {"level 0 2:7 -30", 0, 12700, 0},
     };
     for (const auto& c : cases) {
         initFrontEndState();

@@ -17,12 +17,30 @@ TEST(StrGetBoolean, MatchesWordsByPrefixEitherWay) {
         bool expected;
     };
     const Case cases[] = {
-        {"true", true}, {"TRUE", true}, {"yes", true}, {"y", true}, {"YES", true}, {"on", true},
-        {"1", true},    {"10", true},   {"ja", true},  {"si", true}, {"oui", true}, {"t", true},
+        {"true", true},
+        {"TRUE", true},
+        {"yes", true},
+        {"y", true},
+        {"YES", true},
+        {"on", true},
+        {"1", true},
+        {"10", true},
+        {"ja", true},
+        {"si", true},
+        {"oui", true},
+        {"t", true},
         {"yessir", true},
-        {"false", false}, {"no", false}, {"off", false}, {"0", false}, {"f", false},
+        {"false", false},
+        {"no", false},
+        {"off", false},
+        {"0", false},
+        {"f", false},
         // "o" matches "on" and "oui" but also "off": false wins.
-        {"o", false},   {"2", false},   {"", false},    {"maybe", false}, {" yes", false},
+        {"o", false},
+        {"2", false},
+        {"", false},
+        {"maybe", false},
+        {" yes", false},
     };
     for (const Case& c : cases) EXPECT_EQ(strGetBoolean(c.text), c.expected) << "text '" << c.text << "'";
 }
@@ -131,8 +149,7 @@ TEST_F(ConfigLineTest, OverlongLineIsSafe) {
 class ConfigFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        path = std::filesystem::temp_directory_path() /
-               ("tolvane-config-" + std::to_string(::getpid()) + ".ini");
+        path = std::filesystem::temp_directory_path() / ("tolvane-config-" + std::to_string(::getpid()) + ".ini");
     }
     void TearDown() override { std::filesystem::remove(path); }
     void Write(const std::string& text) {
@@ -149,21 +166,22 @@ TEST_F(ConfigFileTest, MissingFileKeepsDefaults) {
 }
 
 TEST_F(ConfigFileTest, ReadsSettingsAndNumbersBadLines) {
-    Write("[Tolvane]\n"
-          "# comment\n"
-          "\n"
-          "Hash = 64 \n"
-          "hash\n"
-          "   \t\n"
-          "colour=white\n"
-          "log=yes\n"
-          "logfile=game.txt");  // the last line has no line end
+    Write(
+        "[Tolvane]\n"
+        "# comment\n"
+        "\n"
+        "Hash = 64 \n"
+        "hash\n"
+        "   \t\n"
+        "colour=white\n"
+        "log=yes\n"
+        "logfile=game.txt");  // the last line has no line end
     testing::internal::CaptureStdout();
     EXPECT_TRUE(readConfigFile(record, path.c_str()));
     std::string out = testing::internal::GetCapturedStdout();
     std::string name = path.string();
-    EXPECT_EQ(out, "# Bad line in " + name + ": line 5: hash\n\n" +
-                   "# Bad line in " + name + ": line 7: colour=white\n\n");
+    EXPECT_EQ(out,
+              "# Bad line in " + name + ": line 5: hash\n\n" + "# Bad line in " + name + ": line 7: colour=white\n\n");
     EXPECT_EQ(record.hash, 64u);
     EXPECT_TRUE(record.log);
     EXPECT_EQ(record.logfile, "game.txt");

@@ -64,20 +64,25 @@ TEST(ConsoleReplies, RefusalsSayWhatIsWrong) {
         {false, "setboard 8/8/8/8/8/8/8/K7 w", {bad, "# Illegal FEN: each side needs exactly one king."}},
         {false, "setboard k7/Q7/QQQQQQQQ/QQQQQQQQ/8/8/8/K7 w", {bad, "# Illegal FEN: a side has more than 16 pieces."}},
         {false, "setboard 4k3/8/8/8/8/8/8/4K3 x", {bad, "# Illegal FEN: the side to move (w or b) cannot be read."}},
-        {false, "setboard 8/8/8/8/8/8/8/Kk6 w",
+        {false,
+         "setboard 8/8/8/8/8/8/8/Kk6 w",
          {"Kings adjacent", bad, "# Illegal FEN: the kings stand side by side."}},
         {false, "setboard P3k3/8/8/8/8/8/8/4K3 w", {bad, "# Illegal FEN: a pawn stands on the first or last rank."}},
         {false, "setboard 4k3/8/8/8/8/8/8/4R2K w - -", {bad, "# Illegal FEN: the side not to move is in check."}},
         {false, "setboard 4k3/8/8/8/8/8/8/R3K2R w KX", {bad, "# Illegal FEN: the castling field cannot be read."}},
-        {false, "setboard 4k3/8/8/8/8/8/8/4K3 w - e4",
+        {false,
+         "setboard 4k3/8/8/8/8/8/8/4K3 w - e4",
          {bad, "# Illegal FEN: the en passant field is no square on rank 3 or 6."}},
-        {false, "setboard 4k3/8/8/8/8/8/8/4K3 w - e6 0 1",
+        {false,
+         "setboard 4k3/8/8/8/8/8/8/4K3 w - e6 0 1",
          {bad, "# Illegal FEN: no pawn can have just passed the en passant square."}},
         // xboard mode keeps its own refusal line, with the position
         // repeated; the reason follows it.
-        {true, "setboard 8/8/8/8/8/8/8/K7 w",
+        {true,
+         "setboard 8/8/8/8/8/8/8/K7 w",
          {xbad + ": 8/8/8/8/8/8/8/K7 w", "# Illegal FEN: each side needs exactly one king."}},
-        {true, "setboard 8/8/8/8/8/8/8/Kk6 w",
+        {true,
+         "setboard 8/8/8/8/8/8/8/Kk6 w",
          {"Kings adjacent", xbad + ": 8/8/8/8/8/8/8/Kk6 w", "# Illegal FEN: the kings stand side by side."}},
         // The test command words a refused line the same way.
         {false, "test adjacent.fen", {"Kings adjacent", bad, "# Illegal FEN: the kings stand side by side."}},
@@ -112,14 +117,16 @@ TEST(ConsoleReplies, RefusalsSayWhatIsWrong) {
         TolvaneSession& s = c.xboard ? xboard : console;
         const std::vector<std::string> got = Reply(s, c.line, serial++);
         EXPECT_TRUE(Matches(got, c.reply)) << (c.xboard ? "xboard: " : "console: ") << c.line << "\n"
-                                           << "got:\n" << Joined(got) << "wanted:\n" << Joined(c.reply);
+                                           << "got:\n"
+                                           << Joined(got) << "wanted:\n"
+                                           << Joined(c.reply);
     }
     // None of it touched the game.
     for (TolvaneSession* s : {&console, &xboard}) {
         const std::vector<std::string> board = Reply(*s, "printboard", serial++);
-        EXPECT_EQ(Joined(board), Joined({"   r n b q k b n r ", "   p p p p p p p p ", "   . . . . . . . . ",
-                                         "   . . . . . . . . ", "   . . . . . . . . ", "   . . . . . . . . ",
-                                         "   P P P P P P P P ", "   R N B Q K B N R "}));
+        EXPECT_EQ(Joined(board),
+                  Joined({"   r n b q k b n r ", "   p p p p p p p p ", "   . . . . . . . . ", "   . . . . . . . . ",
+                          "   . . . . . . . . ", "   . . . . . . . . ", "   P P P P P P P P ", "   R N B Q K B N R "}));
         s->Send("quit");
         EXPECT_EQ(s->WaitExit(), 0);
     }

@@ -123,8 +123,8 @@ protected:
 
 TEST_F(DefaultBookTest, BuildsWithoutErrorsAndLoadsWhole) {
     size_t n = LoadBookText().size();
-    EXPECT_EQ(made_, "# Read " + std::to_string(n) + " positions from " + Path("default.txt") +
-                         "\n# Wrote " + std::to_string(n) + " positions to " + Path("default.tbk") + "\n");
+    EXPECT_EQ(made_, "# Read " + std::to_string(n) + " positions from " + Path("default.txt") + "\n# Wrote " +
+                         std::to_string(n) + " positions to " + Path("default.tbk") + "\n");
     EXPECT_EQ(loadMessages_, "");
     EXPECT_EQ(count_, n);
     EXPECT_GT(count_, 0u);
@@ -177,8 +177,7 @@ TEST_F(DefaultBookTest, CommonOpeningsAreAnsweredWithTheirMainMoves) {
         }
         if (c.favourite != nullptr) {
             for (const auto& [move, times] : seen)
-                EXPECT_LE(times, seen[c.favourite]) << "after '" << c.moves << "': " << move << " beat "
-                                                     << c.favourite;
+                EXPECT_LE(times, seen[c.favourite]) << "after '" << c.moves << "': " << move << " beat " << c.favourite;
         }
     }
 }

@@ -131,8 +131,7 @@ TEST_F(InputReadyTest, FileIsAlwaysReady) {
         UseFile(content);
         clearerr(stdin);
         EXPECT_TRUE(inputReady());
-        while (ReadLine() != "<end>") {
-        }
+        while (ReadLine() != "<end>") {}
         EXPECT_TRUE(inputReady()) << "at the end of the file";
     }
 }
@@ -322,7 +321,8 @@ TEST_F(SearchInputTest, NopostDuringTheSearchSilencesIt) {
     engine.Send("post");
     StartLongSearch();
     ASSERT_TRUE(engine.WaitForLine([](const std::string& s) { return ThinkingDepth(s) >= 0; }))
-        << "post mode shows thinking lines\n" << engine.Transcript();
+        << "post mode shows thinking lines\n"
+        << engine.Transcript();
     engine.Send("nopost");
     size_t pong = Barrier(1);
     engine.Drain(500);
@@ -340,7 +340,8 @@ TEST_F(SearchInputTest, PostDuringTheSearchShowsItsThinking) {
     EXPECT_TRUE(thinking) << engine.Transcript();
     StopSearch();
     EXPECT_FALSE(AnyLineBetween(engine.LineMark(), pong, [](const std::string& s) { return ThinkingDepth(s) >= 0; }))
-        << "no thinking lines before post\n" << engine.Transcript();
+        << "no thinking lines before post\n"
+        << engine.Transcript();
 }
 
 // A legal move typed while the engine thinks is refused and not played;

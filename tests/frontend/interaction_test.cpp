@@ -21,9 +21,7 @@ protected:
     // Starts the engine's search and returns once it runs: the search reads
     // input as it goes, so the pong of the ping sent after "go" comes from
     // inside it.
-    void Go() {
-        EXPECT_EQ(s.Ask("go").find("move "), std::string::npos) << "the search ended early\n" << s.Output();
-    }
+    void Go() { EXPECT_EQ(s.Ask("go").find("move "), std::string::npos) << "the search ended early\n" << s.Output(); }
     std::string Board() { return s.Ask("printboard"); }
     // Waits for the "move X" line from `from` on and returns X.
     std::string WaitMove(size_t from, int timeoutMs = WAIT_MS) {
@@ -60,8 +58,7 @@ TEST_F(SessionTest, MoveTypedWhileThinkingIsRefused) {
     size_t from = s.Output().size();
     Go();
     s.Send("e4");
-    ASSERT_NE(s.WaitFor("Error (move input while thinking): e4\n", WAIT_MS, from), std::string::npos)
-        << s.Since(from);
+    ASSERT_NE(s.WaitFor("Error (move input while thinking): e4\n", WAIT_MS, from), std::string::npos) << s.Since(from);
     s.Send("e5");
     ASSERT_NE(s.WaitFor("Illegal move: e5\n", WAIT_MS, from), std::string::npos) << s.Since(from);
     s.Send("?");
@@ -156,14 +153,46 @@ TEST_F(SessionTest, BadInputNeverCrashesOrChangesTheGame) {
         "setboard K7/8/8/8/8/8/8/k6K w - - 0 1",
         "setboard 8/8/8/8/8/8/8/8",
         "setboard pppppppp/pppppppp/pppppppp/8/8/8/8/K6k w - - 0 1",
-        "e9", "Nx", "O-O-O-O", "e8=K", "a7a8q", "e7e5e5", "Qxh7#", "z", "-", "0-0",
-        "e2e4", "e4", "exd5", "Ke2 Ke7",
-        "level", "level 99999999999 99999999999 99999999999", "level -1 -1 -1", "level a b c",
-        "st", "st 99999999999", "st -5", "time", "time 99999999999", "time -99999999999",
-        "otim x", "sd", "sd 99999999999", "sd -1", "perft x", "perft 99999999999",
-        "ping \x01\x02\x7f", "test", "test " + std::string(400, 'f'), "test no-such-file",
+        "e9",
+        "Nx",
+        "O-O-O-O",
+        "e8=K",
+        "a7a8q",
+        "e7e5e5",
+        "Qxh7#",
+        "z",
+        "-",
+        "0-0",
+        "e2e4",
+        "e4",
+        "exd5",
+        "Ke2 Ke7",
+        "level",
+        "level 99999999999 99999999999 99999999999",
+        "level -1 -1 -1",
+        "level a b c",
+        "st",
+        "st 99999999999",
+        "st -5",
+        "time",
+        "time 99999999999",
+        "time -99999999999",
+        "otim x",
+        "sd",
+        "sd 99999999999",
+        "sd -1",
+        "perft x",
+        "perft 99999999999",
+        "ping \x01\x02\x7f",
+        "test",
+        "test " + std::string(400, 'f'),
+        "test no-such-file",
         "makebook no-such-file.txt",
-        "\x01\x02\x03", "\xff\xfe\xfd", std::string("e\0x4", 4), "\t\t\t", "\r",
+        "\x01\x02\x03",
+        "\xff\xfe\xfd",
+        std::string("e\0x4", 4),
+        "\t\t\t",
+        "\r",
     };
     for (const std::string& line : lines) Ask(line);
     std::string junk = JunkBytes(20000);

@@ -96,9 +96,9 @@ TEST(Options, BadValuesGetAnErrorAndChangeNothing) {
     s.WriteFile("notabook.txt", "10 1.e4\n");
     std::string before = OptionLines(s);
     for (const char* line :
-         {"option Hash=abc", "option Hash=65536", "option Hash=-1", "option Hash=12x", "option Hash=",
-          "option Hash", "option Pawn Hash=4096", "option IID=maybe", "option Log=2", "option Resign=",
-          "option Book File=missing.tbk", "option Book File=notabook.txt", "option Book File="})
+         {"option Hash=abc", "option Hash=65536", "option Hash=-1", "option Hash=12x", "option Hash=", "option Hash",
+          "option Pawn Hash=4096", "option IID=maybe", "option Log=2", "option Resign=", "option Book File=missing.tbk",
+          "option Book File=notabook.txt", "option Book File="})
         EXPECT_EQ(s.Ask(line), std::string("Error (bad option value): ") + line + "\n");
     for (const char* line : {"option Colour=1", "option =1", "option"})
         EXPECT_EQ(s.Ask(line), std::string("Error (unknown option): ") + line + "\n");
@@ -200,8 +200,9 @@ TEST(Options, ResignAndDrawDecideTheReply) {
         s.Send("draw");
         size_t from = s.Lines().size();
         s.Send("go");
-        auto end = s.WaitForLine([](const std::string& l) { return IsMoveLine(l) || l.find("resigns") != std::string::npos; },
-                                 WAIT_MS, from);
+        auto end =
+            s.WaitForLine([](const std::string& l) { return IsMoveLine(l) || l.find("resigns") != std::string::npos; },
+                          WAIT_MS, from);
         EXPECT_TRUE(end) << s.Transcript();
         std::string said;
         for (size_t i = from; end && i <= *end; i++) said += s.Lines()[i] + "\n";

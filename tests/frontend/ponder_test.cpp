@@ -75,8 +75,8 @@ TEST_F(GuessTest, PrincipalVariationGivesTheExpectedAnswer) {
     pollCount = 0;
     SimpleMove guess;
     ASSERT_TRUE(guessPonderMove(engine, guess));
-    EXPECT_TRUE(guess.SameMove(predicted)) << San(engine.gamePos, guess) << " instead of "
-                                           << San(engine.gamePos, predicted);
+    EXPECT_TRUE(guess.SameMove(predicted))
+        << San(engine.gamePos, guess) << " instead of " << San(engine.gamePos, predicted);
     EXPECT_EQ(pollCount, 0) << "no search was needed";
 }
 
@@ -252,7 +252,8 @@ protected:
     }
     int MaxDepth(size_t from, size_t to) {
         int most = -1;
-        for (size_t i = from; i < to && i < engine.Lines().size(); i++) most = std::max(most, ThinkingDepth(engine.Lines()[i]));
+        for (size_t i = from; i < to && i < engine.Lines().size(); i++)
+            most = std::max(most, ThinkingDepth(engine.Lines()[i]));
         return most;
     }
 
@@ -373,7 +374,8 @@ TEST(PonderPromotion, OnlyTheSamePromotionIsAHit) {
         ASSERT_TRUE(engine.WaitForLine(PastDepthOne, WAIT_MS, *pondering)) << engine.Transcript();
         size_t sentAt = engine.Lines().size();
         int depthBefore = 0;
-        for (size_t i = *pondering; i < sentAt; i++) depthBefore = std::max(depthBefore, ThinkingDepth(engine.Lines()[i]));
+        for (size_t i = *pondering; i < sentAt; i++)
+            depthBefore = std::max(depthBefore, ThinkingDepth(engine.Lines()[i]));
         ASSERT_GT(depthBefore, 1) << engine.Transcript();
         engine.Send(std::string("b8=") + c.piece);
         auto reply = engine.WaitForLine(IsMoveLine, WAIT_MS, sentAt);
@@ -383,10 +385,8 @@ TEST(PonderPromotion, OnlyTheSamePromotionIsAHit) {
             int d = ThinkingDepth(engine.Lines()[i]);
             if (d >= 0) least = std::min(least, d);
         }
-        if (c.hit)
-            EXPECT_GE(least, depthBefore) << engine.Transcript();
-        else
-            EXPECT_EQ(least, 1) << engine.Transcript();
+        if (c.hit) EXPECT_GE(least, depthBefore) << engine.Transcript();
+        else EXPECT_EQ(least, 1) << engine.Transcript();
     }
 }
 
@@ -410,8 +410,7 @@ TEST(PonderStop, EasyAndForceEndPondering) {
         auto pondering = engine.WaitForLine(IsPonderLine, WAIT_MS, 0);
         ASSERT_TRUE(pondering) << engine.Transcript();
         // The pondering search runs: it has shown a thinking line.
-        ASSERT_TRUE(engine.WaitForLine([](const std::string& s) { return ThinkingDepth(s) >= 0; }, WAIT_MS,
-                                       *pondering))
+        ASSERT_TRUE(engine.WaitForLine([](const std::string& s) { return ThinkingDepth(s) >= 0; }, WAIT_MS, *pondering))
             << engine.Transcript();
         size_t sentAt = engine.Lines().size();
         engine.Send(c.command);
@@ -481,7 +480,8 @@ TEST_F(PonderTest, ClosedInputWhilePonderingEndsTheProgram) {
     engine.Send("st 1");
     ASSERT_FALSE(PlayAndWaitForPondering("e4").empty());
     ASSERT_TRUE(engine.WaitForLine([](const std::string& s) { return ThinkingDepth(s) >= 0; }))
-        << "the pondering search runs\n" << engine.Transcript();
+        << "the pondering search runs\n"
+        << engine.Transcript();
     engine.CloseInput();
     auto closed = TolvaneSession::Clock::now();
     EXPECT_EQ(engine.WaitExit(), 0) << engine.Transcript();

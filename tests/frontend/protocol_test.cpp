@@ -47,15 +47,15 @@ TEST(StartUp, BannerInOrderThenPromptAndQuitExitsZero) {
     TolvaneSession s;
     ASSERT_TRUE(s.Start());
     ASSERT_TRUE(s.WaitFor("tolvane> ")) << s.Output();
-    EXPECT_EQ(s.Output(),
-              "# Tolvane 3.6.1 (IID) KV   " TOLVANE_ORIGIN "\n"
-              "# Configuration file (tolvane.ini) was not loaded.\n"
-              "# Log file (tolvane.log): off.\n"
-              "# Futility pruning: off.\n"
-              "# Main hash table size:  16 MB =  1048576 entries.\n"
-              "# Pawn hash table size:   1 MB =    65536 entries.\n"
-              "# Opening book (tolvane.tbk): 0 positions.\n"
-              "\ntolvane> ");
+    EXPECT_EQ(s.Output(), "# Tolvane 3.6.1 (IID) KV   " TOLVANE_ORIGIN
+                          "\n"
+                          "# Configuration file (tolvane.ini) was not loaded.\n"
+                          "# Log file (tolvane.log): off.\n"
+                          "# Futility pruning: off.\n"
+                          "# Main hash table size:  16 MB =  1048576 entries.\n"
+                          "# Pawn hash table size:   1 MB =    65536 entries.\n"
+                          "# Opening book (tolvane.tbk): 0 positions.\n"
+                          "\ntolvane> ");
     s.Send("quit");
     EXPECT_EQ(s.WaitExit(), 0);
 }
@@ -125,18 +125,19 @@ TEST_F(XBoardTest, PingAnswersWithItsArgument) {
 
 TEST_F(XBoardTest, HelpListsTheThirtyFiveKeywordsInOrder) {
     std::string expected;
-    for (const char* w : {".", "?", "accepted", "bk", "computer", "draw", "easy", "force", "go", "hard",
-                          "help", "hint", "level", "makebook", "modes", "new", "nopost", "otim", "perft",
-                          "ping", "playother", "post", "printboard", "protover", "quit", "random",
-                          "rejected", "remove", "result", "sd", "setboard", "st", "time", "undo", "xboard"})
+    for (const char* w :
+         {".",      "?",      "accepted",  "bk",       "computer",   "draw",     "easy", "force",  "go",
+          "hard",   "help",   "hint",      "level",    "makebook",   "modes",    "new",  "nopost", "otim",
+          "perft",  "ping",   "playother", "post",     "printboard", "protover", "quit", "random", "rejected",
+          "remove", "result", "sd",        "setboard", "st",         "time",     "undo", "xboard"})
         expected += std::string(w) + "\n";
     EXPECT_EQ(Ask("help"), expected);
 }
 
 TEST_F(XBoardTest, QuietCommandsPrintNothing) {
-    for (const char* c : {".", "accepted draw", "computer", "random", "rejected x", "result 1-0 {x}",
-                          "?", "easy", "hard", "post", "nopost", "draw", "level 40 5 0", "st 5", "time 100",
-                          "otim 100", "sd 4", "force", "playother"})
+    for (const char* c :
+         {".", "accepted draw", "computer", "random", "rejected x", "result 1-0 {x}", "?", "easy", "hard", "post",
+          "nopost", "draw", "level 40 5 0", "st 5", "time 100", "otim 100", "sd 4", "force", "playother"})
         EXPECT_EQ(Ask(c), "") << c;
     EXPECT_EQ(Ask("bk"), "   No book information.\n\n");
 }
@@ -229,13 +230,12 @@ TEST_F(XBoardTest, SetboardGoodAndBad) {
     // Rejected positions leave the game as it was.
     for (const char* bad : {"setboard", "setboard garbage", "setboard 8/8/8/8/8/8/8/8 w - - 0 1",
                             "setboard 4k3/8/8/8/8/8/8/R3K3 x - - 0 1", "setboard kk6/8/8/8/8/8/8/K7 w - - 0 1",
-                            "setboard 4k3/8/8/8/8/8/8/R3K3/8 w - - 0 1"})
-    {
+                            "setboard 4k3/8/8/8/8/8/8/R3K3/8 w - - 0 1"}) {
         // The refusal repeats the position, so that a front end can tell
         // its own empty board (which stops an analysis) from a real error.
         std::string fen = strchr(bad, ' ') != nullptr ? strchr(bad, ' ') + 1 : "";
-        std::string refusal = fen.empty() ? "tellusererror Illegal FEN position.\n"
-                                          : "tellusererror Illegal FEN position: " + fen + "\n";
+        std::string refusal =
+            fen.empty() ? "tellusererror Illegal FEN position.\n" : "tellusererror Illegal FEN position: " + fen + "\n";
         EXPECT_EQ(Ask(bad).rfind(refusal + "# Illegal FEN: ", 0), 0u) << bad;
     }
     EXPECT_EQ(Board(), rookBoard);

@@ -32,7 +32,8 @@ TEST(Settings, ConfigurationFileAndCommandLineInOrder) {
               "Not using IID\n"
               "Unrecognised command-line parameter: -bogus=1\n"
               "Unrecognised command-line parameter: --verbose\n"
-              "# Tolvane 3.6.1 (IID) KV   " TOLVANE_ORIGIN "\n"
+              "# Tolvane 3.6.1 (IID) KV   " TOLVANE_ORIGIN
+              "\n"
               "# Configuration file (tolvane.ini) was loaded.\n"
               "# Log file (tolvane.log): off.\n"
               "# Futility pruning: off.\n"
@@ -77,8 +78,7 @@ TEST(Settings, HugeHashSettingsNeverCrashTheStart) {
         for (const char* table : {"Main", "Pawn"}) {
             std::string line = BannerLine(s, std::string("# ") + table + " hash table size:");
             unsigned mb = 0, entries = 0;
-            ASSERT_EQ(sscanf(line.c_str() + 2 + strlen(table), " hash table size: %u MB = %u entries.", &mb,
-                             &entries),
+            ASSERT_EQ(sscanf(line.c_str() + 2 + strlen(table), " hash table size: %u MB = %u entries.", &mb, &entries),
                       2)
                 << line;
             EXPECT_GT(entries, 0u) << line;
@@ -107,39 +107,39 @@ TEST(Settings, LogHoldsBannerInputAndRepliesInOrder) {
     EXPECT_NE(s.Output().find("# Log file (game.log): on.\n"), std::string::npos);
     // The help list, the empty line of "xboard" and the board go to the
     // screen only.
-    EXPECT_EQ(s.ReadFile("game.log"),
-              "# Tolvane 3.6.1 (IID) KV   " TOLVANE_ORIGIN "\n"
-              "# Configuration file (tolvane.ini) was not loaded.\n"
-              "# Log file (game.log): on.\n"
-              "# Futility pruning: off.\n"
-              "# Main hash table size:  16 MB =  1048576 entries.\n"
-              "# Pawn hash table size:   1 MB =    65536 entries.\n"
-              "# Opening book (tolvane.tbk): 0 positions.\n"
-              "tolvane> xboard\n"
-              "tolvane> protover 2\n"
-              "feature myname=\"Tolvane 3.6.1 (IID) KV\"\n"
-              "feature san=1 analyze=1 time=1 draw=1\n"
-              "feature ping=1 setboard=1 playother=1 sigint=0\n"
-              "feature smp=1\n"
-              "feature memory=1\n"
-              "feature option=\"Hash -spin 16 0 65535\"\n"
-              "feature option=\"Pawn Hash -spin 1 0 4095\"\n"
-              "feature option=\"Futility Pruning -check 0\"\n"
-              "feature option=\"IID -check 1\"\n"
-              "feature option=\"Resign -check 1\"\n"
-              "feature option=\"Draw -check 1\"\n"
-              "feature option=\"Log -check 1\"\n"
-              "feature option=\"Book File -file tolvane.tbk\"\n"
-              "feature colors=0 done=1\n"
-              "tolvane> ping 3\n"
-              "pong 3\n"
-              "tolvane> help\n"
-              "tolvane> printboard\n"
-              "tolvane> force\n"
-              "tolvane> e4\n"
-              "tolvane> junk\n"
-              "Error (unknown command): junk\n"
-              "tolvane> quit\n");
+    EXPECT_EQ(s.ReadFile("game.log"), "# Tolvane 3.6.1 (IID) KV   " TOLVANE_ORIGIN
+                                      "\n"
+                                      "# Configuration file (tolvane.ini) was not loaded.\n"
+                                      "# Log file (game.log): on.\n"
+                                      "# Futility pruning: off.\n"
+                                      "# Main hash table size:  16 MB =  1048576 entries.\n"
+                                      "# Pawn hash table size:   1 MB =    65536 entries.\n"
+                                      "# Opening book (tolvane.tbk): 0 positions.\n"
+                                      "tolvane> xboard\n"
+                                      "tolvane> protover 2\n"
+                                      "feature myname=\"Tolvane 3.6.1 (IID) KV\"\n"
+                                      "feature san=1 analyze=1 time=1 draw=1\n"
+                                      "feature ping=1 setboard=1 playother=1 sigint=0\n"
+                                      "feature smp=1\n"
+                                      "feature memory=1\n"
+                                      "feature option=\"Hash -spin 16 0 65535\"\n"
+                                      "feature option=\"Pawn Hash -spin 1 0 4095\"\n"
+                                      "feature option=\"Futility Pruning -check 0\"\n"
+                                      "feature option=\"IID -check 1\"\n"
+                                      "feature option=\"Resign -check 1\"\n"
+                                      "feature option=\"Draw -check 1\"\n"
+                                      "feature option=\"Log -check 1\"\n"
+                                      "feature option=\"Book File -file tolvane.tbk\"\n"
+                                      "feature colors=0 done=1\n"
+                                      "tolvane> ping 3\n"
+                                      "pong 3\n"
+                                      "tolvane> help\n"
+                                      "tolvane> printboard\n"
+                                      "tolvane> force\n"
+                                      "tolvane> e4\n"
+                                      "tolvane> junk\n"
+                                      "Error (unknown command): junk\n"
+                                      "tolvane> quit\n");
 }
 
 // The engine's own lines (its thinking output) reach the log too.

@@ -128,8 +128,7 @@ TEST_F(ThreadedPlayTest, PonderingHitAndMiss) {
     auto pondering = s.WaitForLine(IsPonderLine, WAIT_MS, *reply);
     ASSERT_TRUE(pondering) << s.Transcript();
     std::string expected = s.Lines()[*pondering].substr(13);
-    ASSERT_TRUE(s.WaitForLine([](const std::string& l) { return ThinkingDepth(l) >= 2; }, WAIT_MS,
-                              *pondering))
+    ASSERT_TRUE(s.WaitForLine([](const std::string& l) { return ThinkingDepth(l) >= 2; }, WAIT_MS, *pondering))
         << s.Transcript();
 
     auto start = Clock::now();

@@ -43,37 +43,36 @@ TEST_P(SetSearchTimeTest, GivesTheBudgetOfTheControl) {
     EXPECT_EQ(engine->maxSearchTime, c.expectMax);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Controls, SetSearchTimeTest,
-    ::testing::Values(
-        // level 40 5 0 at the first move: 295 s usable over 40 moves.
-        Clocks{"Level40_5_Start", false, 40, 0, 30000, 0, 7375, 1843, 29500},
-        // 39 full moves played: the last move of the control gets it all.
-        Clocks{"Level40_LastMove", false, 40, 0, 30000, 78, 295000, 73750, 299900},
-        // One full move into the second control: 40 moves to go again.
-        Clocks{"Level40_SecondControl", false, 40, 0, 30000, 80, 7375, 1843, 29500},
-        // Black's ply does not count as a full move yet.
-        Clocks{"Level40_BlackFirstMove", false, 40, 0, 30000, 1, 7375, 1843, 29500},
-        // level 40 1 0 with 6 s left at the first move: 4 s usable over 40 moves.
-        Clocks{"Level40_1_SixSeconds", false, 40, 0, 600, 0, 100, 25, 400},
-        // 3 s left, 10 moves to go: half the clock is usable.
-        Clocks{"Classical_ThreeSeconds", false, 40, 0, 300, 60, 150, 37, 600},
-        // Between 4 s and 20 s, 2 s are kept back.
-        Clocks{"Classical_TenSeconds", false, 40, 0, 1000, 60, 800, 200, 3200},
-        // st 10: every limit is the fixed time, less 100 ms for the move to
-        // arrive in time.
-        Clocks{"Fixed10", true, 0, 0, 1000, 0, 9900, 9900, 9900},
-        // Fixed time wins over a control set before it.
-        Clocks{"FixedOverLevel", true, 40, 2, 500, 20, 4900, 4900, 4900},
-        // Under 0.2 s, half the time is kept back.
-        Clocks{"FixedTiny", true, 0, 0, 15, 0, 75, 75, 75},
-        // Increment play, 30 s and 2 s per move.
-        Clocks{"Increment_30s_2", false, 0, 2, 3000, 10, 2983, 745, 11932},
-        // Increment play with 1 s left and 5 s per move.
-        Clocks{"Increment_1s_5", false, 0, 5, 100, 10, 400, 100, 900},
-        // Sudden death, a minute left: a thirtieth.
-        Clocks{"SuddenDeath60", false, 0, 0, 6000, 30, 2000, 500, 8000}),
-    [](const ::testing::TestParamInfo<Clocks>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Controls, SetSearchTimeTest,
+                         ::testing::Values(
+                             // level 40 5 0 at the first move: 295 s usable over 40 moves.
+                             Clocks{"Level40_5_Start", false, 40, 0, 30000, 0, 7375, 1843, 29500},
+                             // 39 full moves played: the last move of the control gets it all.
+                             Clocks{"Level40_LastMove", false, 40, 0, 30000, 78, 295000, 73750, 299900},
+                             // One full move into the second control: 40 moves to go again.
+                             Clocks{"Level40_SecondControl", false, 40, 0, 30000, 80, 7375, 1843, 29500},
+                             // Black's ply does not count as a full move yet.
+                             Clocks{"Level40_BlackFirstMove", false, 40, 0, 30000, 1, 7375, 1843, 29500},
+                             // level 40 1 0 with 6 s left at the first move: 4 s usable over 40 moves.
+                             Clocks{"Level40_1_SixSeconds", false, 40, 0, 600, 0, 100, 25, 400},
+                             // 3 s left, 10 moves to go: half the clock is usable.
+                             Clocks{"Classical_ThreeSeconds", false, 40, 0, 300, 60, 150, 37, 600},
+                             // Between 4 s and 20 s, 2 s are kept back.
+                             Clocks{"Classical_TenSeconds", false, 40, 0, 1000, 60, 800, 200, 3200},
+                             // st 10: every limit is the fixed time, less 100 ms for the move to
+                             // arrive in time.
+                             Clocks{"Fixed10", true, 0, 0, 1000, 0, 9900, 9900, 9900},
+                             // Fixed time wins over a control set before it.
+                             Clocks{"FixedOverLevel", true, 40, 2, 500, 20, 4900, 4900, 4900},
+                             // Under 0.2 s, half the time is kept back.
+                             Clocks{"FixedTiny", true, 0, 0, 15, 0, 75, 75, 75},
+                             // Increment play, 30 s and 2 s per move.
+                             Clocks{"Increment_30s_2", false, 0, 2, 3000, 10, 2983, 745, 11932},
+                             // Increment play with 1 s left and 5 s per move.
+                             Clocks{"Increment_1s_5", false, 0, 5, 100, 10, 400, 100, 900},
+                             // Sudden death, a minute left: a thirtieth.
+                             Clocks{"SuddenDeath60", false, 0, 0, 6000, 30, 2000, 500, 8000}),
+                         [](const ::testing::TestParamInfo<Clocks>& p) { return std::string(p.param.name); });
 
 // A clock that is empty or already negative must still leave a search that
 // can start and produce a move at once: every limit stays positive, and
@@ -89,8 +88,8 @@ TEST_F(SetSearchTimeTest, EmptyOrNegativeClockStillGivesASearch) {
                     incrementSeconds = inc;
                     ownClock = own;
                     setSearchTime(*engine);
-                    SCOPED_TRACE(testing::Message() << "fixed " << fixed << " moves " << moves << " inc "
-                                                    << inc << " clock " << own);
+                    SCOPED_TRACE(testing::Message()
+                                 << "fixed " << fixed << " moves " << moves << " inc " << inc << " clock " << own);
                     EXPECT_GT(engine->searchTime, 0);
                     EXPECT_GT(engine->minSearchTime, 0);
                     EXPECT_GT(engine->maxSearchTime, 0);

@@ -122,9 +122,7 @@ public:
     TolvaneSession s;
 };
 
-std::string BestMove(const std::vector<std::string>& said) {
-    return said.empty() ? "" : Words(said.back()).at(1);
-}
+std::string BestMove(const std::vector<std::string>& said) { return said.empty() ? "" : Words(said.back()).at(1); }
 
 std::vector<std::string> InfoStrings(const std::vector<std::string>& said) {
     std::vector<std::string> out;
@@ -245,16 +243,16 @@ TEST(UciCommands, QuitAndEndOfInputExitZero) {
 TEST(UciPosition, StartposAndFenWithMovesSetTheGame) {
     struct Case {
         const char* command;
-        const char* legalNow;     // a move of the side to move that only this position allows
+        const char* legalNow;  // a move of the side to move that only this position allows
     } cases[] = {
         {"position startpos", "g1f3"},
         {"position startpos moves e2e4", "e7e5"},
         {"position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1g1 f8c5", "f1e1"},  // castling as the king's move
-        {"position fen 4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6"},                     // en passant
-        {"position fen 8/4P1k1/8/8/8/8/8/4K3 w - - 0 1 moves e7e8n", "g7f8"},           // promotion, lower case
+        {"position fen 4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6"},                   // en passant
+        {"position fen 8/4P1k1/8/8/8/8/8/4K3 w - - 0 1 moves e7e8n", "g7f8"},         // promotion, lower case
         {"position fen 8/4P1k1/8/8/8/8/8/4K3 w - - 0 1 moves e7e8q", "g7h6"},
         {"position   fen  4k3/8/8/8/8/8/8/4K2R  w  K  -  0  1   moves  e1g1", "e8d7"},  // any white space
-        {"position startpos junk moves d2d4", "d7d5"},                                   // unknown words skipped
+        {"position startpos junk moves d2d4", "d7d5"},                                  // unknown words skipped
     };
     UciSession u;
     ASSERT_TRUE(u.Start());
@@ -269,13 +267,13 @@ TEST(UciPosition, StartposAndFenWithMovesSetTheGame) {
 
 TEST(UciPosition, BadInputGetsAnInfoStringAndKeepsTheLastGoodPosition) {
     const char* bad[] = {
-        "position startpos moves e2e4 e7e5 e2e4",          // illegal move late in the line
+        "position startpos moves e2e4 e7e5 e2e4",  // illegal move late in the line
         "position startpos moves e2e5",
         "position startpos moves e2e4 zz",
         "position startpos moves e7e8q",
-        "position startpos moves e1g1",                    // castling through pieces
+        "position startpos moves e1g1",                                  // castling through pieces
         "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1",  // a rank missing
-        "position fen 8/8/8/8/8/8/8/8 w - - 0 1",         // no kings
+        "position fen 8/8/8/8/8/8/8/8 w - - 0 1",                        // no kings
         "position fen",
         "position",
         "position frontpos",
@@ -353,7 +351,7 @@ TEST(UciGo, MateScoresInMovesAndTheMateLimit) {
     struct Case {
         const char* fen;
         const char* go;
-        const char* score;   // the score of the last info line
+        const char* score;  // the score of the last info line
         const char* best;
     } cases[] = {
         {"k7/8/2K5/8/8/8/8/1Q6 w - - 0 1", "go depth 3", "mate 1", "b1b7"},
@@ -385,7 +383,8 @@ TEST(UciGo, ClockBudgetsAreTheXboardBudgets) {
     } cases[] = {
         {"startpos", "go wtime 300000 btime 5 movestogo 40", "search time 7375 ms (shortest 1843, longest 29500)"},
         {"startpos", "go wtime 300000 btime 5 movestogo 1", "search time 295000 ms (shortest 73750, longest 299900)"},
-        {"startpos", "go wtime 30000 btime 30000 winc 2000 binc 2000", "search time 2983 ms (shortest 745, longest 11932)"},
+        {"startpos", "go wtime 30000 btime 30000 winc 2000 binc 2000",
+         "search time 2983 ms (shortest 745, longest 11932)"},
         {"startpos", "go wtime 1000 btime 1000 winc 5000 binc 5000", "search time 400 ms (shortest 100, longest 900)"},
         {"startpos", "go wtime 60000 btime 1", "search time 2000 ms (shortest 500, longest 8000)"},
         {"startpos moves e2e4", "go wtime 1 btime 60000", "search time 2000 ms (shortest 500, longest 8000)"},
@@ -648,14 +647,13 @@ TEST(UciOptions, SetoptionNamesIgnoreCaseAndBadValuesAreRefused) {
     }
     // The values set are the defaults "uci" shows now; the refused ones changed nothing.
     const std::vector<std::string> said = u.Ask("uci");
-    for (const char* line : {"option name Hash type spin default 1 min 0 max 65536",
-                             "option name Ponder type check default true", "option name OwnBook type check default false",
-                             "option name PawnHash type spin default 2 min 0 max 1024",
-                             "option name Futility Pruning type check default true",
-                             "option name IID type check default false",
-                             "option name MultiPV type spin default 1 min 1 max 8",
-                             "option name Threads type spin default 3 min 1 max 256",
-                             "option name UCI_AnalyseMode type check default true"})
+    for (const char* line :
+         {"option name Hash type spin default 1 min 0 max 65536", "option name Ponder type check default true",
+          "option name OwnBook type check default false", "option name PawnHash type spin default 2 min 0 max 1024",
+          "option name Futility Pruning type check default true", "option name IID type check default false",
+          "option name MultiPV type spin default 1 min 1 max 8",
+          "option name Threads type spin default 3 min 1 max 256",
+          "option name UCI_AnalyseMode type check default true"})
         EXPECT_NE(std::find(said.begin(), said.end(), line), said.end()) << line;
 }
 

@@ -179,8 +179,7 @@ TEST_F(PlayTest, NoPonderingAfterTheGameOrForTheEnginesOwnSide) {
         {"undo of the engine's reply", {"undo"}, false},
         {"setboard, the engine's side to move", {"setboard 4k3/8/8/8/8/8/4P3/4K3 b - - 0 1"}, false},
         {"setboard, the opponent to move", {"setboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"}, true},
-        {"a game over after the engine's move",
-         {"force", "setboard 4k3/8/8/8/8/8/3r4/3NK3 w - - 0 1", "go"}, false},
+        {"a game over after the engine's move", {"force", "setboard 4k3/8/8/8/8/8/3r4/3NK3 w - - 0 1", "go"}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -304,8 +303,7 @@ TEST_F(PlayTest, TestAfterPonderingUsesTheStLimit) {
     // line after its search comes well within the wait.
     auto second = Next([](const std::string& l) { return l.rfind("r3k2r/", 0) == 0; });
     ASSERT_TRUE(second) << s.Transcript();
-    EXPECT_TRUE(s.WaitForLine([](const std::string& l) { return l.empty(); }, WAIT_MS, *second + 1))
-        << s.Transcript();
+    EXPECT_TRUE(s.WaitForLine([](const std::string& l) { return l.empty(); }, WAIT_MS, *second + 1)) << s.Transcript();
     EXPECT_GT(CountFrom(*second, IsThinkingLine), 0u) << "the position was searched\n" << s.Transcript();
 }
 
@@ -375,11 +373,10 @@ TEST(TableSizes, NegativeOrHugeSizesAreCappedAtHalfThePhysicalMemory) {
     TolvaneSession s;
     ASSERT_TRUE(s.Start({"hash=-1", "pawnhash=" + std::to_string(physical + 1)}));
     ASSERT_TRUE(s.WaitFor("# Opening book")) << s.Output();
-    const std::string machine = "above the machine's " + std::to_string(physical) + " MB; using " +
-                                std::to_string(half) + " MB.\n";
+    const std::string machine =
+        "above the machine's " + std::to_string(physical) + " MB; using " + std::to_string(half) + " MB.\n";
     EXPECT_NE(s.Output().find("# The hash setting is negative or " + machine), std::string::npos) << s.Output();
-    EXPECT_NE(s.Output().find("# The pawnhash setting is negative or " + machine), std::string::npos)
-        << s.Output();
+    EXPECT_NE(s.Output().find("# The pawnhash setting is negative or " + machine), std::string::npos) << s.Output();
     char mainLine[80];
     snprintf(mainLine, sizeof mainLine, "# Main hash table size: %3u MB", half);
     EXPECT_NE(s.Output().find(mainLine), std::string::npos) << s.Output();
@@ -400,9 +397,8 @@ TEST_F(PlayTest, PerftReadsInputWhileItCounts) {
     s.Send("perft 7");  // billions of leaves: minutes of counting
     s.Send("ping 1");
     s.Send("?");
-    auto stopped = Next([](const std::string& l) {
-        return l.rfind("Perft stopped before the count was complete (", 0) == 0;
-    });
+    auto stopped =
+        Next([](const std::string& l) { return l.rfind("Perft stopped before the count was complete (", 0) == 0; });
     ASSERT_TRUE(stopped) << s.Transcript();
     auto pong = Next([](const std::string& l) { return l == "pong 1"; });
     ASSERT_TRUE(pong) << s.Transcript();

@@ -41,9 +41,7 @@ PositionSnapshot Snapshot(const Position& pos) {
     return s;
 }
 
-squareT Sq(const char* name) {
-    return square_Make(fyle_FromChar(name[0]), rank_FromChar(name[1]));
-}
+squareT Sq(const char* name) { return square_Make(fyle_FromChar(name[0]), rank_FromChar(name[1])); }
 
 void SetEngineFEN(Engine& engine, const char* fen) {
     Position pos;

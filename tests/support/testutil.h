@@ -51,7 +51,6 @@ std::string MoveCoordinates(const SimpleMove& m);
 // ("<FEN> after e2e4 e7e5"). The position comes back as it was given.
 void ForEachNearbyPosition(int depth, const std::function<void(Position&, const std::string&)>& fn);
 
-
 std::string DataPath(const char* name);
 
 // How often `what` occurs in `text`, overlapping occurrences included.

@@ -216,8 +216,7 @@ public:
     // Reads whatever comes in the next ms milliseconds.
     void Drain(int ms) {
         auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-        while (ReadUntil(deadline)) {
-        }
+        while (ReadUntil(deadline)) {}
     }
 
     // The exit status once the program ends within the timeout; -1 while it
@@ -231,8 +230,7 @@ public:
                 exited = true;
                 // Nobody else writes into the pipe: its end comes at once.
                 auto end = Clock::now() + std::chrono::milliseconds(WAIT_MS);
-                while (ReadUntil(end)) {
-                }
+                while (ReadUntil(end)) {}
                 return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
             }
             if (Clock::now() >= deadline) return -1;
