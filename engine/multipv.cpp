@@ -100,26 +100,12 @@ int32_t Engine::ThinkMultiPV(MoveList* list, uint32_t lines) {
 
     // Several lines are searched by this thread alone.
     startTime.setTimer();
-    nodeCount = 0;
     for (std::unique_ptr<Engine>& helper : helpers) {
         helper->publishedNodes.store(0, std::memory_order_relaxed);
         helper->finishedDepth = 0;
     }
-    ply = 0;
-    nullMoveCount = 0;
-    isOutOfTime = false;
-    easyMove = false;  // every line needs its time: never a short search
-    hardMove = false;
-    for (uint32_t p = 0; p < MAX_PLY; p++) pv[p].length = p;
-    for (uint32_t p = 0; p < MAX_PLY; p++) {
-        for (SimpleMove& killer : killerMove[p]) {
-            killer = SimpleMove{};
-            killer.From = NO_SQUARE;
-        }
-    }
-    for (int piece = 1; piece <= 14; piece++) {
-        for (int sq = 0; sq < 64; sq++) history[piece][sq] = 0;
-    }
+    // A new search's state; easyMove stays off: every line needs its time.
+    ResetSearch();
 
     if (list == nullptr) {
         searchPos.GenerateMoves();

@@ -126,20 +126,9 @@ uint32_t readBook(const char* fileName) {
 // The total is summed in 64 bits: frequencies are 32-bit each, and their sum
 // must not wrap to a small number or to 0, which would switch the book off.
 int32_t lookupBook(Position& pos, MoveList& list) {
-    if (bookEntries == 0 || pos.PlyNumber / 2 + 1 > 30) return -1;
-
     uint32_t weights[MAX_LEGAL_MOVES];
-    uint64_t total = 0;
-    uint32_t n = list.Size();
-    for (uint32_t i = 0; i < n; i++) {
-        SimpleMove& m = list.Get(i);
-        pos.DoSimpleMove(m);
-        uint32_t key = bookKey(pos);
-        uint32_t pawnHash = pos.PawnHashValue();
-        pos.UndoSimpleMove(m);
-        weights[i] = bookFrequency(key, pawnHash);
-        total += weights[i];
-    }
+    const uint64_t total = bookMoveWeights(pos, list, weights);
+    const uint32_t n = list.Size();
     if (total == 0) return -1;
 
     // rand() may give only 15 bits; three draws spread the number over 32.
