@@ -1,3 +1,5 @@
+# Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Thin wrapper around CMake: `make run` builds the engine and starts it, `make test` builds
 # everything and runs the suite, `make install` installs the program, its book and man page.
 # Builds show a summary line and every warning and error, not make's progress chatter.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Compares the speed of two commits of Tolvane.
 #
 #   bench/compare.sh [options] BASE [NEW]

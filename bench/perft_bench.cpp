@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Perft benchmark: times move generation with make and unmake on the start
 // position to depth 6 and on the second position of the perft data file to
 // depth 5, single-threaded, and checks the counts against the file.

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Search benchmark: searches the built-in benchmark set (engine/bench.h),
 // each position to its depth in a fresh engine with a 16-megabyte table and
 // no time limit, and prints the nodes, the time and the nodes per second of

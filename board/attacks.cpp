@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Attack detection, checks and pins.
 //
 // Every line scan is guarded by the per-line piece counts: a rank, file or

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Chess vocabulary: the encodings of squares, colours, pieces and directions,
 // the constant square tables, and the small inline helpers every part uses.
 //

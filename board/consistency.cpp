@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The self-check of a position: every redundant member recomputed from the
 // board. Make, unmake and the engine's set-up assert it in builds with
 // assertions; it allocates nothing, so that it may run inside the search.

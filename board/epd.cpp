@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading perft data lines: "FEN ;D1 n ;D2 n ...".
 #include "board/epd.h"
 

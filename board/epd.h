@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lines of perft data in EPD form: a FEN (four to six fields) followed by
 // operations ";D1 20 ;D2 400 ...", each the number of leaves of the legal
 // move tree at that depth. The perft tests and the perft benchmark read

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Generation of the legal moves of a side in check.
 //
 // Only moves that can end the check are tried: against a single checker,

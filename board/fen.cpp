@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a position from FEN, and printing the board.
 //
 // FEN is outside input: every rejection is ERROR_InvalidFEN, with a reason

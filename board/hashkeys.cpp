@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 768 Zobrist keys, fixed for all time: opening-book files store positions
 // by these keys, so a change here makes every existing book unreadable.
 //

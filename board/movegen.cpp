@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Legal move generation without making moves.
 //
 // Pins are found once per generation and confine pinned pieces to their pin

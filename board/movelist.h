@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MoveList: a count and room for 256 move records, with the reordering
 // operations the search uses. Owns no heap memory.
 #pragma once

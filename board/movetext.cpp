@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Move text: reading SAN and coordinate moves into legal move records, and
 // writing a legal move as SAN with minimal disambiguation and check marks.
 //

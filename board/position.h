@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chess position: board, ordered piece lists (king first), redundant
 // per-line piece counts, side to move, castling rights, en passant square,
 // clocks and the two incrementally kept hash keys.

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SquareSet: a set of board squares in two 32-bit words (squares 0-31, 32-63).
 #pragma once
 

@@ -1,3 +1,5 @@
+# Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Turns the output of a CMake build into a short summary: the progress lines
 # are counted instead of shown, everything else (warnings, errors, notes) is
 # passed through as it comes. The build's exit status arrives as a last line

@@ -1,3 +1,5 @@
+# Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the default opening book with the engine's own "makebook" command:
 # copies the book text into the build directory as tolvane.txt and feeds
 # "makebook tolvane.txt" to the engine there, so that tolvane.tbk lands beside

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixed benchmark set and the search of one of its positions.
 #include "engine/bench.h"
 

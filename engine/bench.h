@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixed benchmark set: positions with their search depths, searched in
 // fresh engines with fixed settings. Its node total is deterministic, so it
 // compares machines and shows at once any change of search behaviour; the

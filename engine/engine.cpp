@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine object: the game position and the search's working copy, the
 // game record, the repetition stack and the search's own make and unmake,
 // with the draw tests that read the repetition stack.

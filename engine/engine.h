@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Engine: the game position and the search's working copy, the game
 // record, the repetition stack, all search state and the two hash tables.
 #pragma once

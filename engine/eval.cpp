@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The static evaluation: material with its adjustments, piece placement,
 // mobility, king safety, rooks on files and the pawn structure, blended
 // between middlegame and endgame by the material left on the board.

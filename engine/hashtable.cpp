@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transposition table: a two-way set-associative table of 16-byte
 // entries that remembers, for positions met in the search, the score of
 // their last search with its kind and depth, the best move and whether the

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Search additions for front ends that ask for more than the xboard mode
 // does: several best lines at once (MultiPV), root lines handed to a report
 // function, and the table statistics such a front end shows. Nothing here

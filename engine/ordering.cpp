@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Move ordering in the main search: captures and promotions by their
 // exchange value, quiet moves by the killer moves of their ply and the
 // history counters of their piece and destination.

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pawn structure: the pawn square table, doubled, isolated, backward and
 // passed pawns, the pawn-storm terms for opposite-wing kings and the files of
 // passed pawns. The result depends on the pawns alone (except in pure pawn

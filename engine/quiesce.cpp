@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The quiescence search, which resolves captures below the main search's
 // horizon, and the static exchange evaluator that orders and prunes them.
 #include "engine/engine.h"

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Endgame recognizers without pawns, the minor-piece rule, and the dispatch
 // of Recognize on the material signature.
 #include "engine/recog.h"

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Endgame recognizers: known results, or bounds on the result, of positions
 // with very little material, from chess knowledge instead of search.
 #pragma once

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Endgame recognizers with pawns: king and pawn against king, bishop and
 // rook-file pawns, a minor piece against a pawn, and queen or rook against a
 // pawn with the two draw tables.

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search: iterative deepening with aspiration windows around the root
 // search, the recursive principal-variation alpha-beta search below it, the
 // time test, the principal-variation table and the thinking lines.

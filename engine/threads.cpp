@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Threads: with more than one, the search is a shared-memory parallel search
 // of the "lazy" kind. Helper threads search the same root as the main thread,
 // each on its own engine (working position, repetition stack, killers,

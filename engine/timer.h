@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Timer: wall-clock start time in whole seconds and milliseconds, for the
 // search's time limits and the front end's clocks.
 #pragma once

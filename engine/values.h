@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Piece values in centipawns: the one table behind the evaluation's
 // material, the futility and exchange values of the search and the
 // material count of the front end's draw and resign rules.

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Analyze mode, hints and the book moves of a position. In analyze mode the
 // engine searches the game position with no time limit and shows every new
 // line, never moving; moves, "undo", "new" and "setboard" change the

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "bench" command: the fixed benchmark set searched as the search_bench
 // program does, with the total nodes, the time and the nodes per second.
 // The node total is the same on every machine and build; only a change of

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The opening book in memory: loading a "TBK" file into 65536 hash chains and
 // choosing a book move at random, weighted by the frequencies of the
 // positions the legal moves lead to.

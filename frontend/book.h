@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The opening book: a table of book positions (keyed by the position hash
 // values) with frequencies, loaded from a "TBK" file, and the book maker that
 // writes such files from text lines of moves.

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The book maker behind "makebook": replays text lines of moves from the
 // starting position and writes the positions they reach, with their
 // frequencies, as a "TBK" book file.

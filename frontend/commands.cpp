@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command interpreter: one input line at a time, an xboard command, a
 // console command or a move. Its behaviour depends on what the engine is
 // doing: idle, thinking on its own move, or pondering on the opponent's time.

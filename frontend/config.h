@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration record: "tolvane.ini" and key=value command-line
 // parameters fill it at start-up.
 #pragma once

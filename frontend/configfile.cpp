@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration file "tolvane.ini" and key=value lines, which the command
 // line uses as well.
 #include <cstring>

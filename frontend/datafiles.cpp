@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the engine finds its settings and its book: in the working directory
 // first, then in the data directory it was installed with, so that a front
 // end can start an installed engine from any directory.

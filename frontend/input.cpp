@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Input: reading command lines from standard input, and polling. The
 // one-thread engine notices commands that arrive while it searches by
 // asking, without blocking, whether a line can be read, and then running the

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program entry: set up, then hand over to the main loop.
 #include <cstdio>
 #include <memory>

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up and the main loop: configuration, table sizes, the log, the
 // banner and the book, then for ever: ponder, read a command, and when the
 // engine is to move adjudicate, answer from the book or search and reply.

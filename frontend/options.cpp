@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings a front end offers its user: the "feature option=..." lines of
 // "protover", "option NAME=VALUE" and "memory N". Switches and the book take
 // effect at once; a new hash table size waits for the next "new", since

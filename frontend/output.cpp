@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Output and logging: every protocol line and comment goes through output(),
 // which repeats it into the log file when one is open.
 #include <cstdarg>

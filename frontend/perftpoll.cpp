@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Perft as a command: the count is split into subtrees small enough to count
 // in a blink, and input is read between them, so that a deep count never
 // outlives its front end and can be stopped.

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pondering: thinking on the opponent's time. After its reply the engine
 // guesses the opponent's answer, plays it on its game and searches its own
 // reply without a time limit. If the opponent plays the guess, the running

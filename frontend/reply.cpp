@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replying to a move: the engine's answer on the protocol after a search,
 // with mate and stalemate announcements, draw offers and resignation.
 #include "engine/values.h"

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time control: the clock state sent by xboard becomes the three time limits
 // of the engine's next search.
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The UCI protocol. The front end speaks it for the whole run once the
 // first command is "uci". The GUI owns the game: it sends the position
 // before every search and adjudicates the result, so this mode keeps no

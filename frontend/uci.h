@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The UCI protocol: when the first command of a run is "uci", the program
 // answers as a UCI engine for the rest of the run.
 #pragma once

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading perft data lines: the FEN, the depth operations, and what is
 // skipped.
 #include <gtest/gtest.h>

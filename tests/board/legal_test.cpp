@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Legality of single moves from outside the generator, of whole positions,
 // and mate detection.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Legal move generation and check evasions: move order, pins, en passant,
 // castling, king moves, evasions, generation modes and the cache.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Move text: reading SAN and coordinate moves, the matchers, ReadLine and
 // WriteSAN, checked against the legal move generator.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Perft over the positions of the perft data file: every published count up
 // to a leaf budget must match. The deeper counts run in bench/perft_bench.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Position set-up, hashing, and making and unmaking moves.
 #include <gtest/gtest.h>
 

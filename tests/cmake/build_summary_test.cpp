@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The filter that turns the build's output into the one summary line of
 // `make run`: progress lines are counted, everything else passes through,
 // and the build's exit status survives the pipe.

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draw tests on the repetition stack: repeated positions, the fifty-move
 // window, insufficient material, and the search's own make and unmake.
 #include <gtest/gtest.h>

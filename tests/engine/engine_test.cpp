@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine object: construction, new positions, playing and taking back
 // game moves on both positions, long games, and output through the log.
 #include <gtest/gtest.h>

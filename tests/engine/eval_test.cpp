@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The static evaluation: worked positions, the lazy exits, the material
 // adjustments, outposts, the opposite-bishop rule, and colour symmetry over
 // the perft positions, their successors and random endgames.

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Transposition table: sizing, probe outcomes, mate scores by ply, the
 // replacement rule and the packed move.
 #include <gtest/gtest.h>

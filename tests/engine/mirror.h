@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test helpers of the evaluation tests: the colour-mirrored twin of a
 // position (as a Position and as FEN text), the successors of a position,
 // and random endgame positions of a given material signature.

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Move ordering: the score bands of ScoreMoves, the killer slots and the
 // history counters with their halving.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pawn structure and its hash table: the terms on worked positions, the
 // rule of the square in pawn endings, and the cache against fresh results.
 #include <gtest/gtest.h>

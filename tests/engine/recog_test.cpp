@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The endgame recognizers: the dispatch, each recognizer's rules with both
 // sides to move, the two draw tables, and colour symmetry.
 #include <gtest/gtest.h>

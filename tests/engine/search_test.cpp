@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search: mates, draws inside the tree, the null move, futility
 // pruning, the check test after a move, the principal variation and its
 // thinking lines, and stopping on the clock or the callback.

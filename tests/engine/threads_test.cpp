@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Search threads: the shared transposition table under concurrent writers,
 // many searches started and stopped with several threads, the helpers'
 // share of the work, and one thread searching exactly as before.

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wall-clock timer the search and the front end measure time with.
 #include <gtest/gtest.h>
 

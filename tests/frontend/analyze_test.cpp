@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End-to-end tests of analyze mode over pipes: entering it, the thinking
 // lines, moves, undo, new and setboard restarting the analysis, the "."
 // status line, bk and hint inside it, exit to force mode, an idle wait once

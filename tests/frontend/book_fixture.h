@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers shared by the opening-book tests: a scratch directory, byte-level
 // file access, and the book keys of positions reached by move text.
 #pragma once

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The book file format, loading with its corruption reports, and the
 // weighted choice of book moves.
 #include <gtest/gtest.h>

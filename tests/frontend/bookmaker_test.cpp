@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The book maker: text lines of moves in, a byte-exact book file out, with
 // its per-line error reports and summary lines.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command interpreter run in-process: standard input is a script file,
 // and the front-end state is checked after each line.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Configuration lines, the configuration file and the setting-value readers.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End-to-end tests of the replies a person at the console meets when a
 // command cannot be done: a refused FEN says why, perft's depth must be a
 // plain number, and a test file that cannot be read is named.

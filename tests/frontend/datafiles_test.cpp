@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the engine finds tolvane.ini and its book: the working directory
 // first, then its data directory. The program under test is built with a data
 // directory in the build tree that holds a settings file (hash=2) and the

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The default opening book: its text replays line by line, covers every
 // position on the way, builds into a book the engine loads, and makes a
 // fresh engine open with book moves.

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End-to-end tests of hints and book listings over pipes: "hint" from the
 // last principal variation, the book or a short search, and nothing in a
 // finished game; the "Hint" line when pondering starts; "bk" with the book

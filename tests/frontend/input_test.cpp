@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Input polling: inputReady on pipes, files, terminals and a closed input,
 // the callback's hand-over to the interpreter, and, with the real program
 // over pipes, what input does while the engine searches.

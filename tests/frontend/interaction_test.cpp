@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End-to-end tests of input that arrives while the engine thinks, of bad
 // input of every kind, of the "test" command and of draw offers over a game.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End-to-end tests of the settings a front end offers: every "option
 // NAME=VALUE" with its "#" line and its effect, bad values of each kind
 // changing nothing, "memory N" split between the two tables, and new table

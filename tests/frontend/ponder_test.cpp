@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pondering: the guess of the opponent's answer (in process), and with the
 // real program over pipes: pondering after the reply, a ponder hit that
 // needs no second search, a miss, and what prevents pondering.

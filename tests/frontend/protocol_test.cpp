@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End-to-end tests of the xboard protocol and the console commands: the
 // real tolvane program is started with pipes and spoken to as xboard does.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // makeReply: mate and stalemate announcements, draw offers and acceptance,
 // resignation, the move line, and the material sums behind the draw rules.
 #include <gtest/gtest.h>

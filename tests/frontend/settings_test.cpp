@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up settings end to end: the configuration file, command-line
 // parameters, the table sizes in the banner, and the log file.
 #include <gtest/gtest.h>

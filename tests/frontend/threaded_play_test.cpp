@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program searching with several threads: input during a search,
 // pondering with its hit and miss, changing the thread count in a game,
 // the test command, and quitting in the middle of a search.

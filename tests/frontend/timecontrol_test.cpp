@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time budgets of setSearchTime for fixed time, classical controls,
 // increment play and sudden death.
 #include <gtest/gtest.h>

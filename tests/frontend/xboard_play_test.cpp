@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End-to-end tests of play as xboard, PyChess and scripts drive the engine:
 // the illegal-move reply, new games, searches that "force" or "result" end,
 // pondering only on the opponent's time, resigning, line ends, the end of

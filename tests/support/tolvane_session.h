@@ -1,3 +1,5 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tolvane program running as a child process over pipes, for the
 // end-to-end tests. The output is kept twice: raw, console prompts and all,
 // for tests that check exactly what a front end reads, and as complete
