@@ -50,7 +50,7 @@ static int32_t clampLimit(int64_t ms) { return int32_t(std::clamp<int64_t>(ms, M
 // times on a hard one, never to within a tenth of a second of the flag.
 // The arithmetic is 64-bit so that absurd clock values cannot overflow;
 // every value a real clock sends gives the same result as 32-bit.
-SearchLimits budgetSearchTime(int64_t ms, uint32_t movesToGo, int64_t incrementMs, bool fixed) {
+TimeBudget budgetSearchTime(int64_t ms, uint32_t movesToGo, int64_t incrementMs, bool fixed) {
     int64_t a;
     if (fixed) {
         a = ms >= 2 * FIXED_TIME_MARGIN_MS ? ms - FIXED_TIME_MARGIN_MS : ms / 2;
@@ -80,9 +80,11 @@ void setSearchTime(Engine& engine) {
         uint32_t played = engine.GetPosition()->PlyNumber / 2u;
         movesToGo = movesPerControl - played % movesPerControl;
     }
-    const SearchLimits limits =
+    const TimeBudget limits =
         budgetSearchTime(int64_t(ownClock) * 10, movesToGo, int64_t(incrementSeconds) * 1000, fixedTime);
-    engine.searchTime = limits.normal;
-    engine.minSearchTime = limits.minimum;
-    engine.maxSearchTime = limits.maximum;
+    SearchLimits searchLimits = engine.GetSearchLimits();
+    searchLimits.time = limits.normal;
+    searchLimits.minTime = limits.minimum;
+    searchLimits.maxTime = limits.maximum;
+    engine.SetSearchLimits(searchLimits);
 }

@@ -83,7 +83,7 @@ bool executeCommand(Engine& engine);
 // Turns the clock state into the engine's three search-time limits.
 void setSearchTime(Engine& engine);
 // The three limits of one move, in milliseconds.
-struct SearchLimits {
+struct TimeBudget {
     int32_t normal;
     int32_t minimum;
     int32_t maximum;
@@ -91,7 +91,7 @@ struct SearchLimits {
 // The budget of one move from the mover's clock (ms), the moves still to
 // play in the control (0: the rest of the game), the increment (ms) and
 // fixed-time mode; setSearchTime and the UCI mode share it.
-SearchLimits budgetSearchTime(int64_t clockMs, uint32_t movesToGo, int64_t incrementMs, bool fixed);
+TimeBudget budgetSearchTime(int64_t clockMs, uint32_t movesToGo, int64_t incrementMs, bool fixed);
 
 // ---- Data files (datafiles.cpp)
 // The name itself when a file of that name is in the working directory (or

@@ -48,13 +48,13 @@ protected:
     std::string Fen() {
         // The board as DumpBoard prints it, to compare game states.
         testing::internal::CaptureStdout();
-        engine->gamePos.DumpBoard(stdout);
+        engine->GamePosition().DumpBoard(stdout);
         fflush(stdout);
-        return testing::internal::GetCapturedStdout() + char('0' + engine->gamePos.GetToMove());
+        return testing::internal::GetCapturedStdout() + char('0' + engine->GamePosition().GetToMove());
     }
     SimpleMove Move(const char* text) {
         SimpleMove m;
-        EXPECT_EQ(engine->gamePos.ParseMove(m, text), OK) << text;
+        EXPECT_EQ(engine->GamePosition().ParseMove(m, text), OK) << text;
         return m;
     }
 
@@ -121,7 +121,7 @@ TEST_F(CommandTest, SearchDepthIsHeldBetweenOneAndForty) {
     engine->SetSearchDepth(7);
     for (uint32_t depth : expected) {
         EXPECT_FALSE(Run());
-        EXPECT_EQ(engine->maxDepth, depth);
+        EXPECT_EQ(engine->Worker().limits.depth, depth);
     }
 }
 
@@ -220,7 +220,7 @@ TEST_F(CommandTest, LevelReadsMinutesAndSecondsAndNoNegativeIncrement) {
     Script("level 0 5 -1\n");
     Run();
     setSearchTime(*engine);
-    EXPECT_EQ(engine->searchTime, 10000);
+    EXPECT_EQ(engine->Worker().limits.time, 10000);
     // A base broken after its colon changes nothing.
     for (const char* line : {"level 0 1: 5", "level 0 1:x 5", "level 0 1:30"}) {
         initFrontEndState();
@@ -279,7 +279,7 @@ TEST_F(PonderCommandTest, TheExpectedMoveIsAHit) {
         EXPECT_FALSE(Run()) << line;
         EXPECT_TRUE(ponderHit) << line;
         EXPECT_EQ(searchState, SEARCH_THINKING);
-        EXPECT_EQ(engine->searchTime, 2900);  // the real limits are set
+        EXPECT_EQ(engine->Worker().limits.time, 2900);  // the real limits are set
         EXPECT_EQ(Fen(), before);
         EXPECT_STREQ(pendingCommand, "");
     }

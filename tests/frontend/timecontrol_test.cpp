@@ -38,11 +38,11 @@ TEST_P(SetSearchTimeTest, GivesTheBudgetOfTheControl) {
     movesPerControl = c.moves;
     incrementSeconds = c.increment;
     ownClock = c.own;
-    engine->gamePos.PlyNumber = c.plyNumber;
+    engine->GamePosition().PlyNumber = c.plyNumber;
     setSearchTime(*engine);
-    EXPECT_EQ(engine->searchTime, c.expectNormal);
-    EXPECT_EQ(engine->minSearchTime, c.expectMin);
-    EXPECT_EQ(engine->maxSearchTime, c.expectMax);
+    EXPECT_EQ(engine->Worker().limits.time, c.expectNormal);
+    EXPECT_EQ(engine->Worker().limits.minTime, c.expectMin);
+    EXPECT_EQ(engine->Worker().limits.maxTime, c.expectMax);
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, SetSearchTimeTest,
@@ -92,12 +92,12 @@ TEST_F(SetSearchTimeTest, EmptyOrNegativeClockStillGivesASearch) {
                     setSearchTime(*engine);
                     SCOPED_TRACE(testing::Message()
                                  << "fixed " << fixed << " moves " << moves << " inc " << inc << " clock " << own);
-                    EXPECT_GT(engine->searchTime, 0);
-                    EXPECT_GT(engine->minSearchTime, 0);
-                    EXPECT_GT(engine->maxSearchTime, 0);
-                    EXPECT_LE(engine->minSearchTime, engine->searchTime);
-                    EXPECT_LE(engine->searchTime, 100);
-                    EXPECT_LE(engine->maxSearchTime, 100);
+                    EXPECT_GT(engine->Worker().limits.time, 0);
+                    EXPECT_GT(engine->Worker().limits.minTime, 0);
+                    EXPECT_GT(engine->Worker().limits.maxTime, 0);
+                    EXPECT_LE(engine->Worker().limits.minTime, engine->Worker().limits.time);
+                    EXPECT_LE(engine->Worker().limits.time, 100);
+                    EXPECT_LE(engine->Worker().limits.maxTime, 100);
                 }
 }
 
@@ -107,13 +107,13 @@ TEST_F(SetSearchTimeTest, HugeClockValuesDoNotWrap) {
     for (uint32_t inc : {0u, 1000000u, UINT32_MAX}) {
         incrementSeconds = inc;
         setSearchTime(*engine);
-        EXPECT_GT(engine->searchTime, 0);
-        EXPECT_GT(engine->maxSearchTime, 0);
+        EXPECT_GT(engine->Worker().limits.time, 0);
+        EXPECT_GT(engine->Worker().limits.maxTime, 0);
     }
     incrementSeconds = 0;
     movesPerControl = UINT32_MAX;  // "level -1 ..." stored as unsigned
     setSearchTime(*engine);
-    EXPECT_GT(engine->searchTime, 0);
+    EXPECT_GT(engine->Worker().limits.time, 0);
 }
 
 // A later "time" replaces the clock also in fixed-time mode.
@@ -121,11 +121,11 @@ TEST_F(SetSearchTimeTest, TimeCommandReplacesFixedTime) {
     fixedTime = true;
     ownClock = 1000;
     setSearchTime(*engine);
-    EXPECT_EQ(engine->searchTime, 9900);
+    EXPECT_EQ(engine->Worker().limits.time, 9900);
     ownClock = 250;
     setSearchTime(*engine);
-    EXPECT_EQ(engine->searchTime, 2400);
-    EXPECT_EQ(engine->maxSearchTime, 2400);
+    EXPECT_EQ(engine->Worker().limits.time, 2400);
+    EXPECT_EQ(engine->Worker().limits.maxTime, 2400);
 }
 
 }  // namespace
