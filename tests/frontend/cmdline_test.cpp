@@ -134,9 +134,18 @@ TEST(CommandLine, PerftPrintsTheCountAndExitsZero) {
 // printing nothing on standard output (the usage goes to standard error).
 TEST(CommandLine, UnreadableArgumentsExitWithStatusTwo) {
     const std::vector<std::vector<std::string>> cases = {
-        {"bench", "0"},  {"bench", "41"}, {"bench", "x"},      {"bench", "-3"},    {"bench", "3", "4"},
-        {"perft"},       {"perft", "x"},  {"perft", "21"},     {"perft", "+2"},    {"perft", "99999999999"},
-        {"perft", "2", "8/8/8/8/8/8/8/8 w - -"}, {"perft", "1", "not a fen"},
+        {"bench", "0"},
+        {"bench", "41"},
+        {"bench", "x"},
+        {"bench", "-3"},
+        {"bench", "3", "4"},
+        {"perft"},
+        {"perft", "x"},
+        {"perft", "21"},
+        {"perft", "+2"},
+        {"perft", "99999999999"},
+        {"perft", "2", "8/8/8/8/8/8/8/8 w - -"},
+        {"perft", "1", "not a fen"},
     };
     for (const std::vector<std::string>& args : cases) {
         const FormRun run = RunForm(args);
