@@ -437,10 +437,18 @@ bool cmdTest(Engine& engine, const Command& cmd) {
 
 bool cmdQuit(Engine&, const Command&) { quitProgram(); }
 
-// The fixed benchmark set; during a search it waits as "test" does.
+// The fixed benchmark set, each position to its own depth or all to the
+// depth given; during a search it waits as "test" does.
 bool cmdBench(Engine&, const Command& cmd) {
     if (searchState != SEARCH_IDLE) return defer(cmd);
-    runBench();
+    // Only digits (readPerftDepth's check), then their value in full.
+    uint32_t depth = 0;
+    if (*strTrimLeft(cmd.args) != '\0' &&
+        (!readPerftDepth(cmd.args, depth) || !readUnsigned(cmd.args, depth) || depth == 0 || depth > MAX_PLY)) {
+        output("Usage: bench [depth], with a depth of 1 to %u\n", MAX_PLY);
+        return false;
+    }
+    runBench(depth);
     return false;
 }
 
