@@ -394,7 +394,7 @@ TEST(Threads, ResizingTheTableMidSearchStopsTheHelpers) {
     engine.SetThreads(4);
     SetFen(engine, MIDDLEGAME);
     engine.SetSearchTime(NO_LIMIT);
-    engine.SetSearchDepth(SANITIZED ? 5 : 6);
+    engine.SetSearchDepth(SANITIZED ? 6 : 7);
     engine.SetCallbackFunction(
         [](Engine* e, void*) {
             if (++polls == 1) {
