@@ -489,10 +489,18 @@ bool cmdTest(Engine& engine, const Command& cmd) {
 
 bool cmdQuit(Engine&, const Command&) { quitProgram(); }
 
-// The fixed benchmark set; during a search it waits as "test" does.
+// The fixed benchmark set, each position to its own depth or all to the
+// depth given; during a search it waits as "test" does.
 bool cmdBench(Engine&, const Command& cmd) {
     if (searchState != SEARCH_IDLE) return defer(cmd);
-    runBench();
+    // Only digits, with white space around them.
+    int64_t value = 0;
+    const char* digits = strTrimLeft(cmd.args);
+    if (*digits != '\0' && (*digits < '0' || *digits > '9' || !strReadInteger(digits, 1, MAX_PLY, value))) {
+        output("Usage: bench [depth], with a depth of 1 to %u\n", MAX_PLY);
+        return false;
+    }
+    runBench(uint32_t(value));
     return false;
 }
 

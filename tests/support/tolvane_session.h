@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+#include "support/tempdir.h"
+
 // The ceiling of every wait for something that must happen: far above what
 // any reply of these tests takes on a loaded machine or under the
 // sanitizers, and free when the reply comes.
@@ -53,8 +55,8 @@ public:
 
     TolvaneSession() {
         signal(SIGPIPE, SIG_IGN);
-        char dirTemplate[] = "/tmp/tolvane-session-XXXXXX";
-        if (mkdtemp(dirTemplate) != nullptr) dir = dirTemplate;
+        std::string dirTemplate = TempTemplate("tolvane-session");
+        if (mkdtemp(dirTemplate.data()) != nullptr) dir = dirTemplate;
     }
     ~TolvaneSession() {
         CloseInput();
