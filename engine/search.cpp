@@ -452,6 +452,15 @@ bool Engine::PrintHeldBackLine() {
     return true;
 }
 
+// A score as xboard front ends read it: a mate in N moves is 100000 + N,
+// being mated in N moves -100000 - N; other scores are centipawns.
+int32_t XBoardScore(int32_t score) {
+    constexpr int32_t XBOARD_MATE = 100000;
+    if (score > MATE_THRESHOLD) return XBOARD_MATE + (MATE_SCORE - score + 1) / 2;
+    if (score < -MATE_THRESHOLD) return -XBOARD_MATE - (MATE_SCORE + score + 1) / 2;
+    return score;
+}
+
 // Writes one thinking line: depth, score, time, nodes and the line in
 // standard algebraic notation, played out on the main worker's search
 // position (which is the root whenever this is called) and taken back
@@ -460,7 +469,7 @@ void Engine::WriteThinkingLine(int32_t depth, int32_t score, const char* label, 
                                const PVLine& line) {
     const unsigned long long n = nodes;
     if (xboardMode) {
-        Output(" %2u %6d %5u %9llu  ", unsigned(depth), score, elapsed / 10, n);
+        Output(" %2u %6d %5u %9llu  ", unsigned(depth), XBoardScore(score), elapsed / 10, n);
     } else {
         Output(" %2u %-3s %+6d %5u %9llu  ", unsigned(depth), label, score, elapsed, n);
     }
