@@ -20,11 +20,15 @@ WRAPPER_FLAGS ?= -DTOLVANE_NO_PIE=ON
 COMPILER_FLAG = $(if $(filter command line environment,$(origin CXX)),-DCMAKE_CXX_COMPILER=$(CXX))
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(COMPILER_FLAG) \
             $(WRAPPER_FLAGS) $(CMAKE_FLAGS) >/dev/null
-# Builds the given targets (all when none) through the summary filter. Make is told to leave out
-# its directory lines; Ninja (CMAKE_GENERATOR=Ninja) takes no such flag.
+# Builds the given targets (all when none) through the summary filter, with JOBS jobs (under
+# `make -j N`, N unless JOBS is given too). The build tool runs on its own, without this make's
+# flags. Make is told to leave out its directory lines; Ninja (CMAKE_GENERATOR=Ninja) takes no
+# such flag.
 BUILD_TARGETS = ( gen=$$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' $(BUILD)/CMakeCache.txt); \
                   case "$$gen" in *Makefiles*) native="-- --no-print-directory" ;; *) native="" ;; esac; \
-                  cmake --build $(BUILD) -j $(JOBS) $(if $(1),--target $(1)) $$native 2>&1; \
+                  outer=$$(printf ' %s\n' "$$MAKEFLAGS" | sed -e 's/ -- .*//' -n -e 's/.* -j\([0-9][0-9]*\).*/\1/p'); \
+                  jobs=$(if $(filter command line,$(origin JOBS)),$(JOBS),$${outer:-$(JOBS)}); \
+                  MAKEFLAGS= cmake --build $(BUILD) -j $$jobs $(if $(1),--target $(1)) $$native 2>&1; \
                   echo "@@status $$?" ) | awk -v dir=$(BUILD) -f cmake/build-summary.awk
 
 # The tests of the threaded search alone: what the ThreadSanitizer build runs.
@@ -86,9 +90,10 @@ install:
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
 
 # Removes the files the last `make install` from this build directory installed (CMake lists
-# them in install_manifest.txt), and the book's directory when that is left empty.
+# them in install_manifest.txt), and the book's directory when that is left empty; give it the
+# DESTDIR the install had.
 uninstall:
-	@cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P cmake/uninstall.cmake
+	@cmake -DMANIFEST=$(BUILD)/install_manifest.txt -DDESTDIR=$(DESTDIR) -P cmake/uninstall.cmake
 
 # The house layout, from .clang-format: `make format` applies it, `make format-check` only looks.
 FORMAT_SOURCES = $(shell git ls-files '*.cpp' '*.h')
