@@ -516,8 +516,9 @@ TEST(UciSearch, PonderhitTurnsPonderingIntoTheNormalSearch) {
     u.s.SetMark();
     u.s.Send("go ponder wtime 60000 btime 30000");
     ASSERT_TRUE(u.s.WaitForPrefix("info depth 3 "));
-    // While pondering there is no budget and no move.
-    EXPECT_TRUE(u.Ask("isready").empty());
+    // While pondering there is no budget and no move; the search's own
+    // thinking lines may come meanwhile.
+    for (const std::string& line : u.Ask("isready")) EXPECT_TRUE(StartsWith(line, "info depth ")) << line;
     EXPECT_TRUE(u.NoBestMoveSince(0));
     // At the hit Black's clock is budgeted and the search ends by itself.
     u.s.Send("ponderhit");
