@@ -98,19 +98,7 @@ bool expectedNextMove(Engine& engine, SimpleMove& move) {
         if (bestLineMove(engine, list, move)) return true;
         if (searchState != SEARCH_IDLE) return false;
     }
-    const PVLine* pv = engine.GetPV();
-    if (pv->length >= 2 && engine.NumGameMoves() > 0 && pv->moves[0].SameMove(*engine.LastMove())) {
-        int32_t index = list.Find(pv->moves[1]);
-        if (index >= 0) {
-            move = list.Get(uint32_t(index));
-            return true;
-        }
-    }
-    int32_t bookIndex = lookupBook(pos, list);
-    if (bookIndex >= 0) {
-        move = list.Get(uint32_t(bookIndex));
-        return true;
-    }
+    if (expectedReply(engine, nullptr, {.book = true}, move)) return true;
     // A short quiet search: no input polling, no thinking lines, and the
     // time limits of before afterwards.
     const SearchLimits limits = engine.GetSearchLimits();

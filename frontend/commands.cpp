@@ -656,7 +656,7 @@ bool readLine(char* line) {
         return false;
     }
     if (result == INPUT_REFUSED) return false;
-    if (logFile != nullptr) fprintf(logFile, "tolvane> %s\n", line);
+    logInput(line);
     return true;
 }
 

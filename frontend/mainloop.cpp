@@ -216,13 +216,14 @@ void mainLoop(Engine& engine) {
             makeReply(engine, list, ponderScore);
             continue;
         }
-        if (list.Size() == 1) {
+        SimpleMove move;
+        const shortcutT shortcut = moveWithoutSearch(engine, list, true, move);
+        if (shortcut == ONLY_MOVE) {
             makeReply(engine, list, 0);
             continue;
         }
-        int32_t bookIndex = lookupBook(engine.GamePosition(), list);
-        if (bookIndex >= 0) {
-            playBookMove(engine, list.Get(uint32_t(bookIndex)));
+        if (shortcut == BOOK_MOVE) {
+            playBookMove(engine, move);
             continue;
         }
         setSearchTime(engine);

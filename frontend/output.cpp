@@ -33,3 +33,7 @@ void stopLogging() {
 }
 
 bool isLogging() { return logFile != nullptr; }
+
+void logInput(const char* line) {
+    if (logFile != nullptr) fprintf(logFile, "tolvane> %s\n", line);
+}

@@ -3,7 +3,44 @@
 // Replying to a move: the engine's answer on the protocol after a search,
 // with mate and stalemate announcements, draw offers and resignation.
 #include "engine/values.h"
+#include "frontend/book.h"
 #include "frontend/tolvane.h"
+
+shortcutT moveWithoutSearch(Engine& engine, MoveList& list, bool useBook, SimpleMove& move) {
+    if (list.Size() == 1) {
+        move = list.Get(0);
+        return ONLY_MOVE;
+    }
+    if (!useBook) return NO_SHORTCUT;
+    const int32_t index = lookupBook(engine.GamePosition(), list);
+    if (index < 0) return NO_SHORTCUT;
+    move = list.Get(uint32_t(index));
+    return BOOK_MOVE;
+}
+
+bool expectedReply(Engine& engine, const SimpleMove* mine, ReplySources from, SimpleMove& reply) {
+    Position& pos = engine.GamePosition();
+    SimpleMove played{};
+    if (mine != nullptr) {
+        played = *mine;
+        pos.DoSimpleMove(played);
+    }
+    const SimpleMove* answered = mine != nullptr ? mine : engine.LastMove();
+    MoveList replies;
+    pos.GenerateMoves(&replies);
+    int32_t index = -1;
+    const PVLine* pv = engine.GetPV();
+    if (pv->length >= 2 && (from.anyLine || (answered != nullptr && pv->moves[0].SameMove(*answered))))
+        index = replies.Find(pv->moves[1]);
+    if (index < 0 && from.table && mine != nullptr) {
+        const SimpleMove tableMove = engine.TableMoveAfter(*mine);
+        if (tableMove.From != NO_SQUARE) index = replies.Find(tableMove);
+    }
+    if (index < 0 && from.book) index = lookupBook(pos, replies);
+    if (index >= 0) reply = replies.Get(uint32_t(index));
+    if (mine != nullptr) pos.UndoSimpleMove(played);
+    return index >= 0;
+}
 
 // Material for the draw rules, by the engine's piece values; kings count nothing.
 static int32_t sideMaterial(const Engine& engine, colorT c) {

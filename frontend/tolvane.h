@@ -128,11 +128,30 @@ void output(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void startLogging(const char* fileName);
 void stopLogging();
 bool isLogging();
+// Writes an input line to the log, marked as input ("tolvane> " first).
+void logInput(const char* line);
 
 // ---- Replies (reply.cpp)
 // Plays the first move of the list as the engine's reply, or announces
 // mate, stalemate, a resignation or a draw offer.
 void makeReply(Engine& engine, MoveList& list, int32_t score);
+// The move to play without a search: the only legal move, else a book move
+// when `useBook` and the book has one. NO_SHORTCUT when a search decides.
+enum shortcutT { NO_SHORTCUT, ONLY_MOVE, BOOK_MOVE };
+shortcutT moveWithoutSearch(Engine& engine, MoveList& list, bool useBook, SimpleMove& move);
+// Where the expected answer may come from, in this order: the last
+// principal variation's second move, when its first is the move answered
+// (any first move with `anyLine`); the table's move after the engine's move
+// (`table`, only for a move not played yet); a book move (`book`).
+struct ReplySources {
+    bool anyLine = false;
+    bool table = false;
+    bool book = false;
+};
+// The opponent's expected answer to the engine's move `mine` (not played
+// yet), or, when it is null, to the last move of the game. False when no
+// source gives a legal move.
+bool expectedReply(Engine& engine, const SimpleMove* mine, ReplySources from, SimpleMove& reply);
 // The engine's material lead in the search position (side to move's view).
 int32_t ScoreMaterial(const Engine& engine);
 int32_t ScoreWhiteMaterial(const Engine& engine);

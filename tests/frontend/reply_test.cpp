@@ -1,12 +1,14 @@
 // Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
 // SPDX-License-Identifier: GPL-3.0-or-later
 // makeReply: mate and stalemate announcements, draw offers and acceptance,
-// resignation, the move line, and the material sums behind the draw rules.
+// resignation, the move line, and the material sums behind the draw rules;
+// the expected answer to a move, from the last principal variation.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "frontend/book.h"
 #include "frontend/tolvane.h"
 #include "support/testutil.h"
 
@@ -174,6 +176,64 @@ TEST_F(ReplyTest, MaterialSumsCountEveryPieceButKings) {
     EXPECT_EQ(ScoreWhiteMaterial(*engine), 900);
     EXPECT_EQ(ScoreBlackMaterial(*engine), 200);
     EXPECT_EQ(ScoreMaterial(*engine), -700);  // Black to move: its view
+}
+
+// The last principal variation gives the answer to the move it begins with,
+// before or after that move is played; to any other move only when the
+// caller takes the line whatever its first move.
+TEST_F(ReplyTest, ExpectedReplyFollowsTheLineOfTheMoveAnswered) {
+    readBook("no-such-book.tbk");
+    SetUpFEN("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    engine->SetCallbackFunction(nullptr, nullptr);  // input does not stop the search
+    engine->SetSearchDepth(5);
+    engine->SetSearchTime(60000);
+    MoveList list = Legal();
+    engine->Think(&list);
+    const PVLine pv = *engine->GetPV();
+    ASSERT_GE(pv.length, 2u);
+    const SimpleMove best = pv.moves[0], answer = pv.moves[1];
+    // A move of White's after which the line's answer is still legal.
+    Position& pos = engine->GamePosition();
+    SimpleMove other{};
+    bool haveOther = false;
+    for (uint32_t i = 0; i < list.Size() && !haveOther; i++) {
+        SimpleMove m = list.Get(i);
+        if (m.SameMove(best)) continue;
+        pos.DoSimpleMove(m);
+        MoveList answers;
+        pos.GenerateMoves(&answers);
+        if (answers.Find(answer) >= 0) {
+            other = list.Get(i);
+            haveOther = true;
+        }
+        pos.UndoSimpleMove(m);
+    }
+    ASSERT_TRUE(haveOther);
+
+    struct Case {
+        const char* name;
+        const SimpleMove* played;  // played before asking, null for none
+        const SimpleMove* mine;    // the move answered, not played yet
+        ReplySources from;
+        bool expected;  // the line's answer, else none
+    };
+    const Case cases[] = {
+        {"to the line's move", nullptr, &best, {}, true},
+        {"to another move", nullptr, &other, {}, false},
+        {"after the line's move", &best, nullptr, {}, true},
+        {"after another move", &other, nullptr, {}, false},
+        {"after another move, any line", &other, nullptr, {.anyLine = true}, true},
+    };
+    for (const Case& c : cases) {
+        if (c.played != nullptr) engine->PlayMove(*c.played);
+        const uint32_t before = engine->GamePosition().HashValue();
+        SimpleMove reply{};
+        const bool found = expectedReply(*engine, c.mine, c.from, reply);
+        EXPECT_EQ(found, c.expected) << c.name;
+        if (found && c.expected) EXPECT_TRUE(reply.SameMove(answer)) << c.name;
+        EXPECT_EQ(engine->GamePosition().HashValue(), before) << c.name << ": the position is left as it was";
+        if (c.played != nullptr) engine->RetractMove();
+    }
 }
 
 }  // namespace
