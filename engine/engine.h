@@ -16,11 +16,14 @@
 
 #include "board/movelist.h"
 #include "board/position.h"
+#include "engine/strength.h"
 #include "engine/timer.h"
 
 constexpr uint32_t MAX_PLY = 40;
 // Search threads an engine may use, its own included.
 constexpr uint32_t MAX_THREADS = 256;
+// The most best lines a multi-line search keeps apart.
+constexpr uint32_t MAX_PV_LINES = 8;
 // Initial room of the game record; it grows for longer games.
 constexpr uint32_t MAX_GAME_MOVES = 1024;
 
@@ -179,6 +182,12 @@ public:
     // apiece (multipv.cpp); the list comes back best first and pv[0] holds
     // the best line. With one line it is Think.
     int32_t ThinkMultiPV(MoveList* list, uint32_t lines);
+    // Play at a level (strength.h): a search within the level's node budget
+    // (and within the time and node limits set) over the level's number of
+    // best lines, then the move of one of them, picked with `random` (a
+    // uniform number in [0, 1)), goes to the front of the list and its line
+    // to pv[0]. Returns the chosen line's score.
+    int32_t ThinkAtStrength(MoveList* list, const StrengthLevel& level, double random);
     // Per mille of the transposition table filled by the current game state.
     uint32_t HashFull() const;
     // Empties the transposition and pawn tables.
@@ -311,6 +320,12 @@ public:
     // The window of the last root search, which tells bounds from exact scores.
     int32_t rootAlpha = -INFINITE_SCORE;
     int32_t rootBeta = INFINITE_SCORE;
+    // The lines of the last iteration a multi-line search completed, best
+    // first (completedLines 0: none).
+    uint32_t completedLines = 0;
+    uint32_t completedDepth = 0;
+    int32_t completedScore[MAX_PV_LINES] = {};
+    PVLine completedLine[MAX_PV_LINES] = {};
 
     // Analysis and the progress of the root search, for "stat01" reports.
     bool analyzing;

@@ -16,7 +16,7 @@ constexpr int32_t EARLY_STOP_DEPTH = 5;
 constexpr double ITERATION_TIME_RATIO = 0.7;
 
 // The most lines ThinkMultiPV keeps apart.
-constexpr uint32_t MAX_LINES = 8;
+constexpr uint32_t MAX_LINES = MAX_PV_LINES;
 
 // The part of the table HashFull samples.
 constexpr uint32_t HASH_FULL_SAMPLE = 1000;
@@ -108,6 +108,7 @@ int32_t Engine::ThinkMultiPV(MoveList* list, uint32_t lines) {
     }
     // A new search's state; easyMove stays off: every line needs its time.
     ResetSearch();
+    completedLines = 0;
 
     if (list == nullptr) {
         searchPos.GenerateMoves();
@@ -160,6 +161,10 @@ int32_t Engine::ThinkMultiPV(MoveList* list, uint32_t lines) {
         }
         pv[0] = line[0];
         result = score[0];
+        completedLines = count;
+        completedDepth = depth;
+        std::copy_n(score, count, completedScore);
+        std::copy_n(line, count, completedLine);
         if (reportFunction != nullptr) {
             for (uint32_t k = 0; k < count; k++) reportFunction(this, d, score[k], SCORE_EXACT, k + 1, line[k]);
         }

@@ -17,7 +17,8 @@ struct ConfigRecord {
     bool draw = true;
     bool log = false;
     bool useIID = true;
-    uint32_t threads = 1;  // search threads (Engine::SetThreads keeps it in range)
+    uint32_t threads = 1;   // search threads (Engine::SetThreads keeps it in range)
+    uint32_t strength = 0;  // Elo of play and hints; 0 for full strength (see engine/strength.h)
 };
 
 // The one configuration of the run; applySearchOptions hands its search
