@@ -38,7 +38,8 @@ StrengthLevel strengthLevel(uint32_t elo) {
     const double t = double(elo - lo.elo) / double(hi.elo - lo.elo);
     auto linear = [t](double a, double b) { return a + (b - a) * t; };
     StrengthLevel level;
-    level.nodes = uint32_t(std::lround(std::exp(linear(std::log(double(lo.level.nodes)), std::log(double(hi.level.nodes))))));
+    level.nodes =
+        uint32_t(std::lround(std::exp(linear(std::log(double(lo.level.nodes)), std::log(double(hi.level.nodes))))));
     level.lines = uint32_t(std::lround(linear(lo.level.lines, hi.level.lines)));
     level.spread = int32_t(std::lround(linear(lo.level.spread, hi.level.spread)));
     level.maxLoss = int32_t(std::lround(linear(lo.level.maxLoss, hi.level.maxLoss)));

@@ -15,7 +15,8 @@
 #include "engine/engine.h"
 #include "frontend/config.h"
 
-constexpr const char* TOLVANE_VERSION = "3.6.1 (IID) KV";
+// The version and its tag, from the build (the project's version).
+constexpr const char* TOLVANE_VERSION = TOLVANE_VERSION_TEXT;
 constexpr const char* CONFIG_FILE_NAME = "tolvane.ini";
 
 // Size of an input line buffer: at most 511 characters are taken per read.
@@ -70,6 +71,10 @@ void sizeHashTables(Engine& engine);
 // Hands the configuration's search settings (IID, futility pruning) to the
 // engine; every change of either goes through here.
 void applySearchOptions(Engine& engine);
+// The most search threads worth running on this machine, and a wanted count
+// held to 1 to that most (a comment line says when it was too many).
+uint32_t maxUsefulThreads();
+uint32_t capThreads(int64_t wanted);
 // Prints the sizes of both hash tables as the banner does.
 void reportHashTables(const Engine& engine);
 
@@ -124,9 +129,11 @@ int32_t ScoreBlackMaterial(const Engine& engine);
 
 // ---- Perft with input polling (perftpoll.cpp)
 // Counts the leaves to the given depth from pos, reading input as it goes:
-// "quit" ends the program; "?" and the end of input (inputGone) stop the
-// count (false); other lines wait in the queue until the count ends.
-bool pollingPerft(Position& pos, uint32_t depth, uint64_t& count, bool& inputGone);
+// "?" stops the count, and so does "quit" when no line waits before it;
+// other lines wait in the queue, in order,
+// until it ends, and so do the lines read before the end of input.
+enum perftEndT { PERFT_COMPLETE, PERFT_STOPPED, PERFT_QUIT };
+perftEndT pollingPerft(Position& pos, uint32_t depth, uint64_t& count);
 
 // ---- Pondering (ponder.cpp)
 // True with the expected opponent move in `move` when there is a guess.
@@ -189,5 +196,6 @@ inputReadT takeInputLine(char* line);
 bool callback(Engine* engine, void* data);
 
 // ---- Benchmark (benchcommand.cpp)
-// Searches the fixed benchmark set and prints its nodes, time and speed.
-void runBench();
+// Searches the fixed benchmark set and prints its nodes, time and speed:
+// each position to its own depth, or every one to `depth` when it is not 0.
+void runBench(uint32_t depth = 0);

@@ -34,9 +34,12 @@ TEST(Strength, SkillLevelsAndSettingsOnTheEloScale) {
     for (const auto& [skill, elo] : skills) EXPECT_EQ(skillLevelElo(skill), elo) << skill;
     EXPECT_LT(skillLevelElo(SKILL_LEVEL_MAX - 1), STRENGTH_FULL_ELO);
     EXPECT_GT(skillLevelElo(SKILL_LEVEL_MAX - 1), skillLevelElo(SKILL_LEVEL_MAX - 2));
-    const std::pair<uint32_t, uint32_t> settings[] = {
-        {0, 0}, {1, STRENGTH_MIN_ELO}, {1500, 1500}, {STRENGTH_FULL_ELO - 1, STRENGTH_FULL_ELO - 1},
-        {STRENGTH_FULL_ELO, 0}, {99999, 0}};
+    const std::pair<uint32_t, uint32_t> settings[] = {{0, 0},
+                                                      {1, STRENGTH_MIN_ELO},
+                                                      {1500, 1500},
+                                                      {STRENGTH_FULL_ELO - 1, STRENGTH_FULL_ELO - 1},
+                                                      {STRENGTH_FULL_ELO, 0},
+                                                      {99999, 0}};
     for (const auto& [setting, elo] : settings) EXPECT_EQ(effectiveStrength(setting), elo) << setting;
 }
 
@@ -53,12 +56,18 @@ TEST(Strength, TheChoiceFavoursTheBestAndKeepsWithinTheLoss) {
         uint32_t chosen;
     };
     const Case cases[] = {
-        {equal, 0.0, 0}, {equal, 0.3, 1}, {equal, 0.6, 2}, {equal, 0.99, 3},
+        {equal, 0.0, 0},
+        {equal, 0.3, 1},
+        {equal, 0.6, 2},
+        {equal, 0.99, 3},
         // Weights 1, e^-1, e^-1.8: the best takes about 64 % of the draws;
         // the line 250 below the best is past the loss limit and never comes.
-        {graded, 0.5, 0}, {graded, 0.7, 1}, {graded, 0.99, 2},
+        {graded, 0.5, 0},
+        {graded, 0.7, 1},
+        {graded, 0.99, 2},
         // A mate is always played, and a line into a mate never chosen.
-        {mate, 0.99, 0}, {mated, 0.99, 1},
+        {mate, 0.99, 0},
+        {mated, 0.99, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(chooseLine(c.scores, 4, level, c.random), c.chosen) << c.scores[0] << " " << c.random;

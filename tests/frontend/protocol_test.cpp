@@ -45,19 +45,40 @@ protected:
 
 // ---- Start-up, handshake, console
 
+// At a terminal the console prompt follows the banner.
 TEST(StartUp, BannerInOrderThenPromptAndQuitExitsZero) {
     TolvaneSession s;
+    s.UseTerminal();
     ASSERT_TRUE(s.Start());
     ASSERT_TRUE(s.WaitFor("tolvane> ")) << s.Output();
-    EXPECT_EQ(s.Output(), "# Tolvane 3.6.1 (IID) KV   " TOLVANE_ORIGIN
+    EXPECT_EQ(s.Output(), "# Tolvane " TOLVANE_VERSION_TEXT
                           "\n"
                           "# Configuration file (tolvane.ini) was not loaded.\n"
                           "# Log file (tolvane.log): off.\n"
                           "# Futility pruning: off.\n"
                           "# Main hash table size:  16 MB =  1048576 entries.\n"
                           "# Pawn hash table size:   1 MB =    65536 entries.\n"
+                          "# Search threads: 1.\n"
                           "# Opening book (tolvane.tbk): 0 positions.\n"
                           "\ntolvane> ");
+    s.Send("quit");
+    EXPECT_EQ(s.WaitExit(), 0);
+}
+
+// Through a pipe there is no prompt at all: a GUI or a script reads only
+// the banner and the replies.
+TEST(StartUp, NoPromptThroughAPipe) {
+    TolvaneSession s;
+    ASSERT_TRUE(s.Start());
+    ASSERT_TRUE(s.WaitFor("# Opening book (tolvane.tbk): 0 positions.\n")) << s.Output();
+    s.SetMark();
+    const size_t from = s.Mark();
+    s.Send("ping 1");
+    s.Send("");
+    s.Send("ping 2");
+    ASSERT_TRUE(s.WaitFor("pong 2\n"));
+    EXPECT_EQ(s.Since(from), "pong 1\npong 2\n");
+    EXPECT_EQ(s.Output().find("tolvane> "), std::string::npos) << s.Output();
     s.Send("quit");
     EXPECT_EQ(s.WaitExit(), 0);
 }
@@ -65,7 +86,7 @@ TEST(StartUp, BannerInOrderThenPromptAndQuitExitsZero) {
 TEST(StartUp, EndOfInputExitsZero) {
     TolvaneSession s;
     ASSERT_TRUE(s.Start());
-    ASSERT_TRUE(s.WaitFor("tolvane> "));
+    ASSERT_TRUE(s.WaitFor("# Opening book"));
     s.CloseInput();
     EXPECT_EQ(s.WaitExit(), 0);
 }
@@ -81,6 +102,7 @@ TEST(StartUp, EndOfInputInsideALineExitsZero) {
 
 TEST(StartUp, ConsolePromptBeforeEveryReadAndNoneInXBoardMode) {
     TolvaneSession s;
+    s.UseTerminal();
     ASSERT_TRUE(s.Start());
     ASSERT_TRUE(s.WaitFor("tolvane> "));
     s.SetMark();
@@ -100,23 +122,23 @@ TEST(StartUp, ConsolePromptBeforeEveryReadAndNoneInXBoardMode) {
 }
 
 TEST_F(XBoardTest, ProtoverAnnouncesTheFeatureAndOptionLines) {
-    EXPECT_EQ(Ask("protover 2"),
-              "feature myname=\"Tolvane 3.6.1 (IID) KV\"\n"
-              "feature san=1 analyze=1 time=1 draw=1\n"
-              "feature ping=1 setboard=1 playother=1 sigint=0\n"
-              "feature smp=1\n"
-              "feature memory=1\n"
-              "feature option=\"Hash -spin 16 0 65535\"\n"
-              "feature option=\"Pawn Hash -spin 1 0 4095\"\n"
-              "feature option=\"Futility Pruning -check 0\"\n"
-              "feature option=\"IID -check 1\"\n"
-              "feature option=\"Resign -check 1\"\n"
-              "feature option=\"Draw -check 1\"\n"
-              "feature option=\"Log -check 0\"\n"
-              "feature option=\"Book File -file tolvane.tbk\"\n"
-              "feature option=\"Strength -spin 0 0 1950\"\n"
-              "feature option=\"Skill Level -spin 20 0 20\"\n"
-              "feature colors=0 done=1\n");
+    EXPECT_EQ(Ask("protover 2"), "feature myname=\"Tolvane " TOLVANE_VERSION_TEXT
+                                 "\"\n"
+                                 "feature san=1 analyze=1 time=1 draw=1\n"
+                                 "feature ping=1 setboard=1 playother=1 sigint=0\n"
+                                 "feature smp=1\n"
+                                 "feature memory=1\n"
+                                 "feature option=\"Hash -spin 16 0 65535\"\n"
+                                 "feature option=\"Pawn Hash -spin 1 0 4095\"\n"
+                                 "feature option=\"Futility Pruning -check 0\"\n"
+                                 "feature option=\"IID -check 1\"\n"
+                                 "feature option=\"Resign -check 1\"\n"
+                                 "feature option=\"Draw -check 1\"\n"
+                                 "feature option=\"Log -check 0\"\n"
+                                 "feature option=\"Book File -file tolvane.tbk\"\n"
+                                 "feature option=\"Strength -spin 0 0 1950\"\n"
+                                 "feature option=\"Skill Level -spin 20 0 20\"\n"
+                                 "feature colors=0 done=1\n");
     // Whatever the version number, or none.
     EXPECT_EQ(Occurrences(Ask("protover"), "feature "), 16u);
 }
@@ -127,13 +149,15 @@ TEST_F(XBoardTest, PingAnswersWithItsArgument) {
     EXPECT_EQ(Ask("ping a b  c"), "pong a b  c\n");
 }
 
-TEST_F(XBoardTest, HelpListsTheThirtyFiveKeywordsInOrder) {
+// Every command a user can type, in alphabetical order ("test" is left out).
+TEST_F(XBoardTest, HelpListsTheCommandsInOrder) {
     std::string expected;
     for (const char* w :
-         {".",      "?",      "accepted",  "bk",       "computer",   "draw",     "easy", "force",  "go",
-          "hard",   "help",   "hint",      "level",    "makebook",   "modes",    "new",  "nopost", "otim",
-          "perft",  "ping",   "playother", "post",     "printboard", "protover", "quit", "random", "rejected",
-          "remove", "result", "sd",        "setboard", "st",         "time",     "undo", "xboard"})
+         {".",        "?",          "accepted", "analyze", "bench",  "bk",       "computer", "cores",  "draw",
+          "easy",     "exit",       "force",    "go",      "hard",   "help",     "hint",     "level",  "makebook",
+          "memory",   "modes",      "new",      "nopost",  "option", "otim",     "perft",    "ping",   "playother",
+          "post",     "printboard", "protover", "quit",    "random", "rejected", "remove",   "result", "sd",
+          "setboard", "st",         "time",     "undo",    "xboard"})
         expected += std::string(w) + "\n";
     EXPECT_EQ(Ask("help"), expected);
 }
@@ -255,7 +279,7 @@ TEST(Console, SetboardRejectionTextOutsideXBoard) {
     s.Send("setboard nonsense");
     s.Send("quit");
     EXPECT_EQ(s.WaitExit(), 0);
-    EXPECT_NE(s.Output().find("tolvane> Illegal FEN position.\n"), std::string::npos) << s.Output();
+    EXPECT_NE(s.Output().find("\nIllegal FEN position.\n"), std::string::npos) << s.Output();
     EXPECT_EQ(s.Output().find("tellusererror"), std::string::npos);
 }
 

@@ -27,22 +27,22 @@ TEST(Settings, ConfigurationFileAndCommandLineInOrder) {
                 "pruning=yes\n"
                 "useIID=no\n");
     ASSERT_TRUE(s.Start({"-hash=2", "--pawnhash=4", "/PRUNING=off", "hash=8", "-bogus=1", "--verbose"}));
-    ASSERT_TRUE(s.WaitFor("tolvane> ")) << s.Output();
+    ASSERT_TRUE(s.WaitFor("# Opening book (tolvane.tbk): 0 positions.\n")) << s.Output();
     // File messages first, then the parameters' own, then the banner.
     EXPECT_EQ(s.Output(),
               "# Bad line in tolvane.ini: line 4: hash\n\n"
               "Not using IID\n"
               "Unrecognised command-line parameter: -bogus=1\n"
               "Unrecognised command-line parameter: --verbose\n"
-              "# Tolvane 3.6.1 (IID) KV   " TOLVANE_ORIGIN
+              "# Tolvane " TOLVANE_VERSION_TEXT
               "\n"
               "# Configuration file (tolvane.ini) was loaded.\n"
               "# Log file (tolvane.log): off.\n"
               "# Futility pruning: off.\n"
               "# Main hash table size:   8 MB =   524288 entries.\n"
               "# Pawn hash table size:   4 MB =   262144 entries.\n"
-              "# Opening book (tolvane.tbk): 0 positions.\n"
-              "\ntolvane> ");
+              "# Search threads: 1.\n"
+              "# Opening book (tolvane.tbk): 0 positions.\n");
     s.Send("quit");
     EXPECT_EQ(s.WaitExit(), 0);
 }
@@ -109,17 +109,19 @@ TEST(Settings, LogHoldsBannerInputAndRepliesInOrder) {
     EXPECT_NE(s.Output().find("# Log file (game.log): on.\n"), std::string::npos);
     // The help list, the empty line of "xboard" and the board go to the
     // screen only.
-    EXPECT_EQ(s.ReadFile("game.log"), "# Tolvane 3.6.1 (IID) KV   " TOLVANE_ORIGIN
+    EXPECT_EQ(s.ReadFile("game.log"), "# Tolvane " TOLVANE_VERSION_TEXT
                                       "\n"
                                       "# Configuration file (tolvane.ini) was not loaded.\n"
                                       "# Log file (game.log): on.\n"
                                       "# Futility pruning: off.\n"
                                       "# Main hash table size:  16 MB =  1048576 entries.\n"
                                       "# Pawn hash table size:   1 MB =    65536 entries.\n"
+                                      "# Search threads: 1.\n"
                                       "# Opening book (tolvane.tbk): 0 positions.\n"
                                       "tolvane> xboard\n"
                                       "tolvane> protover 2\n"
-                                      "feature myname=\"Tolvane 3.6.1 (IID) KV\"\n"
+                                      "feature myname=\"Tolvane " TOLVANE_VERSION_TEXT
+                                      "\"\n"
                                       "feature san=1 analyze=1 time=1 draw=1\n"
                                       "feature ping=1 setboard=1 playother=1 sigint=0\n"
                                       "feature smp=1\n"

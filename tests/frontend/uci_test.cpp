@@ -90,6 +90,21 @@ public:
         return said;
     }
 
+    // During a search that only "stop" ends: "isready" is answered, and no
+    // bestmove came before the answer (info lines may).
+    bool ReadyWithoutBestMove() {
+        s.SetMark();
+        const size_t from = s.LineMark();
+        s.Send("isready");
+        auto ready = s.WaitForLine("readyok");
+        EXPECT_TRUE(ready) << "no readyok\n" << s.Transcript();
+        if (!ready) return false;
+        for (size_t i = from; i < *ready; i++)
+            if (StartsWith(s.Lines()[i], "bestmove")) return false;
+        s.SetLineMark(*ready + 1);
+        return true;
+    }
+
     // Sends a go command and returns its lines up to and including the
     // bestmove line.
     std::vector<std::string> Go(const std::string& go) {
@@ -146,7 +161,7 @@ TEST(UciHandshake, IdentifiesItselfListsTheOptionsAndEndsWithUciok) {
     for (size_t i = 0; i < *ok; i++)
         if (StartsWith(s.Lines()[i], "id ") || StartsWith(s.Lines()[i], "option ")) said.push_back(s.Lines()[i]);
     const std::vector<std::string> expected = {
-        "id name Tolvane 3.6.1 (IID) KV",
+        "id name Tolvane " TOLVANE_VERSION_TEXT,
         "id author the Tolvane developers",
         "option name Hash type spin default 16 min 0 max 65536",
         "option name Clear Hash type button",
@@ -506,7 +521,7 @@ TEST(UciSearch, InfiniteSearchAnswersIsreadyAndEndsOnlyAtStop) {
     u.s.SetMark();
     u.s.Send("go infinite");
     ASSERT_TRUE(u.s.WaitForPrefix("info depth 5 "));  // a mate at depth 5 ends the search
-    EXPECT_TRUE(u.Ask("isready").empty());
+    EXPECT_TRUE(u.ReadyWithoutBestMove());
     u.s.Send("stop");
     EXPECT_EQ(u.UntilBestMove().back(), "bestmove b1b7");
 }
@@ -521,8 +536,10 @@ TEST(UciSearch, PonderhitTurnsPonderingIntoTheNormalSearch) {
     u.s.Send("go ponder wtime 60000 btime 30000");
     ASSERT_TRUE(u.s.WaitForPrefix("info depth 3 "));
     // While pondering there is no budget and no move.
-    EXPECT_TRUE(u.Ask("isready").empty());
+    EXPECT_TRUE(u.ReadyWithoutBestMove());
     EXPECT_TRUE(u.NoBestMoveSince(0));
+    for (size_t i = 0; i < u.s.Lines().size(); i++)
+        EXPECT_FALSE(StartsWith(u.s.Lines()[i], "info string search time")) << u.s.Lines()[i];
     // At the hit Black's clock is budgeted and the search ends by itself.
     u.s.Send("ponderhit");
     auto budget = u.s.WaitForPrefix("info string search time");
