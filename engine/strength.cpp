@@ -19,11 +19,11 @@ struct Anchor {
 };
 
 constexpr Anchor ANCHORS[] = {
-    {STRENGTH_MIN_ELO, {1000, 6, 120, 500}},
-    {1100, {2500, 5, 70, 300}},
-    {1400, {8000, 4, 35, 150}},
-    {1700, {40000, 3, 15, 60}},
-    {STRENGTH_FULL_ELO, {400000, 2, 5, 15}},
+    {STRENGTH_MIN_ELO, {1500, 5, 100, 400}},
+    {1100, {5000, 4, 50, 200}},
+    {1400, {20000, 3, 25, 100}},
+    {1700, {80000, 2, 10, 40}},
+    {STRENGTH_FULL_ELO, {1500000, 1, 0, 0}},
 };
 constexpr size_t NUM_ANCHORS = sizeof(ANCHORS) / sizeof(ANCHORS[0]);
 

@@ -70,7 +70,7 @@ TEST(Levels, StrengthFromTheConfigurationFileAndTheCommandLine) {
             TolvaneSession s;
             s.WriteFile("tolvane.ini", c.ini);
             ASSERT_TRUE(s.Start(c.args));
-            ASSERT_TRUE(s.WaitFor("tolvane> ")) << s.Output();
+            ASSERT_TRUE(s.WaitFor("# Opening book")) << s.Output();
             const bool said = s.Output().find("# Strength: " + elo + " Elo.\n") != std::string::npos;
             EXPECT_EQ(said, c.strength != 0) << what << "\n" << s.Output();
             EXPECT_EQ(s.Output().find("# Strength: ") != std::string::npos, c.strength != 0) << what;
