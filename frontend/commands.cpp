@@ -174,8 +174,8 @@ bool readField(const char*& p, int64_t max, int64_t& value) {
 
 // "level MPS BASE INC". The base is minutes, or minutes:seconds as xboard
 // sends every base that is not a whole number of minutes ("0:30", "4:30");
-// the increment is whole seconds (a fraction after them is dropped, a
-// negative one counts as none). Huge values are held at the clock's range.
+// the increment is seconds, a fraction such as 0.1 included (a negative one
+// counts as none). Huge values are held at the clock's range.
 bool cmdLevel(Engine&, const Command& cmd) {
     constexpr int64_t MAX_FIELD = INT32_MAX;
     int64_t moves, minutes, seconds = 0, increment;
@@ -190,15 +190,18 @@ bool cmdLevel(Engine&, const Command& cmd) {
     const bool negative = *p == '-';
     if (negative) p++;
     if (*p < '0' || *p > '9' || !readField(p, MAX_FIELD, increment)) return badNumber(cmd);
+    int64_t fractionMs = 0;
     if (*p == '.') {
         p++;
-        while (*p >= '0' && *p <= '9') p++;
+        for (int64_t scale = 100; *p >= '0' && *p <= '9'; p++, scale /= 10) fractionMs += (*p - '0') * scale;
     }
     if (*strTrimLeft(p) != '\0') return badNumber(cmd);
     movesPerControl = uint32_t(moves);
     fixedTime = false;
     ownClock = clampToInt32(minutes * 6000 + seconds * 100);
+    controlBase = ownClock;
     incrementSeconds = negative ? 0 : uint32_t(increment);
+    incrementMillis = negative ? 0 : increment * 1000 + fractionMs;
     return false;
 }
 

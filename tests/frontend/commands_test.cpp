@@ -225,13 +225,13 @@ TEST_F(CommandTest, LevelReadsMinutesAndSecondsAndNoNegativeIncrement) {
         EXPECT_EQ(incrementSeconds, c.increment) << c.line;
         EXPECT_FALSE(fixedTime) << c.line;
     }
-    // "level 0 5 -1" is sudden death: a thirtieth of the five minutes,
-    // not four fifths of them as a huge increment would give.
+    // "level 0 5 -1" is sudden death: a thirtieth of the five minutes above
+    // the reserve, not four fifths of them as a huge increment would give.
     initFrontEndState();
     Script("level 0 5 -1\n");
     Run();
     setSearchTime(*engine);
-    EXPECT_EQ(engine->searchTime, 10000);
+    EXPECT_EQ(engine->searchTime, (300000 - 30 - 15000) / 30);
     // A base broken after its colon changes nothing.
     for (const char* line : {"level 0 1: 5", "level 0 1:x 5", "level 0 1:30"}) {
         initFrontEndState();
@@ -290,7 +290,7 @@ TEST_F(PonderCommandTest, TheExpectedMoveIsAHit) {
         EXPECT_FALSE(Run()) << line;
         EXPECT_TRUE(ponderHit) << line;
         EXPECT_EQ(searchState, SEARCH_THINKING);
-        EXPECT_EQ(engine->searchTime, 2900);  // the real limits are set
+        EXPECT_EQ(engine->searchTime, 2870);  // the real limits are set
         EXPECT_EQ(Fen(), before);
         EXPECT_STREQ(pendingCommand, "");
     }
