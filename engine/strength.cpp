@@ -81,41 +81,41 @@ uint32_t chooseLine(const int32_t* scores, uint32_t count, const StrengthLevel& 
 }
 
 int32_t Engine::ThinkAtStrength(MoveList* list, const StrengthLevel& level, double random) {
+    SearchWorker& w = mainWorker();
     if (list == nullptr) {
-        searchPos.GenerateMoves();
-        list = searchPos.GetLegalMoves();
+        w.searchPos.GenerateMoves();
+        list = w.searchPos.GetLegalMoves();
     }
-    const uint32_t limit = nodeLimit;
-    const uint32_t budget = limit == 0 ? level.nodes : std::min(limit, level.nodes);
-    nodeLimit = budget;
+    const uint64_t limit = w.limits.nodes;
+    const uint64_t budget = limit == 0 ? level.nodes : std::min<uint64_t>(limit, level.nodes);
+    w.limits.nodes = budget;
     const uint32_t lines = std::min({level.lines, list->Size(), MAX_PV_LINES});
-    int32_t score = ThinkMultiPV(list, lines);
-    const bool finished = lines > 1 ? completedLines > 0 : finishedDepth > 0;
-    if (!finished && list->Size() > 0 && nodeCount >= budget) {
+    int32_t score = Think(list, lines);
+    const bool finished = lines > 1 ? w.completedLines > 0 : w.finishedDepth > 0;
+    if (!finished && list->Size() > 0 && w.nodeCount >= budget) {
         // The budget ran out before the first iteration ended (a position
         // with a long capture search): one ply then, whatever it costs, so
         // that the move played has a real score.
-        const uint32_t depth = maxDepth;
-        nodeLimit = limit;
-        maxDepth = 1;
+        const uint32_t depth = w.limits.depth;
+        w.limits.nodes = limit;
+        w.limits.depth = 1;
         score = Think(list);
-        maxDepth = depth;
-        nodeLimit = limit;
+        w.limits.depth = depth;
         return score;
     }
-    nodeLimit = limit;
-    if (lines <= 1 || completedLines <= 1) return score;
+    w.limits.nodes = limit;
+    if (lines <= 1 || w.completedLines <= 1) return score;
 
-    const uint32_t k = chooseLine(completedScore, completedLines, level, random);
-    const int32_t index = k == 0 ? -1 : list->Find(completedLine[k].moves[0]);
+    const uint32_t k = chooseLine(w.completedScore, w.completedLines, level, random);
+    const int32_t index = k == 0 ? -1 : list->Find(w.completedLine[k].moves[0]);
     if (index > 0) {
         list->MoveToFront(uint32_t(index));
-        pv[0] = completedLine[k];
-        score = completedScore[k];
+        w.pv[0] = w.completedLine[k];
+        score = w.completedScore[k];
     }
     // The several lines print nothing of their own in the thinking output:
     // the line played is shown once.
-    if (reportFunction == nullptr && pv[0].length > 0 && pv[0].moves[0].SameMove(list->Get(0)))
-        PrintPV(int32_t(completedDepth), score, ">>>");
+    if (reportFunction == nullptr && w.pv[0].length > 0 && w.pv[0].moves[0].SameMove(list->Get(0)))
+        PrintPV(int32_t(w.completedDepth), score, ">>>");
     return score;
 }

@@ -86,14 +86,14 @@ TEST(Strength, TheSearchAtALevelPlaysALegalMoveWithinTheBudget) {
         const StrengthLevel level = strengthLevel(elo);
         for (double random : {0.0, 0.5, 0.999}) {
             MoveList list;
-            engine.gamePos.GenerateMoves(&list);
+            engine.GamePosition().GenerateMoves(&list);
             const uint32_t moves = list.Size();
             engine.ThinkAtStrength(&list, level, random);
             EXPECT_EQ(list.Size(), moves);
-            EXPECT_LE(engine.nodeCount, level.nodes + 100) << elo;
+            EXPECT_LE(engine.TotalNodes(), level.nodes + 100) << elo;
             ASSERT_GT(engine.GetPV()->length, 0u);
             EXPECT_TRUE(engine.GetPV()->moves[0].SameMove(list.Get(0))) << elo << " " << random;
-            EXPECT_TRUE(engine.gamePos.IsLegalMove(list.Get(0)));
+            EXPECT_TRUE(engine.GamePosition().IsLegalMove(list.Get(0)));
         }
     }
 }
