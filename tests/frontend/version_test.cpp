@@ -5,6 +5,7 @@
 // carry that one version.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -63,9 +64,12 @@ TEST(Version, ManualPageCarriesIt) {
 }
 
 // The Debian package's version is the project's (a native package: no
-// Debian revision, or one after a dash).
+// Debian revision, or one after a dash). A source tree shipped without its
+// debian/ directory has no package version to compare.
 TEST(Version, DebianChangelogCarriesIt) {
-    const std::string changelog = ReadText(TOLVANE_SOURCE_DIR "/debian/changelog");
+    const std::string path = TOLVANE_SOURCE_DIR "/debian/changelog";
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path;
+    const std::string changelog = ReadText(path);
     const std::string first = changelog.substr(0, changelog.find('\n'));
     const std::string start = "tolvane (" TOLVANE_PROJECT_VERSION;
     ASSERT_EQ(first.rfind(start, 0), 0u) << first;
