@@ -437,10 +437,16 @@ bool cmdTest(Engine& engine, const Command& cmd) {
 
 bool cmdQuit(Engine&, const Command&) { quitProgram(); }
 
-// The fixed benchmark set; during a search it waits as "test" does.
-bool cmdBench(Engine&, const Command& cmd) {
+// The fixed benchmark set, by the search in use or the one named ("bench
+// classic", "bench strong"); during a search it waits as "test" does.
+bool cmdBench(Engine& engine, const Command& cmd) {
     if (searchState != SEARCH_IDLE) return defer(cmd);
-    runBench();
+    SearchKind kind = engine.GetSearchOptions().kind;
+    if (cmd.args[0] != '\0' && !parseSearchKind(cmd.args, &kind)) {
+        output("Error (bad search name): %s\n", cmd.args);
+        return false;
+    }
+    runBench(kind);
     return false;
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/engine.h"
+
 struct ConfigRecord {
     std::string bookfile = "tolvane.tbk";
     std::string logfile = "tolvane.log";
@@ -18,6 +20,7 @@ struct ConfigRecord {
     bool log = false;
     bool useIID = true;
     uint32_t threads = 1;  // search threads (Engine::SetThreads keeps it in range)
+    SearchKind search = SearchKind::CLASSIC;
 };
 
 // The one configuration of the run; applySearchOptions hands its search

@@ -57,6 +57,7 @@ void applySearchOptions(Engine& engine) {
     SearchOptions options;
     options.useIID = config.useIID;
     options.pruning = config.pruning;
+    options.kind = config.search;
     engine.SetSearchOptions(options);
 }
 
@@ -118,6 +119,7 @@ void startUp(Engine& engine, int argc, char** argv, const char* dataDir) {
     output("# Configuration file (%s) was %s.\n", configFile.c_str(), configLoaded ? "loaded" : "not loaded");
     output("# Log file (%s): %s.\n", config.logfile.c_str(), isLogging() ? "on" : "off");
     output("# Futility pruning: %s.\n", config.pruning ? "on" : "off");
+    output("# Search: %s.\n", searchKindName(config.search));
     reportHashTables(engine);
     const std::string bookFile = findDataFile(config.bookfile, dataDir);
     uint32_t positions = readBook(bookFile.c_str());

@@ -181,4 +181,5 @@ bool callback(Engine* engine, void* data);
 
 // ---- Benchmark (benchcommand.cpp)
 // Searches the fixed benchmark set and prints its nodes, time and speed.
-void runBench();
+// The benchmark set searched by the search of the given kind.
+void runBench(SearchKind kind);
