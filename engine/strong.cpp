@@ -3,9 +3,9 @@
 // The strong search's own steps. The strong search is the classic one with
 // these added: late quiet moves are searched shallower first (and again at
 // full depth when they surprise). The classic search never calls them.
+#include <strings.h>
 #include <algorithm>
 #include <cmath>
-#include <strings.h>
 
 #include "engine/engine.h"
 
@@ -53,7 +53,8 @@ bool parseSearchKind(const char* text, SearchKind* kind) {
 // reduces a ply less.
 int32_t Engine::StrongReduction(int32_t depth, uint32_t moveIndex, bool pvNode) const {
     if (depth < LMR_MIN_DEPTH || moveIndex < LMR_MIN_MOVE) return 0;
-    int32_t r = reductions.plies[std::min(depth, LMR_TABLE_SIZE - 1)][std::min<uint32_t>(moveIndex, LMR_TABLE_SIZE - 1)];
+    int32_t r =
+        reductions.plies[std::min(depth, LMR_TABLE_SIZE - 1)][std::min<uint32_t>(moveIndex, LMR_TABLE_SIZE - 1)];
     if (pvNode) r--;
     // At least one ply is left for the move itself.
     return std::clamp(r, 0, depth - 2);

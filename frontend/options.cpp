@@ -44,15 +44,9 @@ struct OptionEntry {
 };
 
 const OptionEntry OPTIONS[] = {
-    {"Hash", "hash", SPIN},
-    {"Pawn Hash", "pawnhash", SPIN},
-    {"Futility Pruning", "pruning", CHECK},
-    {"IID", "useIID", CHECK},
-    {"Search", "search", COMBO},
-    {"Resign", "resign", CHECK},
-    {"Draw", "draw", CHECK},
-    {"Log", "log", CHECK},
-    {"Book File", "bookfile", FILE_OPTION},
+    {"Hash", "hash", SPIN},   {"Pawn Hash", "pawnhash", SPIN}, {"Futility Pruning", "pruning", CHECK},
+    {"IID", "useIID", CHECK}, {"Search", "search", COMBO},     {"Resign", "resign", CHECK},
+    {"Draw", "draw", CHECK},  {"Log", "log", CHECK},           {"Book File", "bookfile", FILE_OPTION},
 };
 
 const char* onOff(bool on) { return on ? "on" : "off"; }
