@@ -437,16 +437,34 @@ bool cmdTest(Engine& engine, const Command& cmd) {
 
 bool cmdQuit(Engine&, const Command&) { quitProgram(); }
 
-// The fixed benchmark set, by the search in use or the one named ("bench
-// classic", "bench strong"); during a search it waits as "test" does.
+// The fixed benchmark set, each position to its own depth or all to the
+// depth given, by the search in use or the one named ("bench strong",
+// "bench 5 classic"); during a search it waits as "test" does.
 bool cmdBench(Engine& engine, const Command& cmd) {
     if (searchState != SEARCH_IDLE) return defer(cmd);
+    uint32_t depth = 0;
     SearchKind kind = engine.GetSearchOptions().kind;
-    if (cmd.args[0] != '\0' && !parseSearchKind(cmd.args, &kind)) {
-        output("Error (bad search name): %s\n", cmd.args);
+    bool depthGiven = false, kindGiven = false;
+    char words[3][INPUT_LINE_SIZE];
+    const char* args = strTrimLeft(cmd.args);
+    const int n = args[0] == '\0' ? 0 : sscanf(args, "%s %s %s", words[0], words[1], words[2]);
+    bool ok = n <= 2;
+    for (int i = 0; ok && i < n; i++) {
+        const char* w = words[i];
+        if (!kindGiven && parseSearchKind(w, &kind)) {
+            kindGiven = true;
+        } else if (!depthGiven && readPerftDepth(w, depth) && readUnsigned(w, depth) && depth > 0 && depth <= MAX_PLY) {
+            // Only digits (readPerftDepth's check), then their value in full.
+            depthGiven = true;
+        } else {
+            ok = false;
+        }
+    }
+    if (!ok) {
+        output("Usage: bench [depth] [classic|strong], with a depth of 1 to %u\n", MAX_PLY);
         return false;
     }
-    runBench(kind);
+    runBench(depth, kind);
     return false;
 }
 

@@ -1,9 +1,11 @@
 // Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Program entry: set up, then hand over to the main loop.
+// Program entry: a command-line form that does one job and exits, or set
+// up and hand over to the main loop.
 #include <cstdio>
 #include <memory>
 
+#include "frontend/cmdline.h"
 #include "frontend/tolvane.h"
 
 // The installed data directory (the book, and optionally tolvane.ini); the
@@ -16,6 +18,8 @@ int main(int argc, char** argv) {
     setvbuf(stdin, nullptr, _IONBF, 0);
     setvbuf(stdout, nullptr, _IONBF, 0);
     initFrontEndState();
+    int status = 0;
+    if (runCommandLineForm(argc, argv, status)) return status;
     auto engine = std::make_unique<Engine>();
     startUp(*engine, argc, argv, TOLVANE_DATA_DIR);
     mainLoop(*engine);

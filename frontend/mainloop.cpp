@@ -115,7 +115,7 @@ void startUp(Engine& engine, int argc, char** argv, const char* dataDir) {
         engine.SetLogFile(logFile);
     }
 
-    output("# Tolvane %s   %s\n", TOLVANE_VERSION, TOLVANE_ORIGIN);
+    output("# Tolvane %s\n", TOLVANE_VERSION);
     output("# Configuration file (%s) was %s.\n", configFile.c_str(), configLoaded ? "loaded" : "not loaded");
     output("# Log file (%s): %s.\n", config.logfile.c_str(), isLogging() ? "on" : "off");
     output("# Futility pruning: %s.\n", config.pruning ? "on" : "off");

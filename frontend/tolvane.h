@@ -15,7 +15,8 @@
 #include "engine/engine.h"
 #include "frontend/config.h"
 
-constexpr const char* TOLVANE_VERSION = "3.6.1 (IID) KV";
+// The version and its tag, from the build (the project's version).
+constexpr const char* TOLVANE_VERSION = TOLVANE_VERSION_TEXT;
 constexpr const char* CONFIG_FILE_NAME = "tolvane.ini";
 
 // Size of an input line buffer: at most 511 characters are taken per read.
@@ -180,6 +181,7 @@ inputReadT takeInputLine(char* line);
 bool callback(Engine* engine, void* data);
 
 // ---- Benchmark (benchcommand.cpp)
-// Searches the fixed benchmark set and prints its nodes, time and speed.
-// The benchmark set searched by the search of the given kind.
-void runBench(SearchKind kind);
+// Searches the fixed benchmark set by the search of the given kind and
+// prints its nodes, time and speed: each position to its own depth, or
+// every one to `depth` when it is not 0.
+void runBench(uint32_t depth = 0, SearchKind kind = SearchKind::CLASSIC);

@@ -878,7 +878,7 @@ TEST(SearchBench, BenchCommandPrintsThePinnedTotal) {
 }
 
 // "bench" names the search it runs: the one in force, or the one named
-// after it; a name that is no search gets an error and runs nothing.
+// after it; a name that is no search gets the usage line and runs nothing.
 TEST(SearchBench, BenchCommandRunsEitherSearch) {
     TolvaneSession s;
     ASSERT_TRUE(s.Start({"search=strong", "hash=1"}));
@@ -900,5 +900,5 @@ TEST(SearchBench, BenchCommandRunsEitherSearch) {
     EXPECT_EQ(total("bench", "strong"), "Nodes: " + std::to_string(STRONG_BENCH_TOTAL_NODES));
     EXPECT_EQ(total("bench classic", "classic"), "Nodes: " + std::to_string(BENCH_TOTAL_NODES));
     EXPECT_EQ(total("bench STRONG", "strong"), "Nodes: " + std::to_string(STRONG_BENCH_TOTAL_NODES));
-    EXPECT_EQ(s.Ask("bench fastest"), "Error (bad search name): fastest\n");
+    EXPECT_EQ(s.Ask("bench fastest"), "Usage: bench [depth] [classic|strong], with a depth of 1 to 40\n");
 }

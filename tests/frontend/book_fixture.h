@@ -17,6 +17,7 @@
 #include "board/movelist.h"
 #include "board/position.h"
 #include "frontend/book.h"
+#include "support/tempdir.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -25,8 +26,8 @@ using Bytes = std::vector<uint8_t>;
 class BookTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char dirTemplate[] = "/tmp/tolvane-book-XXXXXX";
-        ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+        std::string dirTemplate = TempTemplate("tolvane-book");
+        ASSERT_NE(mkdtemp(dirTemplate.data()), nullptr);
         dir_ = dirTemplate;
         readBook("");
     }

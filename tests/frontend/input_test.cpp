@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "frontend/tolvane.h"
+#include "support/tempdir.h"
 #include "support/tolvane_session.h"
 
 namespace {
@@ -72,7 +73,8 @@ protected:
     }
     // Descriptor 0 becomes a regular file holding text.
     void UseFile(const char* text) {
-        char name[] = "/tmp/tolvane-input-XXXXXX";
+        std::string nameTemplate = TempTemplate("tolvane-input");
+        char* name = nameTemplate.data();
         int fd = mkstemp(name);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(write(fd, text, strlen(text)), ssize_t(strlen(text)));

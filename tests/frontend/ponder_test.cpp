@@ -18,6 +18,7 @@
 
 #include "frontend/book.h"
 #include "frontend/tolvane.h"
+#include "support/tempdir.h"
 #include "support/testutil.h"
 #include "support/tolvane_session.h"
 
@@ -135,7 +136,8 @@ TEST_F(GuessTest, AnswersThatLeadIntoTheBookAreSkipped) {
         pos.UndoSimpleMove(a);
         return "1" + text + "\n";
     };
-    char dir[] = "/tmp/tolvane-book-XXXXXX";
+    std::string dirTemplate = TempTemplate("tolvane-book");
+    char* dir = dirTemplate.data();
     ASSERT_NE(mkdtemp(dir), nullptr);
     std::string one = std::string(dir) + "/one.txt", all = std::string(dir) + "/all.txt";
     std::ofstream(one) << lineAfter(first);

@@ -49,7 +49,7 @@ TEST(StartUp, BannerInOrderThenPromptAndQuitExitsZero) {
     TolvaneSession s;
     ASSERT_TRUE(s.Start());
     ASSERT_TRUE(s.WaitFor("tolvane> ")) << s.Output();
-    EXPECT_EQ(s.Output(), "# Tolvane 3.6.1 (IID) KV   " TOLVANE_ORIGIN
+    EXPECT_EQ(s.Output(), "# Tolvane " TOLVANE_VERSION_TEXT
                           "\n"
                           "# Configuration file (tolvane.ini) was not loaded.\n"
                           "# Log file (tolvane.log): off.\n"
@@ -101,22 +101,22 @@ TEST(StartUp, ConsolePromptBeforeEveryReadAndNoneInXBoardMode) {
 }
 
 TEST_F(XBoardTest, ProtoverAnnouncesTheFeatureAndOptionLines) {
-    EXPECT_EQ(Ask("protover 2"),
-              "feature myname=\"Tolvane 3.6.1 (IID) KV\"\n"
-              "feature san=1 analyze=1 time=1 draw=1\n"
-              "feature ping=1 setboard=1 playother=1 sigint=0\n"
-              "feature smp=1\n"
-              "feature memory=1\n"
-              "feature option=\"Hash -spin 16 0 65535\"\n"
-              "feature option=\"Pawn Hash -spin 1 0 4095\"\n"
-              "feature option=\"Futility Pruning -check 0\"\n"
-              "feature option=\"IID -check 1\"\n"
-              "feature option=\"Search -combo *classic /// strong\"\n"
-              "feature option=\"Resign -check 1\"\n"
-              "feature option=\"Draw -check 1\"\n"
-              "feature option=\"Log -check 0\"\n"
-              "feature option=\"Book File -file tolvane.tbk\"\n"
-              "feature colors=0 done=1\n");
+    EXPECT_EQ(Ask("protover 2"), "feature myname=\"Tolvane " TOLVANE_VERSION_TEXT
+                                 "\"\n"
+                                 "feature san=1 analyze=1 time=1 draw=1\n"
+                                 "feature ping=1 setboard=1 playother=1 sigint=0\n"
+                                 "feature smp=1\n"
+                                 "feature memory=1\n"
+                                 "feature option=\"Hash -spin 16 0 65535\"\n"
+                                 "feature option=\"Pawn Hash -spin 1 0 4095\"\n"
+                                 "feature option=\"Futility Pruning -check 0\"\n"
+                                 "feature option=\"IID -check 1\"\n"
+                                 "feature option=\"Search -combo *classic /// strong\"\n"
+                                 "feature option=\"Resign -check 1\"\n"
+                                 "feature option=\"Draw -check 1\"\n"
+                                 "feature option=\"Log -check 0\"\n"
+                                 "feature option=\"Book File -file tolvane.tbk\"\n"
+                                 "feature colors=0 done=1\n");
     // Whatever the version number, or none.
     EXPECT_EQ(Occurrences(Ask("protover"), "feature "), 15u);
 }

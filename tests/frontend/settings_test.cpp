@@ -34,7 +34,7 @@ TEST(Settings, ConfigurationFileAndCommandLineInOrder) {
               "Not using IID\n"
               "Unrecognised command-line parameter: -bogus=1\n"
               "Unrecognised command-line parameter: --verbose\n"
-              "# Tolvane 3.6.1 (IID) KV   " TOLVANE_ORIGIN
+              "# Tolvane " TOLVANE_VERSION_TEXT
               "\n"
               "# Configuration file (tolvane.ini) was loaded.\n"
               "# Log file (tolvane.log): off.\n"
@@ -110,7 +110,7 @@ TEST(Settings, LogHoldsBannerInputAndRepliesInOrder) {
     EXPECT_NE(s.Output().find("# Log file (game.log): on.\n"), std::string::npos);
     // The help list, the empty line of "xboard" and the board go to the
     // screen only.
-    EXPECT_EQ(s.ReadFile("game.log"), "# Tolvane 3.6.1 (IID) KV   " TOLVANE_ORIGIN
+    EXPECT_EQ(s.ReadFile("game.log"), "# Tolvane " TOLVANE_VERSION_TEXT
                                       "\n"
                                       "# Configuration file (tolvane.ini) was not loaded.\n"
                                       "# Log file (game.log): on.\n"
@@ -121,7 +121,8 @@ TEST(Settings, LogHoldsBannerInputAndRepliesInOrder) {
                                       "# Opening book (tolvane.tbk): 0 positions.\n"
                                       "tolvane> xboard\n"
                                       "tolvane> protover 2\n"
-                                      "feature myname=\"Tolvane 3.6.1 (IID) KV\"\n"
+                                      "feature myname=\"Tolvane " TOLVANE_VERSION_TEXT
+                                      "\"\n"
                                       "feature san=1 analyze=1 time=1 draw=1\n"
                                       "feature ping=1 setboard=1 playother=1 sigint=0\n"
                                       "feature smp=1\n"

@@ -145,7 +145,7 @@ TEST(UciHandshake, IdentifiesItselfListsTheOptionsAndEndsWithUciok) {
     for (size_t i = 0; i < *ok; i++)
         if (StartsWith(s.Lines()[i], "id ") || StartsWith(s.Lines()[i], "option ")) said.push_back(s.Lines()[i]);
     const std::vector<std::string> expected = {
-        "id name Tolvane 3.6.1 (IID) KV",
+        "id name Tolvane " TOLVANE_VERSION_TEXT,
         "id author the Tolvane developers",
         "option name Hash type spin default 16 min 0 max 65536",
         "option name Clear Hash type button",

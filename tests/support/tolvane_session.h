@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "support/tempdir.h"
+
 // The ceiling of every wait for something that must happen: far above what
 // any reply of these tests takes on a loaded machine or under the
 // sanitizers, and free when the reply comes.
@@ -52,8 +54,8 @@ public:
 
     TolvaneSession() {
         signal(SIGPIPE, SIG_IGN);
-        char dirTemplate[] = "/tmp/tolvane-session-XXXXXX";
-        if (mkdtemp(dirTemplate) != nullptr) dir = dirTemplate;
+        std::string dirTemplate = TempTemplate("tolvane-session");
+        if (mkdtemp(dirTemplate.data()) != nullptr) dir = dirTemplate;
     }
     ~TolvaneSession() {
         CloseInput();
