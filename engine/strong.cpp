@@ -5,7 +5,6 @@
 // full depth when they surprise). The classic search never calls them.
 #include <strings.h>
 #include <algorithm>
-#include <cmath>
 
 #include "engine/engine.h"
 
@@ -20,18 +19,37 @@ constexpr double LMR_BASE = 0.75;
 constexpr double LMR_DIVISOR = 2.25;
 constexpr int LMR_TABLE_SIZE = 64;
 
+// The natural logarithm, at compile time: x halved into [1, 2), then the
+// series of 2 atanh((x - 1) / (x + 1)).
+constexpr double compileTimeLog(double x) {
+    constexpr double LN2 = 0.6931471805599453;
+    int halvings = 0;
+    while (x >= 2.0) {
+        x /= 2.0;
+        halvings++;
+    }
+    const double y = (x - 1.0) / (x + 1.0);
+    double term = y, sum = 0.0;
+    for (int n = 1; n < 60; n += 2) {
+        sum += term / n;
+        term *= y * y;
+    }
+    return 2.0 * sum + halvings * LN2;
+}
+
 struct ReductionTable {
-    int8_t plies[LMR_TABLE_SIZE][LMR_TABLE_SIZE];
-    ReductionTable() {
-        for (int d = 0; d < LMR_TABLE_SIZE; d++) {
-            for (int m = 0; m < LMR_TABLE_SIZE; m++) {
-                const double r = d == 0 || m == 0 ? 0.0 : LMR_BASE + std::log(d) * std::log(m) / LMR_DIVISOR;
-                plies[d][m] = int8_t(r);
+    int8_t plies[LMR_TABLE_SIZE][LMR_TABLE_SIZE] = {};
+    constexpr ReductionTable() {
+        for (int d = 1; d < LMR_TABLE_SIZE; d++) {
+            for (int m = 1; m < LMR_TABLE_SIZE; m++) {
+                plies[d][m] = int8_t(LMR_BASE + compileTimeLog(d) * compileTimeLog(m) / LMR_DIVISOR);
             }
         }
     }
 };
-const ReductionTable reductions;
+constexpr ReductionTable reductions;
+static_assert(reductions.plies[1][1] == 0 && reductions.plies[8][8] == 2 && reductions.plies[20][40] == 5,
+              "reductions of 0.75 + ln(depth) ln(move) / 2.25 plies");
 
 }  // namespace
 
