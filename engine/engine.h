@@ -27,6 +27,9 @@ constexpr uint32_t MAX_GAME_MOVES = 1024;
 // Score conventions: centipawns from the side to move's point of view.
 constexpr int32_t MATE_SCORE = 32000;
 constexpr int32_t MATE_THRESHOLD = 31960;
+// The score as xboard's thinking lines give it: 100000 + N for a mate in N
+// moves, -100000 - N for being mated in N; centipawns otherwise.
+int32_t XBoardScore(int32_t score);
 constexpr int32_t INFINITE_SCORE = 32001;
 
 // One earlier position, for repetition and fifty-move detection.

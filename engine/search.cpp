@@ -381,6 +381,15 @@ bool Engine::PrintHeldBackLine() {
     return true;
 }
 
+// A score as xboard front ends read it: a mate in N moves is 100000 + N,
+// being mated in N moves -100000 - N; other scores are centipawns.
+int32_t XBoardScore(int32_t score) {
+    constexpr int32_t XBOARD_MATE = 100000;
+    if (score > MATE_THRESHOLD) return XBOARD_MATE + (MATE_SCORE - score + 1) / 2;
+    if (score < -MATE_THRESHOLD) return -XBOARD_MATE - (MATE_SCORE + score + 1) / 2;
+    return score;
+}
+
 // Writes one thinking line: depth, score, time, nodes and the line in
 // standard algebraic notation, played out on the search position (which is
 // the root whenever this is called) and taken back afterwards. A move the
@@ -388,7 +397,7 @@ bool Engine::PrintHeldBackLine() {
 void Engine::WriteThinkingLine(int32_t depth, int32_t score, const char* label, uint32_t elapsed, uint32_t nodes,
                                const PVLine& line) {
     if (xboardMode) {
-        Output(" %2u %6d %5u %9u  ", unsigned(depth), score, elapsed / 10, nodes);
+        Output(" %2u %6d %5u %9u  ", unsigned(depth), XBoardScore(score), elapsed / 10, nodes);
     } else {
         Output(" %2u %-3s %+6d %5u %9u  ", unsigned(depth), label, score, elapsed, nodes);
     }

@@ -3,10 +3,13 @@
 // The command interpreter: one input line at a time, an xboard command, a
 // console command or a move. Its behaviour depends on what the engine is
 // doing: idle, thinking on its own move, or pondering on the opponent's time.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <unistd.h>
 
 #include "board/movetext.h"
 #include "frontend/book.h"
@@ -24,11 +27,12 @@ constexpr int TEST_LINE_SIZE = 8096;
 // The keywords "help" lists, in this order ("test" is left out on purpose).
 // clang-format off
 const char* const HELP_KEYWORDS[] = {
-    ".",        "?",      "accepted", "bk",       "computer", "draw",       "easy",     "force",
-    "go",       "hard",   "help",     "hint",     "level",    "makebook",   "modes",    "new",
-    "nopost",   "otim",   "perft",    "ping",     "playother", "post",      "printboard", "protover",
-    "quit",     "random", "rejected", "remove",   "result",   "sd",         "setboard", "st",
-    "time",     "undo",   "xboard"};
+    ".",        "?",         "accepted", "analyze",  "bench",      "bk",       "computer", "cores",
+    "draw",     "easy",      "exit",     "force",    "go",         "hard",     "help",     "hint",
+    "level",    "makebook",  "memory",   "modes",    "new",        "nopost",   "option",   "otim",
+    "perft",    "ping",      "playother", "post",    "printboard", "protover", "quit",     "random",
+    "rejected", "remove",    "result",   "sd",       "setboard",   "st",       "time",     "undo",
+    "xboard"};
 // clang-format on
 
 // One interpreted line: the line as read, its command word and the text
@@ -47,16 +51,6 @@ typedef bool (*handlerT)(Engine& engine, const Command& cmd);
 bool defer(const Command& cmd) {
     strncpy(pendingCommand, cmd.line, INPUT_LINE_SIZE - 1);
     pendingCommand[INPUT_LINE_SIZE - 1] = '\0';
-    return true;
-}
-
-// Reads an unsigned decimal number after optional white space: false when
-// there are no digits; values beyond 32 bits give the largest one.
-bool readUnsigned(const char* text, uint32_t& value) {
-    text = strTrimLeft(text);
-    const char* digits = (*text == '+' || *text == '-') ? text + 1 : text;
-    if (*digits < '0' || *digits > '9') return false;
-    value = strGetUnsigned(text);
     return true;
 }
 
@@ -158,51 +152,89 @@ bool cmdPlayOther(Engine& engine, const Command&) {
     return false;
 }
 
-// "level MPS BASE INC". The base is minutes, or minutes:seconds as xboard
-// sends every base that is not a whole number of minutes ("0:30", "4:30").
-// A negative increment counts as none.
-bool cmdLevel(Engine&, const Command& cmd) {
-    int32_t moves, minutes, increment;
-    const char* p = cmd.args;
-    if (!strGetInteger(p, moves, &p) || !strGetInteger(p, minutes, &p)) return false;
-    int64_t seconds = 0;
-    if (*p == ':') {
-        p++;
-        if (*p < '0' || *p > '9') return false;
-        while (*p >= '0' && *p <= '9' && seconds < INT32_MAX) seconds = seconds * 10 + (*p++ - '0');
-        while (*p >= '0' && *p <= '9') p++;
-    }
-    if (!strGetInteger(p, increment, &p)) return false;
-    movesPerControl = uint32_t(moves);
-    fixedTime = false;
-    ownClock = clampToInt32(int64_t(minutes) * 6000 + seconds * 100);
-    incrementSeconds = increment < 0 ? 0 : uint32_t(increment);
+// The error line of a command whose number cannot be read; what it would
+// have set stays as it was.
+bool badNumber(const Command& cmd) {
+    output("Error (bad number): %s\n", cmd.line);
     return false;
 }
 
+// Reads an unsigned decimal number of at most `max` after optional white
+// space, moving the text past it.
+bool readField(const char*& p, int64_t max, int64_t& value) {
+    p = strTrimLeft(p);
+    const char* start = p;
+    value = 0;
+    while (*p >= '0' && *p <= '9') {
+        value = std::min<int64_t>(value * 10 + (*p - '0'), max + 1);
+        p++;
+    }
+    return p > start && value <= max;
+}
+
+// "level MPS BASE INC". The base is minutes, or minutes:seconds as xboard
+// sends every base that is not a whole number of minutes ("0:30", "4:30");
+// the increment is seconds, a fraction such as 0.1 included (a negative one
+// counts as none). Huge values are held at the clock's range.
+bool cmdLevel(Engine&, const Command& cmd) {
+    constexpr int64_t MAX_FIELD = INT32_MAX;
+    int64_t moves, minutes, seconds = 0, increment;
+    const char* p = cmd.args;
+    if (!readField(p, MAX_FIELD, moves) || !readField(p, MAX_FIELD, minutes)) return badNumber(cmd);
+    if (*p == ':') {
+        p++;
+        if (*p < '0' || *p > '9' || !readField(p, MAX_FIELD, seconds)) return badNumber(cmd);
+    }
+    if (!strIsWhiteSpace(*p)) return badNumber(cmd);
+    p = strTrimLeft(p);
+    const bool negative = *p == '-';
+    if (negative) p++;
+    if (*p < '0' || *p > '9' || !readField(p, MAX_FIELD, increment)) return badNumber(cmd);
+    int64_t fractionMs = 0;
+    if (*p == '.') {
+        p++;
+        for (int64_t scale = 100; *p >= '0' && *p <= '9'; p++, scale /= 10) fractionMs += (*p - '0') * scale;
+    }
+    if (*strTrimLeft(p) != '\0') return badNumber(cmd);
+    movesPerControl = uint32_t(moves);
+    fixedTime = false;
+    ownClock = clampToInt32(minutes * 6000 + seconds * 100);
+    controlBase = ownClock;
+    incrementSeconds = negative ? 0 : uint32_t(increment);
+    incrementMillis = negative ? 0 : increment * 1000 + fractionMs;
+    return false;
+}
+
+// "st SEC": whole seconds, at least one.
 bool cmdSt(Engine&, const Command& cmd) {
-    int32_t seconds;
-    if (!strGetInteger(cmd.args, seconds)) return false;
-    ownClock = clampToInt32(int64_t(seconds) * 100);
+    int64_t seconds;
+    if (!strReadInteger(cmd.args, 1, INT64_MAX, seconds)) return badNumber(cmd);
+    ownClock = clampToInt32(std::min<int64_t>(seconds, INT32_MAX) * 100);
     fixedTime = true;
     return false;
 }
 
+// "time" and "otim": centiseconds. A clock may be negative when a front end
+// lets a flag pass, so the sign is allowed.
 bool cmdTime(Engine&, const Command& cmd) {
-    int32_t centis;
-    if (strGetInteger(cmd.args, centis)) ownClock = centis;
+    int64_t centis;
+    if (!strReadInteger(cmd.args, INT64_MIN, INT64_MAX, centis)) return badNumber(cmd);
+    ownClock = clampToInt32(centis);
     return false;
 }
 
 bool cmdOtim(Engine&, const Command& cmd) {
-    int32_t centis;
-    if (strGetInteger(cmd.args, centis)) opponentClock = uint32_t(centis);
+    int64_t centis;
+    if (!strReadInteger(cmd.args, INT64_MIN, INT64_MAX, centis)) return badNumber(cmd);
+    opponentClock = uint32_t(clampToInt32(centis));
     return false;
 }
 
+// "sd D": a depth from 0 up (0 counts as 1, the engine limits the rest).
 bool cmdSd(Engine& engine, const Command& cmd) {
-    uint32_t depth;
-    if (readUnsigned(cmd.args, depth)) engine.SetSearchDepth(depth);
+    int64_t depth;
+    if (!strReadInteger(cmd.args, 0, INT64_MAX, depth)) return badNumber(cmd);
+    engine.SetSearchDepth(uint32_t(std::min<int64_t>(depth, UINT32_MAX)));
     return false;
 }
 
@@ -222,14 +254,19 @@ bool cmdModes(Engine&, const Command&) {
     return false;
 }
 
-// "cores N": the number of search threads from the next search on.
+// "cores N": the number of search threads from the next search on. A
+// count above what the machine can run is held there, with a comment line;
+// the count set is confirmed where thinking output is shown.
 bool cmdCores(Engine& engine, const Command& cmd) {
-    uint32_t cores;
-    if (!readUnsigned(cmd.args, cores)) {
+    int64_t cores;
+    if (!strReadInteger(cmd.args, 0, INT64_MAX, cores)) {
         output("Error (bad number of cores): %s\n", cmd.line);
         return false;
     }
-    engine.SetThreads(cores);
+    uint32_t threads = capThreads(cores);
+    config.threads = threads;
+    engine.SetThreads(threads);
+    if (engine.InPostMode() || !engine.InXBoardMode()) output("# Search threads: %u.\n", threads);
     return false;
 }
 
@@ -323,19 +360,34 @@ const char* fenErrorText(fenErrorT why) {
     return "the position cannot be read";
 }
 
-// The refusal line front ends know, then a comment line saying why. Kings
-// side by side also get the line the board reader has always printed there.
-// In xboard mode the refusal repeats the FEN: front ends that stop an
+// The refusal line front ends know, then a comment line saying why. In xboard mode the refusal repeats the FEN: front ends that stop an
 // analysis with an empty board recognise their own position in it and do
 // not show the message.
-void reportIllegalFEN(const Engine& engine, fenErrorT why, const char* fen) {
-    if (why == FEN_KINGS_ADJACENT) fputs("Kings adjacent\n", stdout);
+void reportIllegalFEN(const Engine& engine, const char* reason, const char* fen) {
     std::string text = strTrimLeft(fen);
     while (!text.empty() && strIsWhiteSpace(text.back())) text.pop_back();
     if (!engine.InXBoardMode()) output("Illegal FEN position.\n");
     else if (text.empty()) output("tellusererror Illegal FEN position.\n");
     else output("tellusererror Illegal FEN position: %s\n", text.c_str());
-    output("# Illegal FEN: %s.\n", fenErrorText(why));
+    output("# Illegal FEN: %s.\n", reason);
+}
+
+void reportIllegalFEN(const Engine& engine, fenErrorT why, const char* fen) {
+    reportIllegalFEN(engine, fenErrorText(why), fen);
+}
+
+// The half-move clock, the fifth field of a FEN, when there is one, must be
+// a count: the board reader would take "abc" as 0 and "-5" as 65531.
+bool halfMoveFieldIsCount(const char* fen) {
+    const char* p = strTrimLeft(fen);
+    for (int field = 1; field < 5 && *p != '\0'; field++) {
+        while (*p != '\0' && !strIsWhiteSpace(*p)) p++;
+        p = strTrimLeft(p);
+    }
+    if (*p == '\0') return true;
+    const char* start = p;
+    while (*p >= '0' && *p <= '9') p++;
+    return p > start && (*p == '\0' || strIsWhiteSpace(*p));
 }
 
 // A position is read into a scratch position first, so a rejected FEN
@@ -348,6 +400,10 @@ bool cmdSetBoard(Engine& engine, const Command& cmd) {
         reportIllegalFEN(engine, why, cmd.args);
         return false;
     }
+    if (!halfMoveFieldIsCount(cmd.args)) {
+        reportIllegalFEN(engine, "the half-move clock is no number", cmd.args);
+        return false;
+    }
     engine.SetPosition(&pos);
     drawOffered = false;
     gameEnded = false;
@@ -357,9 +413,9 @@ bool cmdSetBoard(Engine& engine, const Command& cmd) {
 // Counts the leaves of the legal move tree of the current position, a check
 // and benchmark of move generation. The count is 64-bit: deep counts from
 // the starting position pass four billion. Input is read while it counts:
-// "?" stops it, "quit" ends the program, the end of input stops the count
-// and then ends the program, and other lines (a "ping") are answered once
-// it is over.
+// "?" stops it, "quit" stops it and ends the program once the count so far
+// is printed, and every other line (a "ping", the next "perft") runs after
+// it, in order, also when the input has ended meanwhile.
 bool cmdPerft(Engine& engine, const Command& cmd) {
     if (searchState == SEARCH_THINKING) return defer(cmd);
     uint32_t depth;
@@ -374,13 +430,12 @@ bool cmdPerft(Engine& engine, const Command& cmd) {
     }
     Timer timer;
     uint64_t count = 0;
-    bool inputGone = false;
-    bool complete = pollingPerft(engine.searchPos, depth, count, inputGone);
+    perftEndT end = pollingPerft(engine.searchPos, depth, count);
     int32_t centis = timer.CentiSecs();
-    if (!complete) {
+    if (end != PERFT_COMPLETE) {
         output("Perft stopped before the count was complete (%" PRIu64 " moves counted, %u.%02u s).\n", count,
                unsigned(centis / 100), unsigned(centis % 100));
-        if (inputGone) quitProgram();
+        if (end == PERFT_QUIT) quitProgram();
         return false;
     }
     output("Moves: %" PRIu64 "  Time: %u.%02u s\n", count, unsigned(centis / 100), unsigned(centis % 100));
@@ -442,6 +497,7 @@ bool cmdQuit(Engine&, const Command&) { quitProgram(); }
 // "bench 5 classic"); during a search it waits as "test" does.
 bool cmdBench(Engine& engine, const Command& cmd) {
     if (searchState != SEARCH_IDLE) return defer(cmd);
+    // The depth (digits only) and the search, each optional, in either order.
     uint32_t depth = 0;
     SearchKind kind = engine.GetSearchOptions().kind;
     bool depthGiven = false, kindGiven = false;
@@ -451,10 +507,11 @@ bool cmdBench(Engine& engine, const Command& cmd) {
     bool ok = n <= 2;
     for (int i = 0; ok && i < n; i++) {
         const char* w = words[i];
+        int64_t value = 0;
         if (!kindGiven && parseSearchKind(w, &kind)) {
             kindGiven = true;
-        } else if (!depthGiven && readPerftDepth(w, depth) && readUnsigned(w, depth) && depth > 0 && depth <= MAX_PLY) {
-            // Only digits (readPerftDepth's check), then their value in full.
+        } else if (!depthGiven && w[0] >= '0' && w[0] <= '9' && strReadInteger(w, 1, MAX_PLY, value)) {
+            depth = uint32_t(value);
             depthGiven = true;
         } else {
             ok = false;
@@ -624,7 +681,10 @@ bool readLine(char* line) {
 }  // namespace
 
 bool executeCommand(Engine& engine) {
-    if (!engine.InXBoardMode()) {
+    // The prompt is for a person at a terminal; a GUI, a script or a match
+    // runner reading a pipe would take it for output.
+    static const bool interactive = isatty(0) != 0;
+    if (!engine.InXBoardMode() && interactive) {
         fputs("\n", stdout);
         fputs("tolvane> ", stdout);
     }

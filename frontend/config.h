@@ -19,7 +19,8 @@ struct ConfigRecord {
     bool draw = true;
     bool log = false;
     bool useIID = true;
-    uint32_t threads = 1;  // search threads (Engine::SetThreads keeps it in range)
+    uint32_t threads = 1;        // search threads (Engine::SetThreads keeps it in range)
+    uint32_t moveOverhead = 30;  // milliseconds taken off every time budget
     SearchKind search = SearchKind::CLASSIC;
 };
 

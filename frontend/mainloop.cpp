@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 #include "frontend/book.h"
 #include "frontend/tolvane.h"
@@ -90,6 +91,21 @@ static uint32_t cappedMegabytes(const char* key, uint32_t mb) {
     return capped;
 }
 
+uint32_t maxUsefulThreads() {
+    const uint32_t hardware = std::thread::hardware_concurrency();
+    return hardware == 0 ? MAX_THREADS : std::min(MAX_THREADS, 2 * hardware);
+}
+
+// More threads than the machine runs (twice its hardware threads, and never
+// above the engine's limit) only make every search pay for their start.
+uint32_t capThreads(int64_t wanted) {
+    const uint32_t most = maxUsefulThreads();
+    if (wanted < 1) return 1;
+    if (wanted <= int64_t(most)) return uint32_t(wanted);
+    output("# %lld search threads are more than this machine runs; using %u.\n", (long long)wanted, most);
+    return most;
+}
+
 void startUp(Engine& engine, int argc, char** argv, const char* dataDir) {
     programEngine = &engine;
     engine.SetXBoardMode(false);
@@ -108,6 +124,7 @@ void startUp(Engine& engine, int argc, char** argv, const char* dataDir) {
     config.pawnhash = cappedMegabytes("pawnhash", config.pawnhash);
     sizeHashTables(engine);
     applySearchOptions(engine);
+    config.threads = capThreads(config.threads);
     engine.SetThreads(config.threads);  // after the pawn table: each helper gets one of its size
 
     if (config.log) {
@@ -121,6 +138,7 @@ void startUp(Engine& engine, int argc, char** argv, const char* dataDir) {
     output("# Futility pruning: %s.\n", config.pruning ? "on" : "off");
     output("# Search: %s.\n", searchKindName(config.search));
     reportHashTables(engine);
+    output("# Search threads: %u.\n", config.threads);
     const std::string bookFile = findDataFile(config.bookfile, dataDir);
     uint32_t positions = readBook(bookFile.c_str());
     output("# Opening book (%s): %u positions.\n", bookFile.c_str(), positions);

@@ -80,3 +80,15 @@ bool strGetInteger(const char* text, int32_t& value, const char** end) {
     value = int32_t(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
     return true;
 }
+
+bool strReadInteger(const char* text, int64_t min, int64_t max, int64_t& value) {
+    text = strTrimLeft(text);
+    const char* digits = (*text == '+' || *text == '-') ? text + 1 : text;
+    if (*digits < '0' || *digits > '9') return false;
+    char* end = nullptr;
+    errno = 0;
+    long long v = strtoll(text, &end, 10);
+    if (*strTrimLeft(end) != '\0' || v < min || v > max) return false;
+    value = v;
+    return true;
+}

@@ -29,6 +29,12 @@ uint32_t strGetUnsigned(const char* text);
 // null, receives the position after the number.
 bool strGetInteger(const char* text, int32_t& value, const char** end = nullptr);
 
+// Reads a whole text as one decimal integer: optional white space, an
+// optional sign, digits, optional white space, nothing else. False for any
+// other text, and for a number outside min to max. Digits beyond the 64-bit
+// range read as its end.
+bool strReadInteger(const char* text, int64_t min, int64_t max, int64_t& value);
+
 // ---- File routines of the book format (miscfile.cpp)
 // Multi-byte values are stored most significant byte first; a compact
 // unsigned integer takes 1 to 5 bytes of seven bits each, least significant

@@ -21,30 +21,32 @@ constexpr size_t MAX_QUEUED_LINES = 4096;
 
 struct PerftPoll {
     uint64_t sinceLook = 0;
-    bool stopped = false;
-    bool inputEnded = false;
+    perftEndT end = PERFT_COMPLETE;
+    bool inputEnded = false;  // nothing more will come: stop looking
 };
 
-// Reads the lines that have arrived: "quit" ends the program, "?" and the
-// end of input stop the count; anything else waits for the count to end.
+// Reads the lines that have arrived: "?", and "quit" when no line waits
+// before it, stop the count; anything else waits in the queue, in order, for
+// the count to end. The end of input
+// only stops the reading: the count goes on, and the lines already read run
+// after it, as a script that pipes its commands in expects.
 void readArrivedInput(PerftPoll& poll) {
     std::vector<std::string> pieces;
-    while (!poll.stopped && queuedInputLines() < MAX_QUEUED_LINES && standardInputReady()) {
+    while (poll.end == PERFT_COMPLETE && !poll.inputEnded && queuedInputLines() < MAX_QUEUED_LINES &&
+           standardInputReady()) {
         inputReadT result = readStandardInput(pieces);
         if (result == INPUT_ENDED) {
-            poll.stopped = poll.inputEnded = true;
+            poll.inputEnded = true;
             break;
         }
         if (result == INPUT_REFUSED) continue;
         if (logFile != nullptr) fprintf(logFile, "tolvane> %s\n", pieces[0].c_str());
         const char* start = strTrimLeft(pieces[0].c_str());
         size_t wordLength = strcspn(start, " ");
-        if (wordLength == 4 && strncmp(start, "quit", 4) == 0) quitProgram();
-        if (wordLength == 1 && start[0] == '?') {
-            poll.stopped = true;
-            break;
-        }
-        queueInputLines(pieces);
+        // "quit" behind lines that wait runs in its turn, as a script means it.
+        if (wordLength == 4 && strncmp(start, "quit", 4) == 0 && queuedInputLines() == 0) poll.end = PERFT_QUIT;
+        else if (wordLength == 1 && start[0] == '?') poll.end = PERFT_STOPPED;
+        else queueInputLines(pieces);
     }
 }
 
@@ -61,7 +63,7 @@ uint64_t countSubtree(Position& pos, uint32_t depth, PerftPoll& poll) {
     MoveList list;
     pos.GenerateMoves(&list);
     uint64_t total = 0;
-    for (uint32_t i = 0; i < list.Size() && !poll.stopped; i++) {
+    for (uint32_t i = 0; i < list.Size() && poll.end == PERFT_COMPLETE; i++) {
         SimpleMove& m = list.Get(i);
         pos.DoSimpleMove(m);
         total += countSubtree(pos, depth - 1, poll);
@@ -72,9 +74,8 @@ uint64_t countSubtree(Position& pos, uint32_t depth, PerftPoll& poll) {
 
 }  // namespace
 
-bool pollingPerft(Position& pos, uint32_t depth, uint64_t& count, bool& inputGone) {
+perftEndT pollingPerft(Position& pos, uint32_t depth, uint64_t& count) {
     PerftPoll poll;
     count = countSubtree(pos, depth, poll);
-    inputGone = poll.inputEnded;
-    return !poll.stopped;
+    return poll.end;
 }

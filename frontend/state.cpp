@@ -8,6 +8,8 @@ uint32_t movesPerControl;
 int32_t ownClock;
 uint32_t opponentClock;
 uint32_t incrementSeconds;
+int64_t incrementMillis;
+int32_t controlBase;
 bool fixedTime;
 bool forceMode;
 bool ponderMode;
@@ -33,6 +35,8 @@ void initFrontEndState() {
     ownClock = 4000;
     opponentClock = 4000;
     incrementSeconds = 0;
+    incrementMillis = 0;
+    controlBase = 0;
     fixedTime = false;
     forceMode = false;
     ponderMode = false;

@@ -1,7 +1,7 @@
 // Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Time control: the clock state sent by xboard becomes the three time limits
-// of the engine's next search.
+// Time control: the clock state sent by xboard (or a UCI "go") becomes the
+// three time limits of the engine's next search.
 #include <algorithm>
 
 #include "frontend/tolvane.h"
@@ -17,71 +17,85 @@ constexpr int64_t MIN_SEARCH_MS = 10;
 // move that arrives a millisecond late.
 constexpr int64_t FIXED_TIME_MARGIN_MS = 100;
 
-// A classical control keeps a reserve of the clock: half of a clock below
-// SHORT_CLOCK_MS, RESERVE_MS of one below LONG_CLOCK_MS, LONG_RESERVE_MS
-// of a longer one.
+// Every clock keeps a reserve that no move spends: a twentieth of the base
+// time, at least RESERVE_FLOOR_MS. Only a clock already below its reserve
+// is spent from, a small share at a time, LOW_CLOCK_SHARE of it per move.
+constexpr int64_t RESERVE_FLOOR_MS = 500;
+constexpr int64_t RESERVE_SHARE_OF_BASE = 20;
+constexpr int64_t LOW_CLOCK_SHARE = 8;
+
+// A classical control also keeps what it always kept: half of a clock below
+// SHORT_CLOCK_MS, RESERVE_MS of one below LONG_CLOCK_MS, LONG_RESERVE_MS of
+// a longer one, when that is more than the reserve.
 constexpr int64_t SHORT_CLOCK_MS = 4000;
 constexpr int64_t LONG_CLOCK_MS = 20000;
 constexpr int64_t RESERVE_MS = 2000;
 constexpr int64_t LONG_RESERVE_MS = 5000;
 
-// Increment play: the clock less INCREMENT_RESERVE_MS (at least
-// INCREMENT_FLOOR_MS) counts. With more than the increment there, a move
-// gets the increment plus that time's share; with less,
-// INCREMENT_LOW_TENTHS tenths of that time.
-constexpr int64_t INCREMENT_RESERVE_MS = 500;
-constexpr int64_t INCREMENT_FLOOR_MS = 100;
-constexpr int64_t INCREMENT_LOW_TENTHS = 8;
-
-// Increment play and sudden death give a move this share of the clock.
+// Increment play and sudden death give a move this share of the clock above
+// its reserve, increment play the increment besides.
 constexpr int64_t CLOCK_SHARE = 30;
 
 // The easy move gets the normal limit divided by this, a hard one the
-// normal limit times this, but never closer to the flag than FLAG_MARGIN_MS.
+// normal limit times this, but never the reserve.
 constexpr int64_t HARD_EASY_FACTOR = 4;
-constexpr int64_t FLAG_MARGIN_MS = 100;
 
 static int32_t clampLimit(int64_t ms) { return int32_t(std::clamp<int64_t>(ms, MIN_SEARCH_MS, INT32_MAX)); }
 
-// Budgets the move: the fixed time less a margin in "st" mode, an equal share of the time
-// left in a classical control (keeping a reserve), the increment plus a
-// thirtieth of the clock in increment play, a thirtieth in sudden death.
+int64_t clockReserve(int64_t baseMs) { return std::max(RESERVE_FLOOR_MS, baseMs / RESERVE_SHARE_OF_BASE); }
+
+// Budgets the move. The move overhead (the time a move takes to reach the
+// front end, and the front end to start its clock) comes off the clock
+// first, and the reserve of the control after it; what is left is shared:
+// equally over the moves still to play in a classical control, the
+// increment plus a thirtieth in increment play, a thirtieth in sudden death.
 // The normal limit may shrink to a quarter on an easy move and grow to four
-// times on a hard one, never to within a tenth of a second of the flag.
-// The arithmetic is 64-bit so that absurd clock values cannot overflow;
-// every value a real clock sends gives the same result as 32-bit.
-SearchLimits budgetSearchTime(int64_t ms, uint32_t movesToGo, int64_t incrementMs, bool fixed) {
+// times on a hard one, never into the reserve. A clock already inside its
+// reserve gives each move an eighth of it (with half the increment). A fixed
+// time per move keeps back a margin and the overhead. The arithmetic is
+// 64-bit so that absurd clock values cannot overflow.
+SearchLimits budgetSearchTime(const ClockState& clock) {
+    const int64_t ms = clock.clockMs - std::max<int64_t>(clock.overheadMs, 0);
+    const int64_t increment = std::max<int64_t>(clock.incrementMs, 0);
+    if (clock.fixed) {
+        const int64_t a = ms >= 2 * FIXED_TIME_MARGIN_MS ? ms - FIXED_TIME_MARGIN_MS : ms / 2;
+        return {clampLimit(a), clampLimit(a), clampLimit(a)};
+    }
+    const int64_t usable = ms - clockReserve(clock.baseMs);
+    if (usable <= 0) {
+        // Inside the reserve: a small share of what is left.
+        const int64_t low = std::max<int64_t>(ms, 0);
+        const int64_t a = std::min(low / LOW_CLOCK_SHARE + increment / 2, low / 2);
+        return {clampLimit(a), clampLimit(a / HARD_EASY_FACTOR), clampLimit(a)};
+    }
     int64_t a;
-    if (fixed) {
-        a = ms >= 2 * FIXED_TIME_MARGIN_MS ? ms - FIXED_TIME_MARGIN_MS : ms / 2;
-    } else if (movesToGo != 0) {
-        int64_t usable = ms < SHORT_CLOCK_MS ? ms / 2 : ms < LONG_CLOCK_MS ? ms - RESERVE_MS : ms - LONG_RESERVE_MS;
-        a = usable / int64_t(movesToGo);
-    } else if (incrementMs != 0) {
-        int64_t r = ms - INCREMENT_RESERVE_MS;
-        if (r <= INCREMENT_FLOOR_MS) r = INCREMENT_FLOOR_MS;
-        a = r > incrementMs ? incrementMs + r / CLOCK_SHARE : (r * INCREMENT_LOW_TENTHS) / 10;
+    if (clock.movesToGo != 0) {
+        const int64_t kept = ms < SHORT_CLOCK_MS ? ms / 2 : ms < LONG_CLOCK_MS ? ms - RESERVE_MS : ms - LONG_RESERVE_MS;
+        a = std::min(usable, kept) / int64_t(clock.movesToGo);
+    } else if (increment != 0) {
+        a = increment + usable / CLOCK_SHARE;
     } else {
-        a = ms / CLOCK_SHARE;
+        a = usable / CLOCK_SHARE;
     }
-    int64_t minimum = a, maximum = a;
-    if (!fixed) {
-        minimum = a / HARD_EASY_FACTOR;
-        maximum = ms < HARD_EASY_FACTOR * a + FLAG_MARGIN_MS ? ms - FLAG_MARGIN_MS : HARD_EASY_FACTOR * a;
-    }
-    return {clampLimit(a), clampLimit(minimum), clampLimit(maximum)};
+    a = std::min(a, usable);
+    const int64_t maximum = std::min(HARD_EASY_FACTOR * a, usable);
+    return {clampLimit(a), clampLimit(a / HARD_EASY_FACTOR), clampLimit(maximum)};
 }
 
 // The xboard clock: in a classical control the moves still to play follow
-// from the number of full moves played.
+// from the number of full moves played; the base is that of "level".
 void setSearchTime(Engine& engine) {
-    uint32_t movesToGo = 0;
+    ClockState clock;
+    clock.clockMs = int64_t(ownClock) * 10;
+    clock.baseMs = int64_t(controlBase) * 10;
+    clock.incrementMs = incrementMillis;
+    clock.fixed = fixedTime;
+    clock.overheadMs = config.moveOverhead;
     if (!fixedTime && movesPerControl != 0) {
         uint32_t played = engine.GetPosition()->PlyNumber / 2u;
-        movesToGo = movesPerControl - played % movesPerControl;
+        clock.movesToGo = movesPerControl - played % movesPerControl;
     }
-    const SearchLimits limits =
-        budgetSearchTime(int64_t(ownClock) * 10, movesToGo, int64_t(incrementSeconds) * 1000, fixedTime);
+    const SearchLimits limits = budgetSearchTime(clock);
     engine.searchTime = limits.normal;
     engine.minSearchTime = limits.minimum;
     engine.maxSearchTime = limits.maximum;

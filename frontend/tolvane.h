@@ -30,6 +30,8 @@ extern uint32_t movesPerControl;   // moves per control; 0 for the whole game
 extern int32_t ownClock;           // centiseconds; the fixed time per move in "st" mode
 extern uint32_t opponentClock;     // centiseconds
 extern uint32_t incrementSeconds;  // increment per move from "level"
+extern int64_t incrementMillis;    // the same in milliseconds, fractions of a second kept
+extern int32_t controlBase;        // centiseconds: the base time of "level"
 extern bool fixedTime;             // "st": every move gets exactly ownClock
 extern bool forceMode;             // the engine makes no moves of its own
 extern bool ponderMode;            // the engine may think on the opponent's time
@@ -71,6 +73,10 @@ void sizeHashTables(Engine& engine);
 // Hands the configuration's search settings (IID, futility pruning) to the
 // engine; every change of either goes through here.
 void applySearchOptions(Engine& engine);
+// The most search threads worth running on this machine, and a wanted count
+// held to 1 to that most (a comment line says when it was too many).
+uint32_t maxUsefulThreads();
+uint32_t capThreads(int64_t wanted);
 // Prints the sizes of both hash tables as the banner does.
 void reportHashTables(const Engine& engine);
 
@@ -89,10 +95,19 @@ struct SearchLimits {
     int32_t minimum;
     int32_t maximum;
 };
-// The budget of one move from the mover's clock (ms), the moves still to
-// play in the control (0: the rest of the game), the increment (ms) and
-// fixed-time mode; setSearchTime and the UCI mode share it.
-SearchLimits budgetSearchTime(int64_t clockMs, uint32_t movesToGo, int64_t incrementMs, bool fixed);
+// What one move is budgeted from, all times in milliseconds.
+struct ClockState {
+    int64_t clockMs = 0;      // the mover's clock; in fixed-time mode the time per move
+    int64_t baseMs = 0;       // the base time of the control (0 when unknown)
+    uint32_t movesToGo = 0;   // moves still to play in the control; 0: the rest of the game
+    int64_t incrementMs = 0;  // added after each move
+    bool fixed = false;       // a fixed time per move
+    int64_t overheadMs = 0;   // what a move takes to reach the front end
+};
+// The budget of one move; setSearchTime and the UCI mode share it.
+SearchLimits budgetSearchTime(const ClockState& clock);
+// The part of a clock of the given base that no move spends.
+int64_t clockReserve(int64_t baseMs);
 
 // ---- Data files (datafiles.cpp)
 // The name itself when a file of that name is in the working directory (or
@@ -125,9 +140,11 @@ int32_t ScoreBlackMaterial(const Engine& engine);
 
 // ---- Perft with input polling (perftpoll.cpp)
 // Counts the leaves to the given depth from pos, reading input as it goes:
-// "quit" ends the program; "?" and the end of input (inputGone) stop the
-// count (false); other lines wait in the queue until the count ends.
-bool pollingPerft(Position& pos, uint32_t depth, uint64_t& count, bool& inputGone);
+// "?" stops the count, and so does "quit" when no line waits before it;
+// other lines wait in the queue, in order,
+// until it ends, and so do the lines read before the end of input.
+enum perftEndT { PERFT_COMPLETE, PERFT_STOPPED, PERFT_QUIT };
+perftEndT pollingPerft(Position& pos, uint32_t depth, uint64_t& count);
 
 // ---- Pondering (ponder.cpp)
 // True with the expected opponent move in `move` when there is a guess.

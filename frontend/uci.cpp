@@ -74,6 +74,7 @@ struct Session {
     bool infinite = false;       // "go infinite"
     bool stopRequested = false;  // "stop" arrived
     bool inputEnded = false;     // standard input is at its end
+    int64_t largestClock = 0;    // ms: the largest own clock since "ucinewgame"
     // Lines that arrived during a search and run after it, oldest first.
     std::deque<std::string> held;
     std::string line;
@@ -461,11 +462,21 @@ void sendBestMove(Engine& engine, const SimpleMove& best) {
 void setLimits(Engine& engine, const GoCommand& go) {
     const colorT side = engine.gamePos.GetToMove();
     SearchLimits limits = {UNLIMITED_MS, UNLIMITED_MS, UNLIMITED_MS};
+    ClockState clock;
+    clock.overheadMs = config.moveOverhead;
     if (go.infinite) {
     } else if (go.moveTime >= 0) {
-        limits = budgetSearchTime(go.moveTime, 0, 0, true);
+        clock.clockMs = go.moveTime;
+        clock.fixed = true;
+        limits = budgetSearchTime(clock);
     } else if (go.hasTime[side]) {
-        limits = budgetSearchTime(go.time[side], go.movesToGo, std::max<int64_t>(go.increment[side], 0), false);
+        // UCI sends no base time: the largest clock of the game stands in.
+        session.largestClock = std::max(session.largestClock, go.time[side]);
+        clock.clockMs = go.time[side];
+        clock.baseMs = session.largestClock;
+        clock.movesToGo = go.movesToGo;
+        clock.incrementMs = go.increment[side];
+        limits = budgetSearchTime(clock);
     }
     engine.searchTime = limits.normal;
     engine.minSearchTime = limits.minimum;
@@ -665,6 +676,7 @@ void execute(Engine& engine, const std::string& line) {
     } else if (word == "ucinewgame") {
         engine.SetPosition(nullptr);
         engine.ClearHashTables();
+        session.largestClock = 0;
     } else if (word == "position") {
         cmdPosition(engine, words);
     } else if (word == "go") {

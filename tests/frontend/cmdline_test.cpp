@@ -204,7 +204,7 @@ TEST(CommandLine, HelpAndVersionPrintAndExitZero) {
 TEST(CommandLine, SettingsStillStartTheEngine) {
     TolvaneSession s;
     ASSERT_TRUE(s.Start({"hash=2", "benchmark", "perft=3"}));
-    ASSERT_TRUE(s.WaitFor("tolvane> ")) << s.Output();
+    ASSERT_TRUE(s.WaitFor("# Opening book")) << s.Output();
     EXPECT_NE(s.Output().find("Unrecognised command-line parameter: benchmark\n"), std::string::npos) << s.Output();
     EXPECT_NE(s.Output().find("Unrecognised command-line parameter: perft=3\n"), std::string::npos) << s.Output();
     EXPECT_NE(s.Output().find("# Main hash table size:   2 MB"), std::string::npos) << s.Output();
@@ -217,7 +217,7 @@ TEST(CommandLine, SettingsStillStartTheEngine) {
 TEST(CommandLine, ConsoleBenchTakesTheDepthToo) {
     TolvaneSession s;
     ASSERT_TRUE(s.Start());
-    ASSERT_TRUE(s.WaitFor("tolvane> ")) << s.Output();
+    ASSERT_TRUE(s.WaitFor("# Opening book")) << s.Output();
     s.Ask("xboard");
     for (const char* bad : {"bench 0", "bench 41", "bench 4000000000000", "bench two", "bench 2x", "bench 2 3",
                             "bench strong classic", "bench 2 strong x"})

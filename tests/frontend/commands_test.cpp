@@ -63,88 +63,99 @@ protected:
     std::string printed;
 };
 
+// Each clock command sets its part of the clock state; a number that
+// cannot be read gets the bad-number line and leaves every part as it was.
 TEST_F(CommandTest, ClockCommandsSetTheClockState) {
-    Script(
-        "level 40 5 0\n"
-        "st 5\n"
-        "level 40 0:3x 0\n"
-        "level 40 5\n"
-        "level 0 2 12\n"
-        "time 4321\n"
-        "otim -5\n"
-        "time abc\n"
-        "otim\n"
-        "st x\n"
-        "st 99999999999\n"
-        "time -99999999999\n");
-    EXPECT_FALSE(Run());
-    EXPECT_EQ(movesPerControl, 40u);
-    EXPECT_EQ(ownClock, 30000);
-    EXPECT_EQ(incrementSeconds, 0u);
-    EXPECT_FALSE(fixedTime);
-    EXPECT_FALSE(Run());
-    EXPECT_EQ(ownClock, 500);
-    EXPECT_TRUE(fixedTime);
-    // A broken base, or a missing number, changes nothing.
-    for (int i = 0; i < 2; i++) {
-        EXPECT_FALSE(Run());
-        EXPECT_EQ(ownClock, 500);
-        EXPECT_TRUE(fixedTime);
-        EXPECT_EQ(movesPerControl, 40u);
+    struct Case {
+        const char* line;
+        uint32_t moves;
+        int32_t clock;
+        uint32_t increment;
+        bool fixed;
+        uint32_t otim;
+        bool bad;
+    };
+    const Case cases[] = {
+        {"level 40 5 0", 40, 30000, 0, false, 4000, false},
+        {"st 5", 40, 500, 0, true, 4000, false},
+        {"level 40 0:3x 0", 40, 500, 0, true, 4000, true},
+        {"level 40 5", 40, 500, 0, true, 4000, true},
+        {"level x", 40, 500, 0, true, 4000, true},
+        {"level 40 5 2x", 40, 500, 0, true, 4000, true},
+        {"level 0 2 12", 0, 12000, 12, false, 4000, false},
+        {"level 0 1 0.5", 0, 6000, 0, false, 4000, false},
+        {"time 4321", 0, 4321, 0, false, 4000, false},
+        {"otim -5", 0, 4321, 0, false, uint32_t(-5), false},
+        {"time abc", 0, 4321, 0, false, uint32_t(-5), true},
+        {"time 12abc", 0, 4321, 0, false, uint32_t(-5), true},
+        {"otim", 0, 4321, 0, false, uint32_t(-5), true},
+        {"otim -", 0, 4321, 0, false, uint32_t(-5), true},
+        {"st x", 0, 4321, 0, false, uint32_t(-5), true},
+        {"st -1", 0, 4321, 0, false, uint32_t(-5), true},
+        {"st 0", 0, 4321, 0, false, uint32_t(-5), true},
+        // Huge numbers are held at the ends of the clock's range.
+        {"st 99999999999", 0, INT32_MAX, 0, true, uint32_t(-5), false},
+        {"time -99999999999", 0, INT32_MIN, 0, true, uint32_t(-5), false},
+    };
+    for (const Case& c : cases) {
+        Script(std::string(c.line) + "\n");
+        EXPECT_FALSE(Run()) << c.line;
+        EXPECT_EQ(printed, c.bad ? "Error (bad number): " + std::string(c.line) + "\n" : "") << c.line;
+        EXPECT_EQ(movesPerControl, c.moves) << c.line;
+        EXPECT_EQ(ownClock, c.clock) << c.line;
+        EXPECT_EQ(incrementSeconds, c.increment) << c.line;
+        EXPECT_EQ(fixedTime, c.fixed) << c.line;
+        EXPECT_EQ(opponentClock, c.otim) << c.line;
     }
-    EXPECT_FALSE(Run());
-    EXPECT_EQ(movesPerControl, 0u);
-    EXPECT_EQ(ownClock, 12000);
-    EXPECT_EQ(incrementSeconds, 12u);
-    EXPECT_FALSE(fixedTime);
-    EXPECT_FALSE(Run());
-    EXPECT_EQ(ownClock, 4321);
-    EXPECT_FALSE(Run());
-    EXPECT_EQ(opponentClock, uint32_t(-5));
-    EXPECT_FALSE(Run());
-    EXPECT_FALSE(Run());
-    EXPECT_FALSE(Run());
-    EXPECT_EQ(ownClock, 4321);
-    EXPECT_EQ(opponentClock, uint32_t(-5));
-    EXPECT_FALSE(fixedTime);
-    EXPECT_EQ(printed, "");
-    // Huge numbers are held at the ends of the clock's range.
-    EXPECT_FALSE(Run());
-    EXPECT_EQ(ownClock, INT32_MAX);
-    EXPECT_FALSE(Run());
-    EXPECT_EQ(ownClock, INT32_MIN);
 }
 
+// The depth limit: 0 counts as 1, the engine holds the rest to 40, and a
+// depth that is no count is refused and changes nothing.
 TEST_F(CommandTest, SearchDepthIsHeldBetweenOneAndForty) {
-    Script("sd 5\nsd 0\nsd 100\nsd x\nsd -3\nsd 99999999999999999\n");
-    const uint32_t expected[] = {5, 1, 40, 40, 40, 40};
+    const struct {
+        const char* line;
+        uint32_t depth;
+        bool bad;
+    } cases[] = {{"sd 5", 5, false},   {"sd 0", 1, false},  {"sd 100", 40, false},
+                 {"sd x", 40, true},   {"sd -3", 40, true}, {"sd 99999999999999999", 40, false},
+                 {"sd 7 x", 40, true}, {"sd 6", 6, false}};
     engine->SetSearchDepth(7);
-    for (uint32_t depth : expected) {
+    for (const auto& c : cases) {
+        Script(std::string(c.line) + "\n");
         EXPECT_FALSE(Run());
-        EXPECT_EQ(engine->maxDepth, depth);
+        EXPECT_EQ(engine->maxDepth, c.depth) << c.line;
+        EXPECT_EQ(printed, c.bad ? "Error (bad number): " + std::string(c.line) + "\n" : "") << c.line;
     }
 }
 
 // "cores N" sets the threads of the next search, whatever the engine is
-// doing, and never stops a running search; a missing number is an error.
+// doing, and never stops a running search; a missing or negative number is
+// an error, and a count above what the machine runs is held there with a
+// comment line. The count set is confirmed in post mode.
 TEST_F(CommandTest, CoresSetsTheThreadsWithoutStoppingASearch) {
+    const uint32_t most = maxUsefulThreads();
+    const std::string held =
+        "# 99999999999 search threads are more than this machine runs; using " + std::to_string(most) + ".\n";
     struct Case {
         const char* line;
         searchStateT state;
+        bool post;
         uint32_t threads;
-        const char* printed;
+        std::string printed;
     } cases[] = {
-        {"cores 4", SEARCH_IDLE, 4, ""},
-        {"cores 2", SEARCH_THINKING, 2, ""},
-        {"cores 3", SEARCH_PONDERING, 3, ""},
-        {"cores 0", SEARCH_IDLE, 1, ""},
-        {"cores 99999999999", SEARCH_IDLE, MAX_THREADS, ""},
-        {"cores", SEARCH_IDLE, MAX_THREADS, "Error (bad number of cores): cores\n"},
-        {"cores many", SEARCH_THINKING, MAX_THREADS, "Error (bad number of cores): cores many\n"},
+        {"cores 2", SEARCH_IDLE, false, 2, ""},
+        {"cores 1", SEARCH_THINKING, false, 1, ""},
+        {"cores 2", SEARCH_PONDERING, true, 2, "# Search threads: 2.\n"},
+        {"cores 0", SEARCH_IDLE, false, 1, ""},
+        {"cores 99999999999", SEARCH_IDLE, false, most, held},
+        {"cores", SEARCH_IDLE, false, most, "Error (bad number of cores): cores\n"},
+        {"cores -1", SEARCH_IDLE, true, most, "Error (bad number of cores): cores -1\n"},
+        {"cores many", SEARCH_THINKING, false, most, "Error (bad number of cores): cores many\n"},
     };
     for (const Case& c : cases) {
         Script(std::string(c.line) + "\n");
         searchState = c.state;
+        engine->SetPostMode(c.post);
         EXPECT_FALSE(Run()) << c.line;
         EXPECT_EQ(engine->NumThreads(), c.threads) << c.line;
         EXPECT_EQ(printed, c.printed) << c.line;
@@ -214,13 +225,13 @@ TEST_F(CommandTest, LevelReadsMinutesAndSecondsAndNoNegativeIncrement) {
         EXPECT_EQ(incrementSeconds, c.increment) << c.line;
         EXPECT_FALSE(fixedTime) << c.line;
     }
-    // "level 0 5 -1" is sudden death: a thirtieth of the five minutes,
-    // not four fifths of them as a huge increment would give.
+    // "level 0 5 -1" is sudden death: a thirtieth of the five minutes above
+    // the reserve, not four fifths of them as a huge increment would give.
     initFrontEndState();
     Script("level 0 5 -1\n");
     Run();
     setSearchTime(*engine);
-    EXPECT_EQ(engine->searchTime, 10000);
+    EXPECT_EQ(engine->searchTime, (300000 - 30 - 15000) / 30);
     // A base broken after its colon changes nothing.
     for (const char* line : {"level 0 1: 5", "level 0 1:x 5", "level 0 1:30"}) {
         initFrontEndState();
@@ -279,7 +290,7 @@ TEST_F(PonderCommandTest, TheExpectedMoveIsAHit) {
         EXPECT_FALSE(Run()) << line;
         EXPECT_TRUE(ponderHit) << line;
         EXPECT_EQ(searchState, SEARCH_THINKING);
-        EXPECT_EQ(engine->searchTime, 2900);  // the real limits are set
+        EXPECT_EQ(engine->searchTime, 2870);  // the real limits are set
         EXPECT_EQ(Fen(), before);
         EXPECT_STREQ(pendingCommand, "");
     }

@@ -66,9 +66,7 @@ TEST(ConsoleReplies, RefusalsSayWhatIsWrong) {
         {false, "setboard 8/8/8/8/8/8/8/K7 w", {bad, "# Illegal FEN: each side needs exactly one king."}},
         {false, "setboard k7/Q7/QQQQQQQQ/QQQQQQQQ/8/8/8/K7 w", {bad, "# Illegal FEN: a side has more than 16 pieces."}},
         {false, "setboard 4k3/8/8/8/8/8/8/4K3 x", {bad, "# Illegal FEN: the side to move (w or b) cannot be read."}},
-        {false,
-         "setboard 8/8/8/8/8/8/8/Kk6 w",
-         {"Kings adjacent", bad, "# Illegal FEN: the kings stand side by side."}},
+        {false, "setboard 8/8/8/8/8/8/8/Kk6 w", {bad, "# Illegal FEN: the kings stand side by side."}},
         {false, "setboard P3k3/8/8/8/8/8/8/4K3 w", {bad, "# Illegal FEN: a pawn stands on the first or last rank."}},
         {false, "setboard 4k3/8/8/8/8/8/8/4R2K w - -", {bad, "# Illegal FEN: the side not to move is in check."}},
         {false, "setboard 4k3/8/8/8/8/8/8/R3K2R w KX", {bad, "# Illegal FEN: the castling field cannot be read."}},
@@ -85,9 +83,9 @@ TEST(ConsoleReplies, RefusalsSayWhatIsWrong) {
          {xbad + ": 8/8/8/8/8/8/8/K7 w", "# Illegal FEN: each side needs exactly one king."}},
         {true,
          "setboard 8/8/8/8/8/8/8/Kk6 w",
-         {"Kings adjacent", xbad + ": 8/8/8/8/8/8/8/Kk6 w", "# Illegal FEN: the kings stand side by side."}},
+         {xbad + ": 8/8/8/8/8/8/8/Kk6 w", "# Illegal FEN: the kings stand side by side."}},
         // The test command words a refused line the same way.
-        {false, "test adjacent.fen", {"Kings adjacent", bad, "# Illegal FEN: the kings stand side by side."}},
+        {false, "test adjacent.fen", {bad, "# Illegal FEN: the kings stand side by side."}},
         // perft takes a plain non-negative number and nothing else.
         {false, "perft", {"Usage: perft <depth>"}},
         {false, "perft -1", {"Usage: perft <depth>"}},

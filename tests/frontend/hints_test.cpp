@@ -151,7 +151,7 @@ TEST_F(XBoardSession, AFastMoveStillShowsItsThinkingLine) {
     EXPECT_EQ(s.Lines()[move], "move Rd8#");
     const std::string& line = s.Lines()[move - 1];
     EXPECT_GE(ThinkingDepth(line), 1) << s.Transcript();
-    EXPECT_NE(line.find(" 31999 "), std::string::npos) << line;
+    EXPECT_NE(line.find(" 100001 "), std::string::npos) << line;  // xboard's mate in one
     EXPECT_EQ(PVMoves(line), std::vector<std::string>{"Rd8#"}) << line;
 
     s.Send("nopost");

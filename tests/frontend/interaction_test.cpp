@@ -260,7 +260,6 @@ TEST(TestCommand, SearchesEveryPositionOfTheFile) {
     EXPECT_NE(out.substr(second).find("  3 "), std::string::npos) << out;
     EXPECT_EQ(out.find("move "), std::string::npos) << out;  // nothing is played
     // The game is the last position; post mode stays on and force mode off.
-    ASSERT_TRUE(s.WaitFor("tolvane> "));  // the prompt after the pong
     from = s.Mark();
     s.Send("printboard");
     s.Send("modes");
@@ -274,7 +273,7 @@ TEST(TestCommand, SearchesEveryPositionOfTheFile) {
               "   . . . . . . . . \n"
               "   . . . . P . . . \n"
               "   . . . . K . . . \n"
-              "\ntolvane> # Force: 0\n# Ponder: 0\n");
+              "# Force: 0\n# Ponder: 0\n");
     s.Send("quit");
     EXPECT_EQ(s.WaitExit(), 0);
 }

@@ -45,8 +45,10 @@ protected:
 
 // ---- Start-up, handshake, console
 
+// At a terminal the console prompt follows the banner.
 TEST(StartUp, BannerInOrderThenPromptAndQuitExitsZero) {
     TolvaneSession s;
+    s.UseTerminal();
     ASSERT_TRUE(s.Start());
     ASSERT_TRUE(s.WaitFor("tolvane> ")) << s.Output();
     EXPECT_EQ(s.Output(), "# Tolvane " TOLVANE_VERSION_TEXT
@@ -57,8 +59,27 @@ TEST(StartUp, BannerInOrderThenPromptAndQuitExitsZero) {
                           "# Search: classic.\n"
                           "# Main hash table size:  16 MB =  1048576 entries.\n"
                           "# Pawn hash table size:   1 MB =    65536 entries.\n"
+                          "# Search threads: 1.\n"
                           "# Opening book (tolvane.tbk): 0 positions.\n"
                           "\ntolvane> ");
+    s.Send("quit");
+    EXPECT_EQ(s.WaitExit(), 0);
+}
+
+// Through a pipe there is no prompt at all: a GUI or a script reads only
+// the banner and the replies.
+TEST(StartUp, NoPromptThroughAPipe) {
+    TolvaneSession s;
+    ASSERT_TRUE(s.Start());
+    ASSERT_TRUE(s.WaitFor("# Opening book (tolvane.tbk): 0 positions.\n")) << s.Output();
+    s.SetMark();
+    const size_t from = s.Mark();
+    s.Send("ping 1");
+    s.Send("");
+    s.Send("ping 2");
+    ASSERT_TRUE(s.WaitFor("pong 2\n"));
+    EXPECT_EQ(s.Since(from), "pong 1\npong 2\n");
+    EXPECT_EQ(s.Output().find("tolvane> "), std::string::npos) << s.Output();
     s.Send("quit");
     EXPECT_EQ(s.WaitExit(), 0);
 }
@@ -66,7 +87,7 @@ TEST(StartUp, BannerInOrderThenPromptAndQuitExitsZero) {
 TEST(StartUp, EndOfInputExitsZero) {
     TolvaneSession s;
     ASSERT_TRUE(s.Start());
-    ASSERT_TRUE(s.WaitFor("tolvane> "));
+    ASSERT_TRUE(s.WaitFor("# Opening book"));
     s.CloseInput();
     EXPECT_EQ(s.WaitExit(), 0);
 }
@@ -82,6 +103,7 @@ TEST(StartUp, EndOfInputInsideALineExitsZero) {
 
 TEST(StartUp, ConsolePromptBeforeEveryReadAndNoneInXBoardMode) {
     TolvaneSession s;
+    s.UseTerminal();
     ASSERT_TRUE(s.Start());
     ASSERT_TRUE(s.WaitFor("tolvane> "));
     s.SetMark();
@@ -127,13 +149,15 @@ TEST_F(XBoardTest, PingAnswersWithItsArgument) {
     EXPECT_EQ(Ask("ping a b  c"), "pong a b  c\n");
 }
 
-TEST_F(XBoardTest, HelpListsTheThirtyFiveKeywordsInOrder) {
+// Every command a user can type, in alphabetical order ("test" is left out).
+TEST_F(XBoardTest, HelpListsTheCommandsInOrder) {
     std::string expected;
     for (const char* w :
-         {".",      "?",      "accepted",  "bk",       "computer",   "draw",     "easy", "force",  "go",
-          "hard",   "help",   "hint",      "level",    "makebook",   "modes",    "new",  "nopost", "otim",
-          "perft",  "ping",   "playother", "post",     "printboard", "protover", "quit", "random", "rejected",
-          "remove", "result", "sd",        "setboard", "st",         "time",     "undo", "xboard"})
+         {".",        "?",          "accepted", "analyze", "bench",  "bk",       "computer", "cores",  "draw",
+          "easy",     "exit",       "force",    "go",      "hard",   "help",     "hint",     "level",  "makebook",
+          "memory",   "modes",      "new",      "nopost",  "option", "otim",     "perft",    "ping",   "playother",
+          "post",     "printboard", "protover", "quit",    "random", "rejected", "remove",   "result", "sd",
+          "setboard", "st",         "time",     "undo",    "xboard"})
         expected += std::string(w) + "\n";
     EXPECT_EQ(Ask("help"), expected);
 }
@@ -255,7 +279,7 @@ TEST(Console, SetboardRejectionTextOutsideXBoard) {
     s.Send("setboard nonsense");
     s.Send("quit");
     EXPECT_EQ(s.WaitExit(), 0);
-    EXPECT_NE(s.Output().find("tolvane> Illegal FEN position.\n"), std::string::npos) << s.Output();
+    EXPECT_NE(s.Output().find("\nIllegal FEN position.\n"), std::string::npos) << s.Output();
     EXPECT_EQ(s.Output().find("tellusererror"), std::string::npos);
 }
 

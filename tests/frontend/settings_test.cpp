@@ -27,7 +27,7 @@ TEST(Settings, ConfigurationFileAndCommandLineInOrder) {
                 "pruning=yes\n"
                 "useIID=no\n");
     ASSERT_TRUE(s.Start({"-hash=2", "--pawnhash=4", "/PRUNING=off", "hash=8", "-bogus=1", "--verbose"}));
-    ASSERT_TRUE(s.WaitFor("tolvane> ")) << s.Output();
+    ASSERT_TRUE(s.WaitFor("# Opening book (tolvane.tbk): 0 positions.\n")) << s.Output();
     // File messages first, then the parameters' own, then the banner.
     EXPECT_EQ(s.Output(),
               "# Bad line in tolvane.ini: line 4: hash\n\n"
@@ -42,8 +42,8 @@ TEST(Settings, ConfigurationFileAndCommandLineInOrder) {
               "# Search: classic.\n"
               "# Main hash table size:   8 MB =   524288 entries.\n"
               "# Pawn hash table size:   4 MB =   262144 entries.\n"
-              "# Opening book (tolvane.tbk): 0 positions.\n"
-              "\ntolvane> ");
+              "# Search threads: 1.\n"
+              "# Opening book (tolvane.tbk): 0 positions.\n");
     s.Send("quit");
     EXPECT_EQ(s.WaitExit(), 0);
 }
@@ -118,6 +118,7 @@ TEST(Settings, LogHoldsBannerInputAndRepliesInOrder) {
                                       "# Search: classic.\n"
                                       "# Main hash table size:  16 MB =  1048576 entries.\n"
                                       "# Pawn hash table size:   1 MB =    65536 entries.\n"
+                                      "# Search threads: 1.\n"
                                       "# Opening book (tolvane.tbk): 0 positions.\n"
                                       "tolvane> xboard\n"
                                       "tolvane> protover 2\n"

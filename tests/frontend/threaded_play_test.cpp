@@ -9,6 +9,7 @@
 
 #include "board/movelist.h"
 #include "board/position.h"
+#include "frontend/tolvane.h"
 #include "support/testutil.h"
 #include "support/tolvane_session.h"
 
@@ -104,7 +105,10 @@ TEST_F(ThreadedPlayTest, CoresChangesTheThreadsBetweenMoves) {
     s.Send("go");
     for (const char* cores : {"1", "3", "8", "2", "4"}) {
         ASSERT_TRUE(TakeReply(from));
-        EXPECT_EQ(s.Ask(std::string("cores ") + cores), "");
+        // More than the machine runs are held there, with a comment line.
+        const std::string said = s.Ask(std::string("cores ") + cores);
+        if (uint32_t(atoi(cores)) <= maxUsefulThreads()) EXPECT_EQ(said, "") << cores;
+        else EXPECT_EQ(said.rfind("# ", 0), 0u) << said;
         const std::string answer = SomeMove();
         ASSERT_FALSE(answer.empty()) << s.Transcript();
         Track(answer);

@@ -4,6 +4,7 @@
 // increment play and sudden death.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "frontend/tolvane.h"
@@ -13,9 +14,10 @@ namespace {
 struct Clocks {
     const char* name;
     bool fixed;
-    uint32_t moves;      // moves per control
-    uint32_t increment;  // seconds
-    int32_t own;         // centiseconds
+    uint32_t moves;       // moves per control
+    int64_t incrementMs;  // increment
+    int32_t base;         // centiseconds: the base time of "level"
+    int32_t own;          // centiseconds
     uint16_t plyNumber;
     int32_t expectNormal, expectMin, expectMax;
 };
@@ -27,17 +29,24 @@ class SetSearchTimeTest : public ::testing::TestWithParam<Clocks> {
 protected:
     void SetUp() override {
         initFrontEndState();
+        config = ConfigRecord{};
         engine = std::make_unique<Engine>();
+    }
+    void SetClocks(bool fixed, uint32_t moves, int64_t incrementMs, int32_t base, int32_t own) {
+        fixedTime = fixed;
+        movesPerControl = moves;
+        incrementMillis = incrementMs;
+        incrementSeconds = uint32_t(incrementMs / 1000);
+        controlBase = base;
+        ownClock = own;
     }
     std::unique_ptr<Engine> engine;
 };
 
+// With the default move overhead of 30 ms.
 TEST_P(SetSearchTimeTest, GivesTheBudgetOfTheControl) {
     const Clocks& c = GetParam();
-    fixedTime = c.fixed;
-    movesPerControl = c.moves;
-    incrementSeconds = c.increment;
-    ownClock = c.own;
+    SetClocks(c.fixed, c.moves, c.incrementMs, c.base, c.own);
     engine->gamePos.PlyNumber = c.plyNumber;
     setSearchTime(*engine);
     EXPECT_EQ(engine->searchTime, c.expectNormal);
@@ -47,34 +56,95 @@ TEST_P(SetSearchTimeTest, GivesTheBudgetOfTheControl) {
 
 INSTANTIATE_TEST_SUITE_P(Controls, SetSearchTimeTest,
                          ::testing::Values(
-                             // level 40 5 0 at the first move: 295 s usable over 40 moves.
-                             Clocks{"Level40_5_Start", false, 40, 0, 30000, 0, 7375, 1843, 29500},
-                             // 39 full moves played: the last move of the control gets it all.
-                             Clocks{"Level40_LastMove", false, 40, 0, 30000, 78, 295000, 73750, 299900},
+                             // level 40 5 0 at the first move: 300 s less 30 ms less the 15 s
+                             // reserve (a twentieth of the base) over 40 moves.
+                             Clocks{"Level40_5_Start", false, 40, 0, 30000, 30000, 0, 7124, 1781, 28496},
+                             // 39 full moves played: the last move of the control may use all but
+                             // the reserve, even on a hard move.
+                             Clocks{"Level40_LastMove", false, 40, 0, 30000, 30000, 78, 284970, 71242, 284970},
                              // One full move into the second control: 40 moves to go again.
-                             Clocks{"Level40_SecondControl", false, 40, 0, 30000, 80, 7375, 1843, 29500},
+                             Clocks{"Level40_SecondControl", false, 40, 0, 30000, 30000, 80, 7124, 1781, 28496},
                              // Black's ply does not count as a full move yet.
-                             Clocks{"Level40_BlackFirstMove", false, 40, 0, 30000, 1, 7375, 1843, 29500},
-                             // level 40 1 0 with 6 s left at the first move: 4 s usable over 40 moves.
-                             Clocks{"Level40_1_SixSeconds", false, 40, 0, 600, 0, 100, 25, 400},
-                             // 3 s left, 10 moves to go: half the clock is usable.
-                             Clocks{"Classical_ThreeSeconds", false, 40, 0, 300, 60, 150, 37, 600},
-                             // Between 4 s and 20 s, 2 s are kept back.
-                             Clocks{"Classical_TenSeconds", false, 40, 0, 1000, 60, 800, 200, 3200},
-                             // st 10: every limit is the fixed time, less 100 ms for the move to
-                             // arrive in time.
-                             Clocks{"Fixed10", true, 0, 0, 1000, 0, 9900, 9900, 9900},
+                             Clocks{"Level40_BlackFirstMove", false, 40, 0, 30000, 30000, 1, 7124, 1781, 28496},
+                             // level 40 1 0 with 6 s left: the 3 s reserve stays.
+                             Clocks{"Level40_1_SixSeconds", false, 40, 0, 6000, 600, 0, 74, 18, 296},
+                             // level 40 0:20 0 with 3 s left and one move to go: 1 s is kept, and
+                             // at most half the clock goes on the move, as it always did.
+                             Clocks{"Level40_20s_LastMove", false, 40, 0, 2000, 300, 78, 1485, 371, 1970},
+                             // Below the reserve, a small share of what is left.
+                             Clocks{"Classical_InsideTheReserve", false, 40, 0, 30000, 300, 60, 371, 92, 371},
+                             // 10 s left of a minute, 10 moves to go: the 3 s reserve stays.
+                             Clocks{"Classical_TenSeconds", false, 40, 0, 6000, 1000, 60, 697, 174, 2788},
+                             // Between 4 s and 20 s a classical control keeps at least 2 s back.
+                             Clocks{"Classical_TenSecondsOfTwenty", false, 40, 0, 2000, 1000, 60, 797, 199, 3188},
+                             // st 10: every limit is the fixed time, less 100 ms and the overhead
+                             // for the move to arrive in time.
+                             Clocks{"Fixed10", true, 0, 0, 0, 1000, 0, 9870, 9870, 9870},
                              // Fixed time wins over a control set before it.
-                             Clocks{"FixedOverLevel", true, 40, 2, 500, 20, 4900, 4900, 4900},
+                             Clocks{"FixedOverLevel", true, 40, 2000, 30000, 500, 20, 4870, 4870, 4870},
                              // Under 0.2 s, half the time is kept back.
-                             Clocks{"FixedTiny", true, 0, 0, 15, 0, 75, 75, 75},
-                             // Increment play, 30 s and 2 s per move.
-                             Clocks{"Increment_30s_2", false, 0, 2, 3000, 10, 2983, 745, 11932},
-                             // Increment play with 1 s left and 5 s per move.
-                             Clocks{"Increment_1s_5", false, 0, 5, 100, 10, 400, 100, 900},
-                             // Sudden death, a minute left: a thirtieth.
-                             Clocks{"SuddenDeath60", false, 0, 0, 6000, 30, 2000, 500, 8000}),
+                             Clocks{"FixedTiny", true, 0, 0, 0, 15, 0, 60, 60, 60},
+                             // Increment play, 30 s and 2 s per move: the increment and a
+                             // thirtieth of what is above the 1.5 s reserve.
+                             Clocks{"Increment_30s_2", false, 0, 2000, 3000, 3000, 10, 2949, 737, 11796},
+                             // 10 s + 0.1 s with 0.7 s left: the hard limit stops at the reserve.
+                             Clocks{"Increment_10s_01_Low", false, 0, 100, 1000, 70, 10, 105, 26, 170},
+                             // Increment play with 1 s left and 5 s per move, inside the reserve.
+                             Clocks{"Increment_1s_5", false, 0, 5000, 6000, 100, 10, 485, 121, 485},
+                             // Sudden death, a minute left of five: a thirtieth above the reserve.
+                             Clocks{"SuddenDeath60", false, 0, 0, 30000, 6000, 30, 1499, 374, 5996}),
                          [](const ::testing::TestParamInfo<Clocks>& p) { return std::string(p.param.name); });
+
+// However the clock stands, the longest search of a move leaves the reserve
+// of the control on the clock after the move overhead, or, where less than
+// the reserve is left, at least half of that.
+TEST_F(SetSearchTimeTest, TheLongestSearchKeepsTheReserve) {
+    for (int32_t base : {0, 1000, 2000, 6000, 30000, 360000})
+        for (uint32_t moves : {0u, 1u, 2u, 40u})
+            for (int64_t inc : {int64_t(0), int64_t(100), int64_t(2000), int64_t(12000)})
+                for (uint32_t overhead : {0u, 30u, 500u})
+                    for (int32_t own = 0; own <= std::max(base, 3000); own += std::max(base, 3000) / 97 + 1)
+                        for (uint16_t ply : {uint16_t(0), uint16_t(77), uint16_t(78)}) {
+                            SetClocks(false, moves, inc, base, own);
+                            config.moveOverhead = overhead;
+                            engine->gamePos.PlyNumber = ply;
+                            setSearchTime(*engine);
+                            const int64_t ms = int64_t(own) * 10 - overhead;
+                            const int64_t reserve = clockReserve(int64_t(base) * 10);
+                            const int64_t left = ms - engine->maxSearchTime;
+                            SCOPED_TRACE(testing::Message()
+                                         << "base " << base << " moves " << moves << " inc " << inc << " overhead "
+                                         << overhead << " clock " << own << " ply " << ply);
+                            if (ms > reserve) {
+                                EXPECT_GE(left, reserve);
+                            } else if (ms > 2 * 10) {
+                                EXPECT_GE(left, ms / 2);
+                            }
+                            EXPECT_LE(engine->minSearchTime, engine->searchTime);
+                            EXPECT_LE(engine->searchTime, engine->maxSearchTime);
+                        }
+}
+
+// The move overhead comes off every budget, fixed time included.
+TEST_F(SetSearchTimeTest, MoveOverheadComesOffEveryBudget) {
+    const struct {
+        bool fixed;
+        uint32_t moves;
+        int64_t inc;
+    } controls[] = {{true, 0, 0}, {false, 40, 0}, {false, 0, 2000}, {false, 0, 0}};
+    for (const auto& c : controls) {
+        SetClocks(c.fixed, c.moves, c.inc, 60000, 60000);
+        config.moveOverhead = 0;
+        setSearchTime(*engine);
+        const int32_t without = engine->searchTime;
+        config.moveOverhead = 3000;
+        setSearchTime(*engine);
+        EXPECT_LT(engine->searchTime, without) << c.fixed << c.moves << c.inc;
+        if (c.fixed) {
+            EXPECT_EQ(engine->searchTime, without - 3000);
+        }
+    }
+}
 
 // A clock that is empty or already negative must still leave a search that
 // can start and produce a move at once: every limit stays positive, and
@@ -85,10 +155,7 @@ TEST_F(SetSearchTimeTest, EmptyOrNegativeClockStillGivesASearch) {
         for (uint32_t moves : {0u, 40u})
             for (uint32_t inc : {0u, 3u})
                 for (int32_t own : clocks) {
-                    fixedTime = fixed;
-                    movesPerControl = moves;
-                    incrementSeconds = inc;
-                    ownClock = own;
+                    SetClocks(fixed, moves, int64_t(inc) * 1000, 0, own);
                     setSearchTime(*engine);
                     SCOPED_TRACE(testing::Message()
                                  << "fixed " << fixed << " moves " << moves << " inc " << inc << " clock " << own);
@@ -104,13 +171,13 @@ TEST_F(SetSearchTimeTest, EmptyOrNegativeClockStillGivesASearch) {
 // Absurd values from the protocol must not overflow into negative limits.
 TEST_F(SetSearchTimeTest, HugeClockValuesDoNotWrap) {
     ownClock = INT32_MAX;
-    for (uint32_t inc : {0u, 1000000u, UINT32_MAX}) {
-        incrementSeconds = inc;
+    for (int64_t inc : {int64_t(0), int64_t(1000000), int64_t(UINT32_MAX) * 1000}) {
+        incrementMillis = inc;
         setSearchTime(*engine);
         EXPECT_GT(engine->searchTime, 0);
         EXPECT_GT(engine->maxSearchTime, 0);
     }
-    incrementSeconds = 0;
+    incrementMillis = 0;
     movesPerControl = UINT32_MAX;  // "level -1 ..." stored as unsigned
     setSearchTime(*engine);
     EXPECT_GT(engine->searchTime, 0);
@@ -121,11 +188,11 @@ TEST_F(SetSearchTimeTest, TimeCommandReplacesFixedTime) {
     fixedTime = true;
     ownClock = 1000;
     setSearchTime(*engine);
-    EXPECT_EQ(engine->searchTime, 9900);
+    EXPECT_EQ(engine->searchTime, 9870);
     ownClock = 250;
     setSearchTime(*engine);
-    EXPECT_EQ(engine->searchTime, 2400);
-    EXPECT_EQ(engine->maxSearchTime, 2400);
+    EXPECT_EQ(engine->searchTime, 2370);
+    EXPECT_EQ(engine->maxSearchTime, 2370);
 }
 
 }  // namespace

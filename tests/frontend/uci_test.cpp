@@ -89,6 +89,21 @@ public:
         return said;
     }
 
+    // During a search that only "stop" ends: "isready" is answered, and no
+    // bestmove came before the answer (info lines may).
+    bool ReadyWithoutBestMove() {
+        s.SetMark();
+        const size_t from = s.LineMark();
+        s.Send("isready");
+        auto ready = s.WaitForLine("readyok");
+        EXPECT_TRUE(ready) << "no readyok\n" << s.Transcript();
+        if (!ready) return false;
+        for (size_t i = from; i < *ready; i++)
+            if (StartsWith(s.Lines()[i], "bestmove")) return false;
+        s.SetLineMark(*ready + 1);
+        return true;
+    }
+
     // Sends a go command and returns its lines up to and including the
     // bestmove line.
     std::vector<std::string> Go(const std::string& go) {
@@ -378,22 +393,26 @@ TEST(UciGo, MateScoresInMovesAndTheMateLimit) {
 }
 
 TEST(UciGo, ClockBudgetsAreTheXboardBudgets) {
-    // The budgets of the xboard clock's examples, from UCI's milliseconds;
-    // "debug on" prints them, and "stop" ends each search at once.
+    // The budgets of the xboard clock's examples, from UCI's milliseconds,
+    // each in a new game (the largest clock of a game stands in for the
+    // base time the reserve comes from); "debug on" prints them, and "stop"
+    // ends each search at once. The move overhead is 30 ms.
     struct Case {
         const char* position;
         const char* go;
         const char* budget;
     } cases[] = {
-        {"startpos", "go wtime 300000 btime 5 movestogo 40", "search time 7375 ms (shortest 1843, longest 29500)"},
-        {"startpos", "go wtime 300000 btime 5 movestogo 1", "search time 295000 ms (shortest 73750, longest 299900)"},
+        {"startpos", "go wtime 300000 btime 5 movestogo 40", "search time 7124 ms (shortest 1781, longest 28496)"},
+        {"startpos", "go wtime 300000 btime 5 movestogo 1", "search time 284970 ms (shortest 71242, longest 284970)"},
         {"startpos", "go wtime 30000 btime 30000 winc 2000 binc 2000",
-         "search time 2983 ms (shortest 745, longest 11932)"},
-        {"startpos", "go wtime 1000 btime 1000 winc 5000 binc 5000", "search time 400 ms (shortest 100, longest 900)"},
-        {"startpos", "go wtime 60000 btime 1", "search time 2000 ms (shortest 500, longest 8000)"},
-        {"startpos moves e2e4", "go wtime 1 btime 60000", "search time 2000 ms (shortest 500, longest 8000)"},
-        {"startpos", "go movetime 5000", "search time 4900 ms (shortest 4900, longest 4900)"},
-        {"startpos", "go movetime 150 wtime 60000", "search time 75 ms (shortest 75, longest 75)"},
+         "search time 2949 ms (shortest 737, longest 11796)"},
+        // The increment is not spent before it comes: 0.5 s stays.
+        {"startpos", "go wtime 1000 btime 1000 winc 5000 binc 5000", "search time 470 ms (shortest 117, longest 470)"},
+        {"startpos", "go wtime 10000 btime 10000 winc 100 binc 100", "search time 415 ms (shortest 103, longest 1660)"},
+        {"startpos", "go wtime 60000 btime 1", "search time 1899 ms (shortest 474, longest 7596)"},
+        {"startpos moves e2e4", "go wtime 1 btime 60000", "search time 1899 ms (shortest 474, longest 7596)"},
+        {"startpos", "go movetime 5000", "search time 4870 ms (shortest 4870, longest 4870)"},
+        {"startpos", "go movetime 150 wtime 60000", "search time 60 ms (shortest 60, longest 60)"},
         {"startpos", "go wtime -500 btime 1000", "search time 10 ms (shortest 10, longest 10)"},
         {"startpos", "go depth 2", "search time 1073741824 ms (shortest 1073741824, longest 1073741824)"},
     };
@@ -402,6 +421,7 @@ TEST(UciGo, ClockBudgetsAreTheXboardBudgets) {
     u.Ask("setoption name OwnBook value false");
     u.Ask("debug on");
     for (const Case& c : cases) {
+        u.Ask("ucinewgame");
         u.Ask(std::string("position ") + c.position);
         u.s.SetMark();
         u.s.Send(c.go);
@@ -504,7 +524,7 @@ TEST(UciSearch, InfiniteSearchAnswersIsreadyAndEndsOnlyAtStop) {
     u.s.SetMark();
     u.s.Send("go infinite");
     ASSERT_TRUE(u.s.WaitForPrefix("info depth 5 "));  // a mate at depth 5 ends the search
-    EXPECT_TRUE(u.Ask("isready").empty());
+    EXPECT_TRUE(u.ReadyWithoutBestMove());
     u.s.Send("stop");
     EXPECT_EQ(u.UntilBestMove().back(), "bestmove b1b7");
 }
@@ -519,13 +539,15 @@ TEST(UciSearch, PonderhitTurnsPonderingIntoTheNormalSearch) {
     u.s.Send("go ponder wtime 60000 btime 30000");
     ASSERT_TRUE(u.s.WaitForPrefix("info depth 3 "));
     // While pondering there is no budget and no move.
-    EXPECT_TRUE(u.Ask("isready").empty());
+    EXPECT_TRUE(u.ReadyWithoutBestMove());
     EXPECT_TRUE(u.NoBestMoveSince(0));
+    for (size_t i = 0; i < u.s.Lines().size(); i++)
+        EXPECT_FALSE(StartsWith(u.s.Lines()[i], "info string search time")) << u.s.Lines()[i];
     // At the hit Black's clock is budgeted and the search ends by itself.
     u.s.Send("ponderhit");
     auto budget = u.s.WaitForPrefix("info string search time");
     ASSERT_TRUE(budget) << u.s.Transcript();
-    EXPECT_EQ(u.s.Lines()[*budget], "info string search time 1000 ms (shortest 250, longest 4000)");
+    EXPECT_EQ(u.s.Lines()[*budget], "info string search time 949 ms (shortest 237, longest 3796)");
     const std::vector<std::string> said = u.UntilBestMove();
     Position pos;
     EXPECT_TRUE(PlayLine(pos, "", {"e2e4", "e7e5", "g1f3", BestMove(said)}));

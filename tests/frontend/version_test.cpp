@@ -30,7 +30,7 @@ TEST(Version, TheNameStringIsTheProjectVersionWithItsTag) {
 TEST(Version, BannerMynameAndIdNameCarryIt) {
     TolvaneSession xboard;
     ASSERT_TRUE(xboard.Start());
-    ASSERT_TRUE(xboard.WaitFor("tolvane> ")) << xboard.Output();
+    ASSERT_TRUE(xboard.WaitFor("# Opening book")) << xboard.Output();
     ASSERT_FALSE(xboard.Lines().empty());
     EXPECT_EQ(xboard.Lines()[0], "# " + NAME);
     xboard.Send("xboard");

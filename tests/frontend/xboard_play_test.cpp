@@ -393,8 +393,8 @@ TEST(TableSizes, NegativeOrHugeSizesAreCappedAtHalfThePhysicalMemory) {
 }
 
 // "perft" reads input while it counts: "?" stops the count with a line
-// saying so, a "ping" is answered once the count is over, "quit" ends the
-// program, and the end of input stops the count and then ends it.
+// saying so, a "ping" is answered once the count is over, and "quit" stops
+// it with the same line and ends the program.
 TEST_F(PlayTest, PerftReadsInputWhileItCounts) {
     s.Send("perft 7");  // billions of leaves: minutes of counting
     s.Send("ping 1");
@@ -410,20 +410,49 @@ TEST_F(PlayTest, PerftReadsInputWhileItCounts) {
     std::string said = Ask("perft 3");
     EXPECT_EQ(said.rfind("Moves: 8902  Time: ", 0), 0u) << said;
 
-    for (bool byQuit : {true, false}) {
+    TolvaneSession t;
+    ASSERT_TRUE(t.Start());
+    t.Send("xboard");
+    t.Send("perft 7");
+    t.Send("quit");
+    EXPECT_EQ(t.WaitExit(), 0);
+    EXPECT_EQ(t.Output().find("Moves:"), std::string::npos);
+    EXPECT_NE(t.Output().find("\nPerft stopped before the count was complete ("), std::string::npos) << t.Output();
+}
+
+// Perft scripted through a pipe, all input written at once and closed: each
+// count finishes and prints, the lines after it (a "quit" behind them too)
+// run in order, and the end of input then ends the program as "quit" does.
+TEST(PerftScript, CountsThroughAPipeFinishAndRunInOrder) {
+    const struct {
+        const char* script;
+        std::vector<std::string> replies;
+    } cases[] = {
+        {"perft 5\nperft 1\nquit\n", {"Moves: 4865609", "Moves: 20"}},
+        {"perft 5\n", {"Moves: 4865609"}},
+        {"perft 5\nping 7\nperft 2\nping 8\n", {"Moves: 4865609", "pong 7", "Moves: 400", "pong 8"}},
+        {"setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1\nperft 5\nperft 1\n", {"Moves: 133987", "Moves: 15"}},
+    };
+    for (const auto& c : cases) {
         TolvaneSession t;
         ASSERT_TRUE(t.Start());
-        t.Send("xboard");
-        t.Send("perft 7");
-        if (byQuit) t.Send("quit");
-        else t.CloseInput();
-        EXPECT_EQ(t.WaitExit(), 0) << (byQuit ? "quit" : "end of input");
-        EXPECT_EQ(t.Output().find("Moves:"), std::string::npos);
-        // At the end of input the count so far is shown, as a search shows
-        // its best move so far.
-        EXPECT_EQ(t.Output().find("Perft stopped before the count was complete (") != std::string::npos, !byQuit)
-            << t.Output();
+        t.SendRaw(c.script);
+        t.CloseInput();
+        EXPECT_EQ(t.WaitExit(), 0) << c.script;
+        std::vector<std::string> replies;
+        for (const std::string& line : t.Lines())
+            if (line.rfind("Moves: ", 0) == 0 || line.rfind("pong", 0) == 0)
+                replies.push_back(line.substr(0, line.rfind("  Time: ")));
+        EXPECT_EQ(replies, c.replies) << c.script << t.Transcript();
+        EXPECT_EQ(t.Output().find("Perft stopped"), std::string::npos) << c.script;
     }
+    // A "quit" right behind the count stops it and shows the count so far.
+    TolvaneSession t;
+    ASSERT_TRUE(t.Start());
+    t.SendRaw("perft 7\nquit\nping 1\n");
+    EXPECT_EQ(t.WaitExit(), 0);
+    EXPECT_NE(t.Output().find("\nPerft stopped before the count was complete ("), std::string::npos) << t.Output();
+    EXPECT_EQ(t.Output().find("pong"), std::string::npos) << t.Output();
 }
 
 }  // namespace

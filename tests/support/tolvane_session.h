@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -82,6 +83,11 @@ public:
         return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     }
 
+    // Makes the next Start give the program a terminal (without echo) as its
+    // standard input, as a person typing at a console gives it, instead of
+    // a pipe. The output stays a pipe.
+    void UseTerminal() { terminal = true; }
+
     // The program to run instead of the tests' own build of tolvane.
     void SetProgram(const std::string& path) { program = path; }
 
@@ -92,7 +98,22 @@ public:
         if (dir.empty()) return false;
         int toChild[2], fromChild[2];
         // Close-on-exec, so that no other child holds these pipe ends open.
-        if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) return false;
+        if (pipe2(fromChild, O_CLOEXEC) != 0) return false;
+        std::string terminalName;
+        if (terminal) {
+            toChild[1] = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+            if (toChild[1] < 0 || grantpt(toChild[1]) != 0 || unlockpt(toChild[1]) != 0) return false;
+            terminalName = ptsname(toChild[1]);
+            toChild[0] = open(terminalName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            if (toChild[0] < 0) return false;
+            struct termios mode;
+            if (tcgetattr(toChild[0], &mode) == 0) {
+                mode.c_lflag &= ~tcflag_t(ECHO);
+                tcsetattr(toChild[0], TCSANOW, &mode);
+            }
+        } else if (pipe2(toChild, O_CLOEXEC) != 0) {
+            return false;
+        }
         pid = fork();
         if (pid == 0) {
             dup2(toChild[0], 0);
@@ -287,6 +308,7 @@ private:
     int in = -1;
     int out = -1;
     bool exited = false;
+    bool terminal = false;
     std::string output;
     size_t mark = 0;
     std::vector<std::string> lines;
