@@ -580,8 +580,6 @@ int32_t Engine::Search(int32_t depth, int32_t alpha, int32_t beta, bool nullAllo
     for (uint32_t i = 0; i < list.Size(); i++) {
         scores.PickBest(list, i);
         SimpleMove& m = list.Get(i);
-        const int32_t moveScore = scores.score[i];
-        const bool quiet = m.Captured == EMPTY && m.Promotion == EMPTY;
 
         // Extensions: never more than one ply for a move, and halved deep in
         // the tree, where the path is already twice the nominal depth.
@@ -616,15 +614,19 @@ int32_t Engine::Search(int32_t depth, int32_t alpha, int32_t beta, bool nullAllo
         int32_t v;
         if (i == 0) {
             v = -Search(depth - 1 + e, -beta, -alpha, true);
-        } else {
-            // The strong search looks at a late quiet move shallower first,
-            // and again at full depth when it beats alpha there.
+        } else if (strong) {
+            // A late quiet move is looked at shallower first, and again at
+            // full depth when it beats alpha there.
             int32_t r = 0;
-            if (strong && quiet && e == 0 && !givesCheck && !inCheck[p] && moveScore < KILLER_SCORE) {
+            if (e == 0 && !givesCheck && !inCheck[p] && m.Captured == EMPTY && m.Promotion == EMPTY &&
+                scores.score[i] < KILLER_SCORE) {
                 r = StrongReduction(depth, i, pvNode);
             }
             v = -Search(depth - 1 + e - r, -alpha - 1, -alpha, true);
             if (r > 0 && v > alpha) v = -Search(depth - 1 + e, -alpha - 1, -alpha, true);
+            if (v > alpha && v < beta) v = -Search(depth - 1 + e, -beta, -v, true);
+        } else {
+            v = -Search(depth - 1 + e, -alpha - 1, -alpha, true);
             if (v > alpha && v < beta) v = -Search(depth - 1 + e, -beta, -v, true);
         }
         UndoMove(m);
