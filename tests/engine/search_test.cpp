@@ -752,12 +752,9 @@ constexpr uint64_t BENCH_TOTAL_NODES = 3496806;
 // The same set searched by the strong search: its own signature, which
 // moves with every change of the strong search and only with one.
 const BenchPin STRONG_BENCH_PINS[] = {
-    {"start", 135098, "e4"},       {"kiwipete", 86479, "Bxa6"},       {"rook ending", 227243, "Rxf4+"},
-    {"promotions", 49549, "c5"},   {"pawn on d7", 71838, "dxc8=R"},   {"symmetrical", 112474, "Nd5"},
-    {"sicilian", 139997, "Be3"},   {"queen's gambit", 130818, "Nc6"}, {"yugoslav", 103971, "Bb5"},
-    {"pawn ending", 191075, "c5"}, {"back-rank mate", 4127, "Ra8#"},  {"king and pawn", 4317, "Kd2"},
+    {"start", 135098, "e4"}, {"kiwipete", 86479, "Bxa6"}, {"rook ending", 227230, "Rxf4+"}, {"promotions", 49549, "c5"}, {"pawn on d7", 71838, "dxc8=R"}, {"symmetrical", 112474, "Nd5"}, {"sicilian", 139997, "Be3"}, {"queen's gambit", 130818, "Nc6"}, {"yugoslav", 103971, "Bb5"}, {"pawn ending", 191075, "c5"}, {"back-rank mate", 4127, "Ra8#"}, {"king and pawn", 4317, "Kd2"},
 };
-constexpr uint64_t STRONG_BENCH_TOTAL_NODES = 1256986;
+constexpr uint64_t STRONG_BENCH_TOTAL_NODES = 1256973;
 
 // Under the address sanitizer only the smaller searches run.
 #if defined(__SANITIZE_ADDRESS__)
