@@ -148,7 +148,7 @@ bool cmdGo(Engine&, const Command&) {
 bool cmdPlayOther(Engine& engine, const Command&) {
     forceMode = false;
     gameEnded = false;
-    engineSide = color_Flip(engine.gamePos.GetToMove());
+    engineSide = color_Flip(engine.GamePosition().GetToMove());
     return false;
 }
 
@@ -292,7 +292,7 @@ bool cmdXBoard(Engine& engine, const Command&) {
 }
 
 bool cmdPrintBoard(Engine& engine, const Command&) {
-    engine.gamePos.DumpBoard(stdout);
+    engine.GamePosition().DumpBoard(stdout);
     return false;
 }
 
@@ -430,7 +430,7 @@ bool cmdPerft(Engine& engine, const Command& cmd) {
     }
     Timer timer;
     uint64_t count = 0;
-    perftEndT end = pollingPerft(engine.searchPos, depth, count);
+    perftEndT end = pollingPerft(engine.GamePosition(), depth, count);
     int32_t centis = timer.CentiSecs();
     if (end != PERFT_COMPLETE) {
         output("Perft stopped before the count was complete (%" PRIu64 " moves counted, %u.%02u s).\n", count,
@@ -547,7 +547,7 @@ bool cmdExit(Engine& engine, const Command& cmd) {
 // commands.
 bool cmdMove(Engine& engine, const Command& cmd) {
     SimpleMove move;
-    if (engine.gamePos.ParseMove(move, cmd.line) != OK) {
+    if (engine.GamePosition().ParseMove(move, cmd.line) != OK) {
         if (IsMoveText(cmd.line)) output("Illegal move: %s\n", cmd.line);
         else output("Error (unknown command): %s\n", cmd.line);
         return false;
@@ -567,12 +567,12 @@ bool cmdMove(Engine& engine, const Command& cmd) {
 // is a ponder hit and the search goes on as the engine's own, with the real
 // time limits; anything else stops the pondering search and runs after it.
 bool ponderHitTest(Engine& engine, const Command& cmd) {
-    if (engine.numGameMoves == 0) return defer(cmd);
-    SimpleMove& played = engine.gameMoves.back();
-    engine.gamePos.UndoSimpleMove(played);
+    if (engine.NumGameMoves() == 0) return defer(cmd);
+    SimpleMove played = *engine.LastMove();
+    engine.GamePosition().UndoSimpleMove(played);
     SimpleMove move;
-    errorT err = engine.gamePos.ParseMove(move, cmd.line);
-    engine.gamePos.DoSimpleMove(played);
+    errorT err = engine.GamePosition().ParseMove(move, cmd.line);
+    engine.GamePosition().DoSimpleMove(played);
     if (err != OK || !move.SameMove(expectedMove)) return defer(cmd);
     ponderHit = true;
     setSearchTime(engine);

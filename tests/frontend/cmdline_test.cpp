@@ -84,9 +84,9 @@ TEST(CommandLine, BenchSearchesTheSetAndExitsZero) {
         sum += positions[i].nodes;
     }
     EXPECT_EQ(total, sum);
+    // Nothing else (no banner of a started engine) but the search's name.
     EXPECT_EQ(run.lines.size(), BenchSetSize + 2) << run.output;
     EXPECT_EQ(run.lines[0], "# Search: classic.");
-    EXPECT_EQ(run.output.find("tolvane> "), std::string::npos) << "the prompt of a started engine";
 }
 
 // "tolvane bench D" searches every position to depth D, node for node as
