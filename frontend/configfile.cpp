@@ -65,6 +65,8 @@ bool readConfigLine(const char* text, ConfigRecord& record) {
         record.threads = strGetUnsigned(value);
     } else if (strCaseEqual(key, "search")) {
         return parseSearchKind(value, &record.search);
+    } else if (strCaseEqual(key, "strength")) {
+        record.strength = effectiveStrength(strGetUnsigned(value));
     } else {
         return false;
     }

@@ -137,6 +137,7 @@ void startUp(Engine& engine, int argc, char** argv, const char* dataDir) {
     output("# Log file (%s): %s.\n", config.logfile.c_str(), isLogging() ? "on" : "off");
     output("# Futility pruning: %s.\n", config.pruning ? "on" : "off");
     output("# Search: %s.\n", searchKindName(config.search));
+    if (config.strength != 0) output("# Strength: %s.\n", strengthText().c_str());
     reportHashTables(engine);
     output("# Search threads: %u.\n", config.threads);
     const std::string bookFile = findDataFile(config.bookfile, dataDir);
@@ -229,7 +230,7 @@ void mainLoop(Engine& engine) {
         }
         setSearchTime(engine);
         searchState = SEARCH_THINKING;
-        int32_t score = engine.Think(&list);
+        int32_t score = thinkAtLevel(engine, list);
         searchState = SEARCH_IDLE;
         // A move found within xboard's 50 ms silence still shows its score.
         if (engine.InXBoardMode()) engine.PrintHeldBackLine();

@@ -56,6 +56,16 @@ TEST(Options, EverySettingIsAppliedWithACommentLine) {
         // white space around name and value does not count.
         {"option pawnhash = 3", "# Pawn hash table: 3 MB from the next new game.\n"},
         {"option USEIID=true", "# Internal iterative deepening: on.\n"},
+        // Strength in Elo: 0 and full strength or more lift the limit, a
+        // rating below the weakest level is raised to it; the skill level
+        // maps 0 to 20 onto the same scale, 20 being full strength.
+        {"option Strength=1500", "# Strength: 1500 Elo.\n"},
+        {"option Strength=0", "# Strength: full.\n"},
+        {"option Strength=100", "# Strength: 800 Elo.\n"},
+        {"option Strength=1950", "# Strength: full.\n"},
+        {"option Skill Level=20", "# Strength: full.\n"},
+        {"option Skill Level=0", "# Strength: 800 Elo.\n"},
+        {"option skill = 10", "# Strength: 1375 Elo.\n"},
     };
     for (const auto& [line, reply] : cases) EXPECT_EQ(s.Ask(line), reply) << line;
 
@@ -69,7 +79,9 @@ TEST(Options, EverySettingIsAppliedWithACommentLine) {
               "feature option=\"Resign -check 0\"\n"
               "feature option=\"Draw -check 0\"\n"
               "feature option=\"Log -check 1\"\n"
-              "feature option=\"Book File -file book.tbk\"\n");
+              "feature option=\"Book File -file book.tbk\"\n"
+              "feature option=\"Strength -spin 1375 0 1950\"\n"
+              "feature option=\"Skill Level -spin 20 0 20\"\n");
     // The tables are reallocated at the next new game, and only once.
     EXPECT_EQ(s.Ask("new"),
               "# Main hash table size:   8 MB =   524288 entries.\n"
@@ -101,7 +113,8 @@ TEST(Options, BadValuesGetAnErrorAndChangeNothing) {
     for (const char* line :
          {"option Hash=abc", "option Hash=65536", "option Hash=-1", "option Hash=12x", "option Hash=", "option Hash",
           "option Pawn Hash=4096", "option IID=maybe", "option Log=2", "option Resign=", "option Book File=missing.tbk",
-          "option Book File=notabook.txt", "option Book File="})
+          "option Book File=notabook.txt", "option Book File=", "option Strength=-1", "option Strength=strong",
+          "option Strength=", "option Skill Level=21", "option Skill Level=1.5"})
         EXPECT_EQ(s.Ask(line), std::string("Error (bad option value): ") + line + "\n");
     for (const char* line : {"option Colour=1", "option =1", "option"})
         EXPECT_EQ(s.Ask(line), std::string("Error (unknown option): ") + line + "\n");
