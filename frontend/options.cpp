@@ -33,7 +33,7 @@ bool tableSizesPending = false;
 bool memoryGiven = false;
 uint32_t lastMemory = 0;
 
-enum optionKindT { SPIN, CHECK, FILE_OPTION, LEVEL };
+enum optionKindT { SPIN, CHECK, FILE_OPTION, COMBO, LEVEL };
 
 // One setting: the name the front end shows, the configuration key that
 // names it as well, and its kind.
@@ -44,16 +44,10 @@ struct OptionEntry {
 };
 
 const OptionEntry OPTIONS[] = {
-    {"Hash", "hash", SPIN},
-    {"Pawn Hash", "pawnhash", SPIN},
-    {"Futility Pruning", "pruning", CHECK},
-    {"IID", "useIID", CHECK},
-    {"Resign", "resign", CHECK},
-    {"Draw", "draw", CHECK},
-    {"Log", "log", CHECK},
-    {"Book File", "bookfile", FILE_OPTION},
-    {"Strength", "strength", LEVEL},
-    {"Skill Level", "skill", LEVEL},
+    {"Hash", "hash", SPIN},          {"Pawn Hash", "pawnhash", SPIN}, {"Futility Pruning", "pruning", CHECK},
+    {"IID", "useIID", CHECK},        {"Search", "search", COMBO},     {"Resign", "resign", CHECK},
+    {"Draw", "draw", CHECK},         {"Log", "log", CHECK},           {"Book File", "bookfile", FILE_OPTION},
+    {"Strength", "strength", LEVEL}, {"Skill Level", "skill", LEVEL},
 };
 
 const char* onOff(bool on) { return on ? "on" : "off"; }
@@ -150,6 +144,12 @@ bool applyOption(Engine& engine, const OptionEntry& option, const char* value) {
         output("# Opening book (%s): %u positions.\n", value, positions);
         return true;
     }
+    if (option.kind == COMBO) {
+        if (!parseSearchKind(value, &config.search)) return false;
+        applySearchOptions(engine);
+        output("# Search: %s.\n", searchKindName(config.search));
+        return true;
+    }
     if (!readCheck(value, on)) return false;
     const char* key = option.key;
     if (strcmp(key, "pruning") == 0) {
@@ -181,6 +181,8 @@ void sendOptionFeatures() {
            MAX_PAWN_HASH_MB);
     output("feature option=\"Futility Pruning -check %d\"\n", config.pruning ? 1 : 0);
     output("feature option=\"IID -check %d\"\n", config.useIID ? 1 : 0);
+    const bool strong = config.search == SearchKind::STRONG;
+    output("feature option=\"Search -combo %sclassic /// %sstrong\"\n", strong ? "" : "*", strong ? "*" : "");
     output("feature option=\"Resign -check %d\"\n", config.resign ? 1 : 0);
     output("feature option=\"Draw -check %d\"\n", config.draw ? 1 : 0);
     output("feature option=\"Log -check %d\"\n", config.log ? 1 : 0);

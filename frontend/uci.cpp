@@ -191,6 +191,7 @@ void sendId() {
            MAX_PAWN_HASH_MB);
     output("option name Futility Pruning type check default %s\n", config.pruning ? "true" : "false");
     output("option name IID type check default %s\n", config.useIID ? "true" : "false");
+    output("option name Search type combo default %s var classic var strong\n", searchKindName(config.search));
     output("option name MultiPV type spin default %u min 1 max %u\n", session.multiPV, MAX_MULTI_PV);
     output("option name Threads type spin default %u min 1 max %u\n", std::clamp(config.threads, 1u, MAX_THREADS),
            MAX_THREADS);
@@ -301,6 +302,9 @@ void cmdSetOption(Engine& engine, const std::string& line, const std::vector<std
     } else if (caseEqual(name, "IID")) {
         if (!readBoolean(value, on)) return bad("true or false");
         config.useIID = on;
+        applySearchOptions(engine);
+    } else if (caseEqual(name, "Search")) {
+        if (!parseSearchKind(value.c_str(), &config.search)) return bad("classic or strong");
         applySearchOptions(engine);
     } else if (caseEqual(name, "MultiPV")) {
         if (!readSpin(value, 1, MAX_MULTI_PV, n)) return bad("1 to 8");
