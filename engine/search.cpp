@@ -21,7 +21,7 @@ constexpr int32_t EASY_MOVE_MARGIN = 200;
 // subtree sizes, which are held below them however long the search.
 constexpr int32_t BEST_ROOT_SCORE = INT32_MAX;
 // The most lines a search keeps apart.
-constexpr uint32_t MAX_LINES = 8;
+constexpr uint32_t MAX_LINES = MAX_PV_LINES;
 constexpr int32_t MAX_SUBTREE_SCORE = BEST_ROOT_SCORE - int32_t(MAX_LINES);
 constexpr int32_t EARLY_STOP_DEPTH = 5;  // from here on a mate or the clock ends the search
 constexpr double ITERATION_TIME_RATIO = 0.7;
@@ -47,6 +47,8 @@ constexpr uint32_t FUTILITY_MIN_PLY = 2;
 constexpr int32_t FUTILITY_MARGIN_1 = 200;
 constexpr int32_t FUTILITY_MARGIN_2 = 500;
 constexpr int32_t HASH_MOVE_SCORE = 100000000;
+// Ordering scores from here up are killers (and above them good captures).
+constexpr int32_t KILLER_SCORE = 100000;
 
 // The time test consults the clock and the callback once per this many nodes.
 constexpr uint32_t TIME_CHECK_INTERVAL = 1024;
@@ -176,6 +178,7 @@ void SearchWorker::ResetSearch() {
     easyMove = false;
     hardMove = false;
     multiLine = false;
+    completedLines = 0;
     rootDepth = 0;
     rootMoveIndex = 0;
     rootMoveCount = 0;
@@ -288,6 +291,10 @@ int32_t SearchWorker::IterativeDeepening(MoveList& list, uint32_t lines) {
             }
             pv[0] = line[0];
             v = score[0];
+            completedLines = count;
+            completedDepth = depth;
+            std::copy_n(score, count, completedScore);
+            std::copy_n(line, count, completedLine);
         }
         prev = v;
         finishedDepth = depth;
@@ -638,6 +645,8 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
         onlyHashMove = false;
     };
     const int32_t oldAlpha = alpha;
+    const bool strong = Strong();
+    const bool pvNode = beta - alpha > 1;
     SimpleMove bestMove{};
     for (uint32_t i = 0; i < list.Size(); i++) {
         scores.PickBest(list, i);
@@ -676,6 +685,17 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
         int32_t v;
         if (i == 0) {
             v = -Search(depth - 1 + e, -beta, -alpha, true);
+        } else if (strong) {
+            // A late quiet move is looked at shallower first, and again at
+            // full depth when it beats alpha there.
+            int32_t r = 0;
+            if (e == 0 && !givesCheck && !inCheck[p] && m.Captured == EMPTY && m.Promotion == EMPTY &&
+                scores.score[i] < KILLER_SCORE) {
+                r = StrongReduction(depth, i, pvNode);
+            }
+            v = -Search(depth - 1 + e - r, -alpha - 1, -alpha, true);
+            if (r > 0 && v > alpha) v = -Search(depth - 1 + e, -alpha - 1, -alpha, true);
+            if (v > alpha && v < beta) v = -Search(depth - 1 + e, -beta, -v, true);
         } else {
             v = -Search(depth - 1 + e, -alpha - 1, -alpha, true);
             if (v > alpha && v < beta) v = -Search(depth - 1 + e, -beta, -v, true);

@@ -63,6 +63,10 @@ bool readConfigLine(const char* text, ConfigRecord& record) {
         output(record.useIID ? "Using IID\n" : "Not using IID\n");
     } else if (strCaseEqual(key, "threads")) {
         record.threads = strGetUnsigned(value);
+    } else if (strCaseEqual(key, "search")) {
+        return parseSearchKind(value, &record.search);
+    } else if (strCaseEqual(key, "strength")) {
+        record.strength = effectiveStrength(strGetUnsigned(value));
     } else {
         return false;
     }

@@ -33,7 +33,7 @@ bool tableSizesPending = false;
 bool memoryGiven = false;
 uint32_t lastMemory = 0;
 
-enum optionKindT { SPIN, CHECK, FILE_OPTION };
+enum optionKindT { SPIN, CHECK, FILE_OPTION, COMBO, LEVEL };
 
 // One setting: the name the front end shows, the configuration key that
 // names it as well, and its kind.
@@ -44,14 +44,10 @@ struct OptionEntry {
 };
 
 const OptionEntry OPTIONS[] = {
-    {"Hash", "hash", SPIN},
-    {"Pawn Hash", "pawnhash", SPIN},
-    {"Futility Pruning", "pruning", CHECK},
-    {"IID", "useIID", CHECK},
-    {"Resign", "resign", CHECK},
-    {"Draw", "draw", CHECK},
-    {"Log", "log", CHECK},
-    {"Book File", "bookfile", FILE_OPTION},
+    {"Hash", "hash", SPIN},          {"Pawn Hash", "pawnhash", SPIN}, {"Futility Pruning", "pruning", CHECK},
+    {"IID", "useIID", CHECK},        {"Search", "search", COMBO},     {"Resign", "resign", CHECK},
+    {"Draw", "draw", CHECK},         {"Log", "log", CHECK},           {"Book File", "bookfile", FILE_OPTION},
+    {"Strength", "strength", LEVEL}, {"Skill Level", "skill", LEVEL},
 };
 
 const char* onOff(bool on) { return on ? "on" : "off"; }
@@ -124,6 +120,15 @@ void setLogging(Engine& engine, bool on) {
 bool applyOption(Engine& engine, const OptionEntry& option, const char* value) {
     uint32_t size;
     bool on;
+    if (option.kind == LEVEL) {
+        // Strength in Elo (0 or anything from full strength up: no limit),
+        // or a skill level from 0 to 20 (20: no limit).
+        const bool skill = strcmp(option.key, "skill") == 0;
+        if (!readSize(value, skill ? SKILL_LEVEL_MAX : UINT32_MAX, size)) return false;
+        config.strength = effectiveStrength(skill ? skillLevelElo(size) : size);
+        output("# Strength: %s.\n", strengthText().c_str());
+        return true;
+    }
     if (option.kind == SPIN) {
         bool main = strcmp(option.key, "hash") == 0;
         if (!readSize(value, main ? MAX_HASH_MB : MAX_PAWN_HASH_MB, size)) return false;
@@ -137,6 +142,12 @@ bool applyOption(Engine& engine, const OptionEntry& option, const char* value) {
         config.bookfile = value;
         uint32_t positions = readBook(value);
         output("# Opening book (%s): %u positions.\n", value, positions);
+        return true;
+    }
+    if (option.kind == COMBO) {
+        if (!parseSearchKind(value, &config.search)) return false;
+        applySearchOptions(engine);
+        output("# Search: %s.\n", searchKindName(config.search));
         return true;
     }
     if (!readCheck(value, on)) return false;
@@ -170,10 +181,14 @@ void sendOptionFeatures() {
            MAX_PAWN_HASH_MB);
     output("feature option=\"Futility Pruning -check %d\"\n", config.pruning ? 1 : 0);
     output("feature option=\"IID -check %d\"\n", config.useIID ? 1 : 0);
+    const bool strong = config.search == SearchKind::STRONG;
+    output("feature option=\"Search -combo %sclassic /// %sstrong\"\n", strong ? "" : "*", strong ? "*" : "");
     output("feature option=\"Resign -check %d\"\n", config.resign ? 1 : 0);
     output("feature option=\"Draw -check %d\"\n", config.draw ? 1 : 0);
     output("feature option=\"Log -check %d\"\n", config.log ? 1 : 0);
     output("feature option=\"Book File -file %s\"\n", config.bookfile.c_str());
+    output("feature option=\"Strength -spin %u 0 %u\"\n", config.strength, STRENGTH_FULL_ELO);
+    output("feature option=\"Skill Level -spin %u 0 %u\"\n", SKILL_LEVEL_MAX, SKILL_LEVEL_MAX);
 }
 
 // "option NAME=VALUE": the name as the front end shows it or as the

@@ -187,6 +187,15 @@ void answerHint(Engine& engine);
 // "bk": the book moves of the game position with their shares.
 void answerBook(Engine& engine);
 
+// ---- Play at a chosen strength (level.cpp)
+// The search of a move to play (or to hint at): at config.strength when
+// that is set, else at full strength. The move comes first in the list.
+int32_t thinkAtLevel(Engine& engine, MoveList& list);
+// A uniform random number in [0, 1) for the choices of a level.
+double levelRandom();
+// "# Strength: ..." or the like, describing config.strength, without a line end.
+std::string strengthText();
+
 // ---- Settings from the front end (options.cpp)
 // The "feature option=..." lines and memory=1 of "protover".
 void sendOptionFeatures();
@@ -217,6 +226,7 @@ inputReadT takeInputLine(char* line);
 bool callback(Engine* engine, void* data);
 
 // ---- Benchmark (benchcommand.cpp)
-// Searches the fixed benchmark set and prints its nodes, time and speed:
-// each position to its own depth, or every one to `depth` when it is not 0.
-void runBench(uint32_t depth = 0);
+// Searches the fixed benchmark set by the search of the given kind and
+// prints its nodes, time and speed: each position to its own depth, or
+// every one to `depth` when it is not 0.
+void runBench(uint32_t depth = 0, SearchKind kind = SearchKind::CLASSIC);

@@ -68,6 +68,10 @@ struct Session {
     bool ownBook = true;
     bool analyseMode = false;
     uint32_t multiPV = 1;
+    // The strength settings; config.strength holds the level they make.
+    bool limitStrength = false;
+    uint32_t elo = STRENGTH_FULL_ELO;
+    uint32_t skill = SKILL_LEVEL_MAX;
     // The running search.
     GoCommand go;
     bool pondering = false;      // "go ponder" and no "ponderhit" yet
@@ -187,10 +191,15 @@ void sendId() {
            MAX_PAWN_HASH_MB);
     output("option name Futility Pruning type check default %s\n", config.pruning ? "true" : "false");
     output("option name IID type check default %s\n", config.useIID ? "true" : "false");
+    output("option name Search type combo default %s var classic var strong\n", searchKindName(config.search));
     output("option name MultiPV type spin default %u min 1 max %u\n", session.multiPV, MAX_MULTI_PV);
     output("option name Threads type spin default %u min 1 max %u\n", std::clamp(config.threads, 1u, MAX_THREADS),
            MAX_THREADS);
     output("option name UCI_AnalyseMode type check default %s\n", session.analyseMode ? "true" : "false");
+    output("option name UCI_LimitStrength type check default %s\n", session.limitStrength ? "true" : "false");
+    output("option name UCI_Elo type spin default %u min %u max %u\n", session.elo, STRENGTH_MIN_ELO,
+           STRENGTH_FULL_ELO);
+    output("option name Skill Level type spin default %u min 0 max %u\n", session.skill, SKILL_LEVEL_MAX);
     output("uciok\n");
 }
 
@@ -224,6 +233,13 @@ void setPawnHash(Engine& engine, uint32_t mb) {
     config.pawnhash = mb;
     if (mb > 0 && engine.NumPawnTableEntries() == 0)
         output("info string pawn hash table of %u MB could not be allocated; none in use\n", mb);
+}
+
+// The level the strength options make: UCI_Elo while UCI_LimitStrength is
+// on, else the skill level (20: full strength).
+void applyStrength() {
+    config.strength = session.limitStrength ? effectiveStrength(session.elo) : skillLevelElo(session.skill);
+    if (session.debug) output("info string strength: %s\n", strengthText().c_str());
 }
 
 // "setoption name NAME [value VALUE]": the name may hold spaces and is
@@ -287,6 +303,9 @@ void cmdSetOption(Engine& engine, const std::string& line, const std::vector<std
         if (!readBoolean(value, on)) return bad("true or false");
         config.useIID = on;
         applySearchOptions(engine);
+    } else if (caseEqual(name, "Search")) {
+        if (!parseSearchKind(value.c_str(), &config.search)) return bad("classic or strong");
+        applySearchOptions(engine);
     } else if (caseEqual(name, "MultiPV")) {
         if (!readSpin(value, 1, MAX_MULTI_PV, n)) return bad("1 to 8");
         session.multiPV = n;
@@ -297,6 +316,18 @@ void cmdSetOption(Engine& engine, const std::string& line, const std::vector<std
     } else if (caseEqual(name, "UCI_AnalyseMode")) {
         if (!readBoolean(value, on)) return bad("true or false");
         session.analyseMode = on;
+    } else if (caseEqual(name, "UCI_LimitStrength")) {
+        if (!readBoolean(value, on)) return bad("true or false");
+        session.limitStrength = on;
+        applyStrength();
+    } else if (caseEqual(name, "UCI_Elo")) {
+        if (!readSpin(value, STRENGTH_MIN_ELO, STRENGTH_FULL_ELO, n)) return bad("800 to 1950");
+        session.elo = n;
+        applyStrength();
+    } else if (caseEqual(name, "Skill Level")) {
+        if (!readSpin(value, 0, SKILL_LEVEL_MAX, n)) return bad("0 to 20");
+        session.skill = n;
+        applyStrength();
     } else {
         output("info string setoption: unknown option '%s'\n", name.c_str());
     }
@@ -358,6 +389,9 @@ int scoreText(int32_t score, char* text, size_t size) {
 // that repeats the last one but for time and nodes (an iteration's result
 // after its best move was reported) is left out.
 void reportLine(Engine* engine, int32_t depth, int32_t score, int kind, uint32_t rank, const PVLine& line) {
+    // A level searches lines of its own to choose among: only as many as
+    // MultiPV asks for are shown.
+    if (rank > session.multiPV) return;
     char head[96];
     int n = snprintf(head, sizeof head, "info depth %d", depth);
     if (session.multiPV > 1) n += snprintf(head + n, sizeof head - size_t(n), " multipv %u", rank);
@@ -613,8 +647,14 @@ void cmdGo(Engine& engine, const std::vector<std::string_view>& words) {
     limits.mate = go.mate;
     engine.SetSearchLimits(limits);
 
+    // The strength setting limits play; analysis runs at full strength.
+    const bool limited = config.strength != 0 && !go.infinite && !session.analyseMode && go.mate == 0;
+    if (config.strength != 0 && !limited)
+        output("info string analysis at full strength: the strength setting (%u Elo) limits play only\n",
+               config.strength);
     searchState = SEARCH_THINKING;
-    engine.Think(&list, std::min(session.multiPV, list.Size()));
+    if (limited) engine.ThinkAtStrength(&list, strengthLevel(config.strength), levelRandom());
+    else engine.Think(&list, std::min(session.multiPV, list.Size()));
     searchState = SEARCH_IDLE;
     // Nodes and mate hold for one command; the times (a ponder hit sets
     // them anew) and the depth stay.
@@ -677,6 +717,11 @@ void uciMain(Engine& engine) {
     if (!engine.InXBoardMode()) output("\n");
     session.line.reserve(LINE_RESERVE);
     session.lastInfo.reserve(LINE_RESERVE);
+    // A strength from the configuration is the UCI_Elo the GUI sees.
+    if (config.strength != 0) {
+        session.limitStrength = true;
+        session.elo = config.strength;
+    }
     engine.SetCallbackFunction(uciCallback, nullptr);
     engine.SetReportFunction(reportLine);
     sendId();

@@ -56,6 +56,16 @@ TEST(Options, EverySettingIsAppliedWithACommentLine) {
         // white space around name and value does not count.
         {"option pawnhash = 3", "# Pawn hash table: 3 MB from the next new game.\n"},
         {"option USEIID=true", "# Internal iterative deepening: on.\n"},
+        // Strength in Elo: 0 and full strength or more lift the limit, a
+        // rating below the weakest level is raised to it; the skill level
+        // maps 0 to 20 onto the same scale, 20 being full strength.
+        {"option Strength=1500", "# Strength: 1500 Elo.\n"},
+        {"option Strength=0", "# Strength: full.\n"},
+        {"option Strength=100", "# Strength: 800 Elo.\n"},
+        {"option Strength=1950", "# Strength: full.\n"},
+        {"option Skill Level=20", "# Strength: full.\n"},
+        {"option Skill Level=0", "# Strength: 800 Elo.\n"},
+        {"option skill = 10", "# Strength: 1375 Elo.\n"},
     };
     for (const auto& [line, reply] : cases) EXPECT_EQ(s.Ask(line), reply) << line;
 
@@ -65,10 +75,13 @@ TEST(Options, EverySettingIsAppliedWithACommentLine) {
               "feature option=\"Pawn Hash -spin 3 0 4095\"\n"
               "feature option=\"Futility Pruning -check 1\"\n"
               "feature option=\"IID -check 1\"\n"
+              "feature option=\"Search -combo *classic /// strong\"\n"
               "feature option=\"Resign -check 0\"\n"
               "feature option=\"Draw -check 0\"\n"
               "feature option=\"Log -check 1\"\n"
-              "feature option=\"Book File -file book.tbk\"\n");
+              "feature option=\"Book File -file book.tbk\"\n"
+              "feature option=\"Strength -spin 1375 0 1950\"\n"
+              "feature option=\"Skill Level -spin 20 0 20\"\n");
     // The tables are reallocated at the next new game, and only once.
     EXPECT_EQ(s.Ask("new"),
               "# Main hash table size:   8 MB =   524288 entries.\n"
@@ -100,7 +113,8 @@ TEST(Options, BadValuesGetAnErrorAndChangeNothing) {
     for (const char* line :
          {"option Hash=abc", "option Hash=65536", "option Hash=-1", "option Hash=12x", "option Hash=", "option Hash",
           "option Pawn Hash=4096", "option IID=maybe", "option Log=2", "option Resign=", "option Book File=missing.tbk",
-          "option Book File=notabook.txt", "option Book File="})
+          "option Book File=notabook.txt", "option Book File=", "option Strength=-1", "option Strength=strong",
+          "option Strength=", "option Skill Level=21", "option Skill Level=1.5"})
         EXPECT_EQ(s.Ask(line), std::string("Error (bad option value): ") + line + "\n");
     for (const char* line : {"option Colour=1", "option =1", "option"})
         EXPECT_EQ(s.Ask(line), std::string("Error (unknown option): ") + line + "\n");
@@ -175,6 +189,38 @@ TEST(Options, PruningAndIIDChangeTheSearchAtOnce) {
     EXPECT_NE(SearchNodes({"option IID=0"}), plain);
     EXPECT_EQ(SearchNodes({"option Futility Pruning=1", "option Futility Pruning=0", "option IID=0", "option IID=1"}),
               plain);
+}
+
+// The search setting chooses the search of the next move; switching back
+// gives the classic search's count again, and the command-line setting
+// gives the same search as the option.
+TEST(Options, SearchOptionChoosesTheSearchOfTheNextMove) {
+    const unsigned classic = SearchNodes({});
+    ASSERT_GT(classic, 0u);
+    const unsigned strong = SearchNodes({"option Search=strong"});
+    ASSERT_GT(strong, 0u);
+    EXPECT_NE(strong, classic);
+    EXPECT_EQ(SearchNodes({}, {"search=strong"}), strong);
+    EXPECT_EQ(SearchNodes({"option search=STRONG", "option Search=classic"}), classic);
+    EXPECT_EQ(SearchNodes({"option Search=classic"}, {"search=strong"}), classic);
+}
+
+// The option is offered as a combo with the setting in force marked, each
+// change is confirmed, and a name that is no search changes nothing.
+TEST(Options, SearchOptionIsAComboOfTheTwoSearches) {
+    {
+        TolvaneSession s;
+        StartXBoard(s);
+        EXPECT_NE(OptionLines(s).find("feature option=\"Search -combo *classic /// strong\"\n"), std::string::npos);
+        EXPECT_EQ(s.Ask("option Search=strong"), "# Search: strong.\n");
+        EXPECT_EQ(s.Ask("option Search=fast"), "Error (bad option value): option Search=fast\n");
+        EXPECT_EQ(s.Ask("option Search="), "Error (bad option value): option Search=\n");
+        EXPECT_EQ(s.Ask("option Search"), "Error (bad option value): option Search\n");
+        EXPECT_NE(OptionLines(s).find("feature option=\"Search -combo classic /// *strong\"\n"), std::string::npos);
+    }
+    TolvaneSession s;
+    ASSERT_TRUE(s.Start({"search=strong"}));
+    EXPECT_TRUE(s.WaitFor("# Search: strong.\n")) << s.Output();
 }
 
 // The settings of the command line (as of the configuration file) reach the

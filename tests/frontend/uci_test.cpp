@@ -12,6 +12,7 @@
 
 #include "board/movelist.h"
 #include "board/position.h"
+#include "engine/strength.h"
 #include "support/testutil.h"
 #include "support/tolvane_session.h"
 
@@ -170,9 +171,13 @@ TEST(UciHandshake, IdentifiesItselfListsTheOptionsAndEndsWithUciok) {
         "option name PawnHash type spin default 1 min 0 max 1024",
         "option name Futility Pruning type check default false",
         "option name IID type check default true",
+        "option name Search type combo default classic var classic var strong",
         "option name MultiPV type spin default 1 min 1 max 8",
         "option name Threads type spin default 1 min 1 max 256",
         "option name UCI_AnalyseMode type check default false",
+        "option name UCI_LimitStrength type check default false",
+        "option name UCI_Elo type spin default 1950 min 800 max 1950",
+        "option name Skill Level type spin default 20 min 0 max 20",
     };
     EXPECT_EQ(said, expected);
     // The prompt the console printed before the first read ends its line,
@@ -184,7 +189,7 @@ TEST(UciHandshake, IdentifiesItselfListsTheOptionsAndEndsWithUciok) {
 
 TEST(UciHandshake, OptionDefaultsFollowTheCommandLineSettings) {
     UciSession u;
-    ASSERT_TRUE(u.Start({"hash=4", "pawnhash=2", "pruning=on", "useIID=off", "bookfile=my.tbk"}));
+    ASSERT_TRUE(u.Start({"hash=4", "pawnhash=2", "pruning=on", "useIID=off", "bookfile=my.tbk", "search=strong"}));
     const std::vector<std::string> said = u.Ask("uci");
     auto has = [&](const std::string& l) { return std::find(said.begin(), said.end(), l) != said.end(); };
     EXPECT_TRUE(has("option name Hash type spin default 4 min 0 max 65536"));
@@ -192,6 +197,7 @@ TEST(UciHandshake, OptionDefaultsFollowTheCommandLineSettings) {
     EXPECT_TRUE(has("option name Futility Pruning type check default true"));
     EXPECT_TRUE(has("option name IID type check default false"));
     EXPECT_TRUE(has("option name BookFile type string default my.tbk"));
+    EXPECT_TRUE(has("option name Search type combo default strong var classic var strong"));
 }
 
 TEST(UciHandshake, OnlyTheFirstCommandChoosesUci) {
@@ -647,6 +653,11 @@ TEST(UciOptions, SetoptionNamesIgnoreCaseAndBadValuesAreRefused) {
         "setoption name MultiPV value 1",
         "setoption name threads value 3",
         "setoption name UCI_AnalyseMode value true",
+        "setoption name uci_limitstrength value true",
+        "setoption name UCI_Elo value 800",
+        "setoption name UCI_Elo value 1234",
+        "setoption name skill level value 0",
+        "setoption name Skill Level value 7",
     };
     for (const char* line : good) EXPECT_EQ(u.Ask(line), std::vector<std::string>{}) << line;
     const char* bad[] = {
@@ -661,6 +672,11 @@ TEST(UciOptions, SetoptionNamesIgnoreCaseAndBadValuesAreRefused) {
         "setoption name Threads value 0",
         "setoption name Threads value 257",
         "setoption name Threads value four",
+        "setoption name UCI_LimitStrength value 1",
+        "setoption name UCI_Elo value 799",
+        "setoption name UCI_Elo value 1951",
+        "setoption name Skill Level value 21",
+        "setoption name Skill Level value -1",
         "setoption name",
         "setoption Hash 8",
     };
@@ -677,7 +693,10 @@ TEST(UciOptions, SetoptionNamesIgnoreCaseAndBadValuesAreRefused) {
           "option name Futility Pruning type check default true", "option name IID type check default false",
           "option name MultiPV type spin default 1 min 1 max 8",
           "option name Threads type spin default 3 min 1 max 256",
-          "option name UCI_AnalyseMode type check default true"})
+          "option name UCI_AnalyseMode type check default true",
+          "option name UCI_LimitStrength type check default true",
+          "option name UCI_Elo type spin default 1234 min 800 max 1950",
+          "option name Skill Level type spin default 7 min 0 max 20"})
         EXPECT_NE(std::find(said.begin(), said.end(), line), said.end()) << line;
 }
 
@@ -804,6 +823,121 @@ TEST(UciOptions, UcinewgameStartsFromTheStartingPosition) {
     ASSERT_TRUE(u.Allows("e1g1"));
     EXPECT_TRUE(u.Ask("ucinewgame").empty());
     EXPECT_TRUE(u.Allows("b1c3"));
+}
+
+// ---- Play at a chosen strength
+
+// A middle-game position where every level has a real choice.
+constexpr const char* LEVEL_FEN = "r2q1rk1/pp2bppp/2n1bn2/2pp4/3P4/2NBPN2/PP3PPP/R1BQ1RK1 w - - 0 9";
+
+// The nodes a search visits past its node budget: those of the unwinding.
+constexpr uint64_t UNWINDING_NODES = 100;
+
+// The node total of the search that ended with the bestmove line.
+uint64_t SearchNodes(const std::vector<std::string>& said) {
+    for (auto l = said.rbegin(); l != said.rend(); ++l)
+        if (StartsWith(*l, "info time ")) return std::stoull(Field(*l, "nodes"));
+    return 0;
+}
+
+// Each way of choosing a level limits the search of a move to the level's
+// node budget, on a clock that would give a full-strength search many
+// seconds (longer than the tests wait): the move comes at once and it is
+// legal. Without a limit a search of six plies takes more than the weak
+// levels' whole budgets.
+TEST(UciStrength, ALimitedSearchStaysWithinTheLevelsBudget) {
+    struct Case {
+        std::vector<std::string> options;
+        uint32_t elo;
+    };
+    const Case cases[] = {
+        {{"UCI_LimitStrength value true", "UCI_Elo value 800"}, 800},
+        {{"UCI_LimitStrength value true", "UCI_Elo value 1400"}, 1400},
+        {{"UCI_Elo value 1900", "UCI_LimitStrength value true"}, 1900},
+        {{"Skill Level value 0"}, 800},
+        {{"Skill Level value 10"}, skillLevelElo(10)},
+        // UCI_LimitStrength rules over the skill level while it is on.
+        {{"Skill Level value 0", "UCI_Elo value 1400", "UCI_LimitStrength value true"}, 1400},
+    };
+    for (const Case& c : cases) {
+        UciSession u;
+        ASSERT_TRUE(u.Start());
+        u.Ask("setoption name OwnBook value false");
+        for (const std::string& option : c.options) EXPECT_TRUE(u.Ask("setoption name " + option).empty()) << option;
+        u.Ask(std::string("position fen ") + LEVEL_FEN);
+        const std::vector<std::string> said = u.Go("go wtime 600000 btime 600000 winc 5000 binc 5000");
+        const uint64_t nodes = SearchNodes(said);
+        EXPECT_GT(nodes, 0u) << c.elo;
+        EXPECT_LE(nodes, strengthLevel(c.elo).nodes + UNWINDING_NODES) << c.elo;
+        Position pos;
+        EXPECT_TRUE(PlayLine(pos, LEVEL_FEN, {BestMove(said)})) << c.elo;
+        EXPECT_TRUE(InfoStrings(said).empty()) << c.elo;
+    }
+    UciSession full;
+    ASSERT_TRUE(full.Start());
+    full.Ask("setoption name OwnBook value false");
+    for (const char* option : {"UCI_LimitStrength value false", "Skill Level value 20"})
+        full.Ask(std::string("setoption name ") + option);
+    full.Ask(std::string("position fen ") + LEVEL_FEN);
+    const uint64_t unlimited = SearchNodes(full.Go("go depth 6"));
+    for (uint32_t elo : {800u, 1400u}) EXPECT_GT(unlimited, strengthLevel(elo).nodes + UNWINDING_NODES) << elo;
+}
+
+// Analysis ignores the level and says so: an infinite search and the
+// analysis mode search past the budget, and stop still ends them.
+TEST(UciStrength, AnalysisRunsAtFullStrength) {
+    UciSession u;
+    ASSERT_TRUE(u.Start());
+    u.Ask("setoption name OwnBook value false");
+    u.Ask("setoption name UCI_LimitStrength value true");
+    u.Ask("setoption name UCI_Elo value 800");
+    u.Ask(std::string("position fen ") + LEVEL_FEN);
+    const uint64_t budget = strengthLevel(800).nodes;
+    const std::string note = "info string analysis at full strength: the strength setting (800 Elo) limits play only";
+    for (const char* go : {"go infinite", "go depth 7"}) {
+        if (std::string(go) == "go depth 7") u.Ask("setoption name UCI_AnalyseMode value true");
+        u.s.SetMark();
+        u.s.Send(go);
+        ASSERT_TRUE(u.s.WaitForLine(note)) << go << "\n" << u.s.Transcript();
+        auto deep = u.s.WaitForLine(
+            [&](const std::string& l) { return IsInfoWithPv(l) && std::stoull(Field(l, "nodes")) > budget; });
+        ASSERT_TRUE(deep) << go << "\n" << u.s.Transcript();
+        u.s.Send("stop");
+        EXPECT_FALSE(u.UntilBestMove().empty()) << go;
+    }
+}
+
+// A level ponders and uses several threads: the pondering search ends at
+// the budget and waits; at the hit the move comes; a miss is stopped.
+TEST(UciStrength, PonderingAndThreadsAtALevel) {
+    UciSession u;
+    ASSERT_TRUE(u.Start());
+    for (const char* option : {"OwnBook value false", "Threads value 2", "Ponder value true", "UCI_Elo value 1700",
+                               "UCI_LimitStrength value true"})
+        u.Ask(std::string("setoption name ") + option);
+    const std::vector<std::string> game = {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5"};
+    std::vector<std::string> moves;
+    for (const std::string& m : game) {
+        moves.push_back(m);
+        std::string position = "position startpos moves";
+        for (const std::string& played : moves) position += " " + played;
+        u.Ask(position);
+        u.s.SetMark();
+        const size_t from = u.s.LineMark();
+        u.s.Send("go ponder wtime 60000 btime 60000");
+        // The search of the budget ends, and the move waits for the hit.
+        ASSERT_TRUE(u.s.WaitForPrefix("info depth ")) << u.s.Transcript();
+        u.Ask("isready");
+        EXPECT_TRUE(u.NoBestMoveSince(from));
+        u.s.SetLineMark(from);
+        u.s.Send(moves.size() % 2 == 1 ? "ponderhit" : "stop");
+        const std::vector<std::string> said = u.UntilBestMove();
+        EXPECT_LE(SearchNodes(said), strengthLevel(1700).nodes + UNWINDING_NODES);
+        Position pos;
+        std::vector<std::string> line = moves;
+        line.push_back(BestMove(said));
+        EXPECT_TRUE(PlayLine(pos, "", line)) << BestMove(said);
+    }
 }
 
 // ---- Whole games
@@ -971,3 +1105,45 @@ TEST(UciThreads, FourThreadsSearchStopAndPonder) {
 }
 
 }  // namespace
+
+// ---- the search setting
+
+// The nodes of a search to depth 5 from a fresh table, read from the totals
+// line before the best move.
+unsigned long long UciSearchNodes(UciSession& u) {
+    u.Ask("setoption name Clear Hash");
+    u.Ask("position startpos moves e2e4 e7e5 g1f3 b8c6");
+    const std::vector<std::string> said = u.Go("go depth 5");
+    if (said.size() < 2 || !StartsWith(said[said.size() - 2], "info time ")) {
+        ADD_FAILURE() << "no totals line\n" << u.s.Transcript();
+        return 0;
+    }
+    const std::vector<std::string> w = Words(said[said.size() - 2]);
+    return w.size() > 4 ? std::stoull(w[4]) : 0;
+}
+
+// "setoption name Search" switches the search of the next "go": the strong
+// search's count is the one a session started with it gives, and switching
+// back gives the classic count again. A bad value changes nothing.
+TEST(UciOptions, SearchSwitchesTheSearchOfTheNextGo) {
+    UciSession started;
+    ASSERT_TRUE(started.Start({"search=strong"}));
+    started.Ask("setoption name OwnBook value false");
+    const unsigned long long strongFromStart = UciSearchNodes(started);
+
+    UciSession u;
+    ASSERT_TRUE(u.Start());
+    u.Ask("setoption name OwnBook value false");
+    const unsigned long long classic = UciSearchNodes(u);
+    ASSERT_GT(classic, 0u);
+    EXPECT_TRUE(u.Ask("setoption name Search value strong").empty());
+    const unsigned long long strong = UciSearchNodes(u);
+    EXPECT_NE(strong, classic);
+    EXPECT_EQ(strong, strongFromStart);
+    const std::vector<std::string> bad = u.Ask("setoption name Search value quick");
+    ASSERT_EQ(bad.size(), 1u);
+    EXPECT_EQ(bad[0], "info string setoption: bad value 'quick' for Search (classic or strong)");
+    EXPECT_EQ(UciSearchNodes(u), strong);
+    u.Ask("setoption name Search value classic");
+    EXPECT_EQ(UciSearchNodes(u), classic);
+}
