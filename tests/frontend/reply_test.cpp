@@ -230,7 +230,9 @@ TEST_F(ReplyTest, ExpectedReplyFollowsTheLineOfTheMoveAnswered) {
         SimpleMove reply{};
         const bool found = expectedReply(*engine, c.mine, c.from, reply);
         EXPECT_EQ(found, c.expected) << c.name;
-        if (found && c.expected) EXPECT_TRUE(reply.SameMove(answer)) << c.name;
+        if (found && c.expected) {
+            EXPECT_TRUE(reply.SameMove(answer)) << c.name;
+        }
         EXPECT_EQ(engine->GamePosition().HashValue(), before) << c.name << ": the position is left as it was";
         if (c.played != nullptr) engine->RetractMove();
     }
