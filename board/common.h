@@ -92,6 +92,7 @@ struct SquareTables {
     squareT edge[66][11];
     squareT knight[66][9];
     squareT king[66][9];
+    directionT direction[66][66];
 };
 
 // Builds the constant square tables at compile time from their rules.
@@ -106,6 +107,7 @@ constexpr SquareTables build() {
             t.knight[sq][i] = NO_SQUARE;
             t.king[sq][i] = NO_SQUARE;
         }
+        for (int to = 0; to < 66; to++) t.direction[sq][to] = NO_DIRECTION;
     }
     const int dirs[8] = {UP, DOWN, LEFT, RIGHT, UP_LEFT, DOWN_LEFT, UP_RIGHT, DOWN_RIGHT};
     for (int sq = 0; sq < 64; sq++) {
@@ -121,6 +123,9 @@ constexpr SquareTables build() {
                 ef += df;
             }
             t.edge[sq][d] = squareT(er * 8 + ef);
+            for (int lr = r + dr, lf = f + df; lr >= 0 && lr < 8 && lf >= 0 && lf < 8; lr += dr, lf += df) {
+                t.direction[sq][lr * 8 + lf] = directionT(d);
+            }
         }
         int nk = 0, nn = 0;
         for (int to = 0; to < 64; to++) {
@@ -148,11 +153,8 @@ inline constexpr const squareT (&KnightHops)[66][9] = tolv_tables::Tables.knight
 inline constexpr const squareT (&KingSteps)[66][9] = tolv_tables::Tables.king;
 
 // SquareDirection[a][b]: the direction in which b lies from a along a line,
-// or NO_DIRECTION. Filled once by tolv_Init.
-extern directionT SquareDirection[66][66];
-
-// Fills SquareDirection; only the first call in the run does any work.
-void tolv_Init();
+// or NO_DIRECTION.
+inline constexpr const directionT (&SquareDirection)[66][66] = tolv_tables::Tables.direction;
 
 // ---- Squares ---------------------------------------------------------------
 

@@ -3,8 +3,6 @@
 // The move list's reordering operations, and perft.
 #include "board/movelist.h"
 
-#include "engine/engine.h"
-
 // First entry that is the same move (From, To, Promotion), or -1.
 int32_t MoveList::Find(const SimpleMove& m) const {
     for (uint32_t i = 0; i < Count; i++)
@@ -51,7 +49,3 @@ void MoveList::SwapWithFirst(uint32_t index) {
 }
 
 // Perft(Position&, depth) is defined with make and unmake (position.cpp).
-
-// The count from the engine's search position, which equals the game
-// position between searches. The result wraps modulo 2^32.
-uint32_t Perft(Engine& engine, uint32_t depth) { return uint32_t(Perft(engine.searchPos, depth)); }

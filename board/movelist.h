@@ -6,8 +6,6 @@
 
 #include "board/position.h"
 
-class Engine;
-
 constexpr uint32_t MAX_LEGAL_MOVES = 256;
 
 class MoveList {
@@ -41,8 +39,6 @@ private:
 // Deepest perft the program accepts: each level keeps a 4 KB list on the stack.
 constexpr uint32_t MAX_PERFT_DEPTH = 20;
 
-// Counts the leaves of the legal move tree of the engine's search position.
-// Every leaf is made and unmade; depth must not exceed MAX_PERFT_DEPTH.
-uint32_t Perft(Engine& engine, uint32_t depth);
-// The same count on a bare position (used by tests and benchmarks).
+// Counts the leaves of the legal move tree of the position. Every leaf is
+// made and unmade; depth must not exceed MAX_PERFT_DEPTH.
 uint64_t Perft(Position& pos, uint32_t depth);

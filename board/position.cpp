@@ -39,7 +39,6 @@ void initHashValues() {
 Position::Position() {
     PieceOn[NS] = EMPTY;
     PieceOn[NO_SQUARE] = 0;
-    tolv_Init();
     initHashValues();
 }
 

@@ -1,22 +1,159 @@
 // Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The engine object: the game position and the search's working copy, the
-// game record, the repetition stack and the search's own make and unmake,
-// with the draw tests that read the repetition stack.
+// The game record and its repetition stack, the engine's set-up, the search
+// worker's own make and unmake, and the draw tests that read the repetition
+// stack.
 #include "engine/engine.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstring>
 
+namespace {
+
+// Saves what the repetition and fifty-move tests need of a position.
+void recordPosition(RepeatEntry& entry, const Position& pos) {
+    entry.hash = pos.HashKey;
+    entry.pawnHash = pos.PawnHashKey;
+    entry.pieceCount = pos.SideCount[WHITE] + pos.SideCount[BLACK];
+    entry.toMove = pos.SideToMove;
+}
+
+// Room for one more entry and a full search path above it, so that the
+// search pushes without allocating.
+void makeRoom(std::vector<RepeatEntry>& stack, uint32_t size) {
+    const size_t needed = size_t(size) + 1 + MAX_PLY;
+    if (stack.size() < needed) stack.resize(std::max(needed, 2 * stack.size()));
+}
+
+}  // namespace
+
+// ---- The game ---------------------------------------------------------------
+
+Game::Game() : repStack(MAX_GAME_MOVES + MAX_PLY) {
+    gameMoves.reserve(MAX_GAME_MOVES);
+    gamePos.StdStart();
+}
+
+// Starts a new game record from the given position (the standard start when
+// none is given). Earlier moves cannot be taken back past this point.
+void Game::SetPosition(const Position* pos) {
+    gameMoves.clear();
+    numGameMoves = 0;
+    if (pos == nullptr) gamePos.StdStart();
+    else if (pos != &gamePos) gamePos.CopyFrom(*pos);
+    assert(gamePos.FindInconsistency() == nullptr);
+    repStackSize = 0;
+}
+
+// Plays a legal move and records it.
+void Game::PlayMove(const SimpleMove& m) {
+    makeRoom(repStack, repStackSize);
+    gameMoves.push_back(m);  // allocation first: a failure leaves the game untouched
+    recordPosition(repStack[repStackSize++], gamePos);
+    gamePos.DoSimpleMove(gameMoves.back());
+    numGameMoves++;
+}
+
+// Takes back the last move of the game record.
+void Game::RetractMove() {
+    if (numGameMoves == 0) return;
+    repStackSize--;
+    gamePos.UndoSimpleMove(gameMoves.back());
+    gameMoves.pop_back();
+    numGameMoves--;
+}
+
+// ---- The engine -------------------------------------------------------------
+
 Engine::Engine()
-    : maxDepth(MAX_PLY),
-      searchTime(1000),
-      minSearchTime(1000),
-      maxSearchTime(1000),
-      postMode(false),
+    : postMode(false),
       xboardMode(false),
+      analyzing(false),
       engineLog(nullptr),
+      callbackFunction(nullptr),
+      callbackData(nullptr),
+      hashTableSize(0),
+      numThreads(1),
+      stopHelpers(false) {
+    std::memset(&heldBack, 0, sizeof(heldBack));
+    workers.push_back(std::make_unique<SearchWorker>(this, 0));
+    SetHashTableKilobytes(32);
+    SetPawnTableKilobytes(1);
+}
+
+Engine::~Engine() { ShutDownPool(); }
+
+// The main worker follows the game: the same position, the same repetition
+// entries, and a new table age for every new game state.
+void Engine::SetPosition(const Position* pos) {
+    game.SetPosition(pos);
+    SearchWorker& w = mainWorker();
+    w.searchPos.CopyFrom(game.gamePos);
+    assert(w.searchPos.FindInconsistency() == nullptr);
+    w.hashAge++;
+    w.repStackSize = 0;
+    w.pv[0].length = 0;
+}
+
+void Engine::PlayMove(const SimpleMove& m) {
+    SearchWorker& w = mainWorker();
+    makeRoom(w.repStack, w.repStackSize);
+    game.PlayMove(m);
+    // Both positions were equal, so the saved undo state is the same for both.
+    recordPosition(w.repStack[w.repStackSize++], w.searchPos);
+    w.searchPos.DoSimpleMove(game.gameMoves.back());
+    w.hashAge++;
+}
+
+void Engine::RetractMove() {
+    if (game.numGameMoves == 0) return;
+    SearchWorker& w = mainWorker();
+    w.PopRepeat();
+    w.searchPos.UndoSimpleMove(game.gameMoves.back());
+    game.RetractMove();
+    w.hashAge--;
+}
+
+void Engine::SetSearchLimits(const SearchLimits& l) {
+    mainWorker().limits = l;
+    SetSearchDepth(l.depth);
+}
+
+// The main worker's pawn table; the helpers' follow before their next search.
+void Engine::SetPawnTableKilobytes(uint32_t kb) { mainWorker().SetPawnTableKilobytes(kb); }
+
+uint32_t Engine::NumPawnTableEntries() const { return mainWorker().pawnTableSize; }
+
+SearchProgress Engine::Progress() const {
+    const SearchWorker& w = mainWorker();
+    return SearchProgress{w.rootDepth, w.rootMoveIndex, w.rootMoveCount, w.rootMove};
+}
+
+void Engine::Output(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    OutputList(format, args);
+    va_end(args);
+}
+
+void Engine::OutputList(const char* format, va_list args) {
+    if (engineLog != nullptr) {
+        va_list copy;
+        va_copy(copy, args);
+        vprintf(format, args);
+        vfprintf(engineLog, format, copy);
+        va_end(copy);
+        fflush(engineLog);
+    } else {
+        vprintf(format, args);
+    }
+}
+
+// ---- The search worker --------------------------------------------------------
+
+SearchWorker::SearchWorker(Engine* engine, uint32_t index)
+    : owner(engine),
       nodeCount(0),
       isOutOfTime(false),
       ply(0),
@@ -24,21 +161,16 @@ Engine::Engine()
       hardMove(false),
       nullMoveCount(0),
       repStackSize(0),
-      repStack(MAX_GAME_MOVES + MAX_PLY),
+      repStack(index == 0 ? MAX_GAME_MOVES + MAX_PLY : MAX_PLY),
       hashAge(0),
       hashTableSize(0),
+      searchTable(nullptr),
       pawnTableSize(0),
-      callbackFunction(nullptr),
-      callbackData(nullptr),
-      numGameMoves(0),
-      analyzing(false),
       rootDepth(0),
       rootMoveIndex(0),
       rootMoveCount(0),
-      searchTable(nullptr),
-      numThreads(1),
-      threadIndex(0),
-      stopHelpers(false),
+      multiLine(false),
+      threadIndex(index),
       stopSignal(nullptr),
       publishedNodes(0),
       finishedDepth(0),
@@ -50,85 +182,16 @@ Engine::Engine()
     for (auto& slots : killerMove) slots[0].From = slots[1].From = NO_SQUARE;
     std::memset(history, 0, sizeof(history));
     std::memset(&rootMove, 0, sizeof(rootMove));
-    std::memset(&heldBack, 0, sizeof(heldBack));
-    gameMoves.reserve(MAX_GAME_MOVES);
-    SetHashTableKilobytes(32);
-    SetPawnTableKilobytes(1);
-    gamePos.StdStart();
     searchPos.StdStart();
     pv[0].length = 0;
 }
 
-Engine::~Engine() { StopHelpers(); }
-
-// Starts a new game record from the given position (the standard start when
-// none is given). Earlier moves cannot be taken back past this point.
-void Engine::SetPosition(const Position* pos) {
-    gameMoves.clear();
-    numGameMoves = 0;
-    if (pos == nullptr) {
-        gamePos.StdStart();
-        searchPos.StdStart();
-    } else {
-        if (pos != &gamePos) gamePos.CopyFrom(*pos);
-        searchPos.CopyFrom(gamePos);
-    }
-    assert(gamePos.FindInconsistency() == nullptr);
-    assert(searchPos.FindInconsistency() == nullptr);
-    hashAge++;
-    repStackSize = 0;
-    pv[0].length = 0;
-}
-
-// Plays a legal move of the game on both positions and records it. The
-// repetition stack grows with the game and always keeps room for a full
-// search path above the game's entries, so the search never allocates.
-void Engine::PlayMove(const SimpleMove& m) {
-    const size_t needed = size_t(repStackSize) + 1 + MAX_PLY;
-    if (repStack.size() < needed) repStack.resize(std::max(needed, 2 * repStack.size()));
-    gameMoves.push_back(m);  // allocation first: a failure leaves the game untouched
-
-    RepeatEntry& entry = repStack[repStackSize++];
-    entry.hash = gamePos.HashKey;
-    entry.pawnHash = gamePos.PawnHashKey;
-    entry.pieceCount = gamePos.SideCount[WHITE] + gamePos.SideCount[BLACK];
-    entry.toMove = gamePos.SideToMove;
-
-    // Both positions are equal, so the saved undo state is the same for both.
-    SimpleMove& record = gameMoves.back();
-    gamePos.DoSimpleMove(record);
-    searchPos.DoSimpleMove(record);
-    numGameMoves++;
-    hashAge++;
-}
-
-// Takes back the last move of the game record on both positions.
-void Engine::RetractMove() {
-    if (numGameMoves == 0) return;
-    PopRepeat();
-    SimpleMove& record = gameMoves.back();
-    gamePos.UndoSimpleMove(record);
-    searchPos.UndoSimpleMove(record);
-    gameMoves.pop_back();
-    numGameMoves--;
-    hashAge--;
-}
-
 // Only the main thread prints: a helper's lines are dropped.
-void Engine::Output(const char* format, ...) {
+void SearchWorker::Output(const char* format, ...) {
     if (threadIndex != 0) return;
     va_list args;
     va_start(args, format);
-    if (engineLog != nullptr) {
-        va_list copy;
-        va_copy(copy, args);
-        vprintf(format, args);
-        vfprintf(engineLog, format, copy);
-        va_end(copy);
-        fflush(engineLog);
-    } else {
-        vprintf(format, args);
-    }
+    owner->OutputList(format, args);
     va_end(args);
 }
 
@@ -136,7 +199,7 @@ void Engine::Output(const char* format, ...) {
 
 // Makes a search move on the working position, remembering the position
 // before it for the repetition and fifty-move tests.
-void Engine::DoMove(SimpleMove& m) {
+void SearchWorker::DoMove(SimpleMove& m) {
     assert(repStackSize < repStack.size());
     RepeatEntry& entry = repStack[repStackSize++];
     entry.hash = searchPos.HashKey;
@@ -148,51 +211,48 @@ void Engine::DoMove(SimpleMove& m) {
 }
 
 // The repetition entry of the position before the move holds its keys.
-void Engine::UndoMove(SimpleMove& m) {
+void SearchWorker::UndoMove(SimpleMove& m) {
     const RepeatEntry& entry = repStack[--repStackSize];
     searchPos.UndoSimpleMove(m, entry.hash, entry.pawnHash);
     ply--;
 }
 
-void Engine::PopRepeat() { repStackSize--; }
+void SearchWorker::PopRepeat() { repStackSize--; }
 
 // ---- Draw tests -------------------------------------------------------------
 
-// How often the current position has occurred, itself included. Only the
-// entries since the last capture or pawn move can match: either changes the
-// piece total or the pawn key, and no earlier position can come back.
-uint32_t Engine::RepeatedPosition() const {
-    const uint32_t pieces = searchPos.SideCount[WHITE] + searchPos.SideCount[BLACK];
+// Only the entries since the last capture or pawn move can match: either
+// changes the piece total or the pawn key, and no earlier position can come
+// back.
+uint32_t repetitionCount(const Position& pos, const RepeatEntry* stack, uint32_t size) {
+    const uint32_t pieces = pos.SideCount[WHITE] + pos.SideCount[BLACK];
     uint32_t count = 1;
-    for (uint32_t i = repStackSize; i > 0; i--) {
-        const RepeatEntry& e = repStack[i - 1];
-        if (e.pieceCount != pieces || e.pawnHash != searchPos.PawnHashKey) break;
-        if (e.hash == searchPos.HashKey && e.toMove == searchPos.SideToMove) count++;
+    for (uint32_t i = size; i > 0; i--) {
+        const RepeatEntry& e = stack[i - 1];
+        if (e.pieceCount != pieces || e.pawnHash != pos.PawnHashKey) break;
+        if (e.hash == pos.HashKey && e.toMove == pos.SideToMove) count++;
     }
     return count;
 }
 
-// Neither side can mate: two bare kings, or king and one minor piece
-// against king.
-bool Engine::NoMatingMaterial() const {
-    const uint32_t pieces = searchPos.SideCount[WHITE] + searchPos.SideCount[BLACK];
+bool noMatingMaterial(const Position& pos) {
+    const uint32_t pieces = pos.SideCount[WHITE] + pos.SideCount[BLACK];
     if (pieces <= 2) return true;
     if (pieces != 3) return false;
-    const uint8_t* mat = searchPos.MaterialCount;
+    const uint8_t* mat = pos.MaterialCount;
     return mat[WB] == 1 || mat[WN] == 1 || mat[BB] == 1 || mat[BN] == 1;
 }
 
-// The fifty-move rule from the repetition stack: the last 100 recorded
-// positions all have the current piece total and pawn key, so no capture and
-// no pawn move happened in the last 100 plies. Plies before the last
-// SetPosition are not on the stack and do not count.
-bool Engine::FiftyMoveDraw() const {
+// The last 100 recorded positions all have the current piece total and pawn
+// key, so no capture and no pawn move happened in the last 100 plies. Plies
+// before the last SetPosition are not on the stack and do not count.
+bool fiftyMoveRule(const Position& pos, const RepeatEntry* stack, uint32_t size) {
     constexpr uint32_t WINDOW = 100;
-    if (repStackSize < WINDOW) return false;
-    const uint32_t pieces = searchPos.SideCount[WHITE] + searchPos.SideCount[BLACK];
-    for (uint32_t i = repStackSize; i > repStackSize - WINDOW; i--) {
-        const RepeatEntry& e = repStack[i - 1];
-        if (e.pieceCount != pieces || e.pawnHash != searchPos.PawnHashKey) return false;
+    if (size < WINDOW) return false;
+    const uint32_t pieces = pos.SideCount[WHITE] + pos.SideCount[BLACK];
+    for (uint32_t i = size; i > size - WINDOW; i--) {
+        const RepeatEntry& e = stack[i - 1];
+        if (e.pieceCount != pieces || e.pawnHash != pos.PawnHashKey) return false;
     }
     return true;
 }

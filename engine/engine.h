@@ -1,15 +1,21 @@
 // Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The Engine: the game position and the search's working copy, the game
-// record, the repetition stack, all search state and the two hash tables.
+// The engine in three parts: the game (position, moves, repetition stack);
+// a search worker per search thread, the main thread's included (search
+// position, principal variation, killers, history, pawn table, node count);
+// and the driver, `Engine`, which owns the game, the transposition table, the
+// workers and the pool of helper threads, and runs one search at a time
+// within the limits it is given.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -95,6 +101,19 @@ struct SearchOptions {
     bool pruning = false;  // futility pruning at the last two plies
 };
 
+// The limits of one search, handed to the engine whole. The search stops at
+// the first it reaches; the root moves to search are the list Think is given.
+struct SearchLimits {
+    uint32_t depth = MAX_PLY;  // plies, 1 ... MAX_PLY
+    // Milliseconds: the normal limit, the limit while one move stands far
+    // above the others and the limit while the score is falling.
+    int32_t time = 1000;
+    int32_t minTime = 1000;
+    int32_t maxTime = 1000;
+    uint64_t nodes = 0;  // stop once this many nodes are visited (0: no limit)
+    uint32_t mate = 0;   // stop at a mate in this many moves or fewer (0: no limit)
+};
+
 class Engine;
 
 typedef bool (*callbackFunctionT)(Engine* engine, void* data);
@@ -128,99 +147,49 @@ ZeroedArray<T> allocateZeroed(uint64_t n) {
     return ZeroedArray<T>(static_cast<T*>(allocateZeroedBytes(bytes)), ZeroedDeleter{bytes});
 }
 
-class Engine {
-public:
-    Engine();
-    ~Engine();
-    Engine(const Engine&) = delete;
-    Engine& operator=(const Engine&) = delete;
+// The draw tests over a position and the repetition entries before it,
+// shared by the game and the search. How often the position has occurred,
+// itself included:
+uint32_t repetitionCount(const Position& pos, const RepeatEntry* stack, uint32_t size);
+// The last hundred half-moves held no capture and no pawn move:
+bool fiftyMoveRule(const Position& pos, const RepeatEntry* stack, uint32_t size);
+// Neither side can mate: two bare kings, or king and one minor piece
+// against king.
+bool noMatingMaterial(const Position& pos);
 
-    // ---- Game
+// The game: its position, the moves played and the repetition stack, one
+// entry for the position before each move.
+struct Game {
+    Game();
     void SetPosition(const Position* pos);
     void PlayMove(const SimpleMove& m);
     void RetractMove();
-    const Position* GetPosition() const { return &gamePos; }
-    uint32_t NumGameMoves() const { return numGameMoves; }
 
-    // ---- Settings
-    void SetHashTableKilobytes(uint32_t kb);
-    // Entries a table of kb kilobytes holds (whole pairs, computed in 64 bits).
-    static uint32_t HashEntriesForKilobytes(uint32_t kb);
-    void SetPawnTableKilobytes(uint32_t kb);
-    uint32_t NumHashTableEntries() const { return hashTableSize; }
-    uint32_t NumPawnTableEntries() const { return pawnTableSize; }
-    void SetSearchOptions(const SearchOptions& settings) { options = settings; }
-    const SearchOptions& GetSearchOptions() const { return options; }
-    void SetXBoardMode(bool on) { xboardMode = on; }
-    bool InXBoardMode() const { return xboardMode; }
-    void SetPostMode(bool on) { postMode = on; }
-    bool InPostMode() const { return postMode; }
-    void SetLogFile(FILE* fp) { engineLog = fp; }
-    void SetSearchTime(int32_t ms) { searchTime = minSearchTime = maxSearchTime = ms; }
-    void SetSearchDepth(uint32_t plies) { maxDepth = plies == 0 ? 1 : plies > MAX_PLY ? MAX_PLY : plies; }
-    void SetCallbackFunction(callbackFunctionT fn, void* data) {
-        callbackFunction = fn;
-        callbackData = data;
-    }
-    const PVLine* GetPV() const { return &pv[0]; }
-    // Threads per search, this one included: 0 counts as 1, values above
-    // MAX_THREADS as MAX_THREADS. Takes effect from the next search.
-    void SetThreads(uint32_t n);
-    uint32_t NumThreads() const { return numThreads; }
-    // Nodes of the current or last search, all its threads together.
-    uint32_t TotalNodes() const;
+    Position gamePos;
+    std::vector<SimpleMove> gameMoves;  // the moves played, oldest first
+    uint32_t numGameMoves = 0;          // gameMoves.size()
+    std::vector<RepeatEntry> repStack;
+    uint32_t repStackSize = 0;
+};
 
-    // ---- Additions for front ends that set limits of their own (UCI).
-    // None of them is set by default, and then the search runs as ever.
-    void SetReportFunction(reportFunctionT fn) { reportFunction = fn; }
-    // Stops the search once it has visited this many nodes (0: no limit).
-    void SetNodeLimit(uint32_t nodes) { nodeLimit = nodes; }
-    // Ends the search at the first iteration that finds a mate in this many
-    // moves or fewer (0: no limit).
-    void SetMateLimit(uint32_t moves) { mateLimit = moves; }
-    // Searches the best `lines` root moves each to an exact score, one line
-    // apiece (multipv.cpp); the list comes back best first and pv[0] holds
-    // the best line. With one line it is Think.
-    int32_t ThinkMultiPV(MoveList* list, uint32_t lines);
-    // Per mille of the transposition table filled by the current game state.
-    uint32_t HashFull() const;
-    // Empties the transposition and pawn tables.
-    void ClearHashTables();
-    // Hands a root line to the report function with its kind read from the
-    // root window; called from PrintPV when a report function is set.
-    void ReportRootLine(int32_t depth, int32_t score, const char* label);
+// One search thread's state and the search itself. The main thread's worker
+// follows the game between searches (its search position is the game
+// position and its repetition stack the game's); a helper's is set up from
+// the main worker's at the start of each search. All workers search the
+// driver's transposition table. Its members are open to the search's unit
+// tests; the front end goes through Engine.
+class SearchWorker {
+public:
+    SearchWorker(Engine* owner, uint32_t index);
+    SearchWorker(const SearchWorker&) = delete;
+    SearchWorker& operator=(const SearchWorker&) = delete;
 
-    // ---- Draw tests
-    bool NoMatingMaterial() const;
-    uint32_t RepeatedPosition() const;
-    // True when the last hundred half-moves held no capture or pawn move,
-    // read from the repetition stack; shared by the search and the front end.
-    bool FiftyMoveDraw() const;
-
-    // ---- Search
-    int32_t Think(MoveList* list);
-    // Analysis: searches the search position with no time limit up to the
-    // depth bound or a forced mate, or until the callback stops it, and
-    // prints a thinking line for every new best line and every completed
-    // iteration, from the start and whatever the post mode. The time limits
-    // are those of before afterwards. isOutOfTime tells a stopped analysis
-    // from one that ended by itself.
-    int32_t Analyze(MoveList* list);
-    // The 50 ms silence of xboard mode keeps back the thinking lines of a
-    // short search; this prints the last completed iteration's line when it
-    // was kept back, so that a fast move still shows its score. True when a
-    // line was printed.
-    bool PrintHeldBackLine();
-
-    // Prints to standard output and, when a log file is set, to the log.
-    void Output(const char* format, ...) __attribute__((format(printf, 2, 3)));
-
-    // ---- Internals, public for the search's unit tests.
     bool OutOfTime();
-    int32_t SearchRoot(int32_t depth, int32_t alpha, int32_t beta, MoveList& list);
+    // Searches every root move from index `first` on to the given depth;
+    // the moves before it are better lines already searched at this depth
+    // (several lines at once). The best of them goes to index `first`.
+    int32_t SearchRoot(int32_t depth, int32_t alpha, int32_t beta, MoveList& list, uint32_t first = 0);
     void PrintPV(int32_t depth, int32_t score, const char* label);
-    void WriteThinkingLine(int32_t depth, int32_t score, const char* label, uint32_t elapsed, uint32_t nodes,
-                           const PVLine& line);
     void UpdatePV(const SimpleMove& m);
     int32_t Search(int32_t depth, int32_t alpha, int32_t beta, bool nullAllowed);
     bool MoveGivesCheck(const SimpleMove* m);
@@ -253,36 +222,32 @@ public:
     void DoMove(SimpleMove& m);
     void UndoMove(SimpleMove& m);
     void PopRepeat();
+    bool NoMatingMaterial() const { return noMatingMaterial(searchPos); }
+    uint32_t RepeatedPosition() const { return repetitionCount(searchPos, repStack.data(), repStackSize); }
+    bool FiftyMoveDraw() const { return fiftyMoveRule(searchPos, repStack.data(), repStackSize); }
 
-    // Steps shared by the main thread and the helpers: the fresh search
-    // state, then pre-ordering and the iterations over a root list that is
-    // not empty.
+    // The fresh state of a search, then pre-ordering and the iterations over
+    // a root list that is not empty, with `lines` best lines (1 for the
+    // ordinary search).
     void ResetSearch();
-    int32_t IterativeDeepening(MoveList& list);
-    // Helper threads: made to measure before a search, started on the root
-    // list, stopped and joined when the main thread's search ends.
-    void PrepareHelpers();
-    void StartHelpers(const MoveList& list);
-    void StopHelpers();
+    int32_t IterativeDeepening(MoveList& list, uint32_t lines = 1);
+    // A helper thread's search: the iterations over its copy of the root list.
     void HelperSearch();
-    int32_t TakeDeepestResult(MoveList& list, int32_t score);
 
+    void SetPawnTableKilobytes(uint32_t kb);
     int32_t Score(int32_t alpha, int32_t beta);
     bool isOutpost(squareT sq, colorT c) const;
     void ScorePawnStructure(PawnTableEntry* entry);
 
-    // ---- State (members in their declared order)
-    Position gamePos;
+    // Prints through the engine; a helper's lines are dropped.
+    void Output(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // ---- State
+    Engine* owner;
     Position searchPos;
-    uint32_t maxDepth;
-    int32_t searchTime;
-    int32_t minSearchTime;
-    int32_t maxSearchTime;
-    bool postMode;
-    bool xboardMode;
-    SearchOptions options;
-    FILE* engineLog;
-    uint32_t nodeCount;
+    SearchLimits limits;    // the main worker's are the engine's; a helper has none
+    SearchOptions options;  // a helper's are the main worker's
+    uint64_t nodeCount;
     Timer startTime;
     bool isOutOfTime;
     uint32_t ply;
@@ -299,28 +264,202 @@ public:
     int32_t history[16][64];
     uint8_t hashAge;
     uint32_t hashTableSize;
-    ZeroedArray<HashSlot> hashTable;  // owned; a helper has none of its own
+    HashSlot* searchTable;  // the engine's table
     uint32_t pawnTableSize;
     ZeroedArray<PawnTableEntry> pawnTable;
-    callbackFunctionT callbackFunction;
-    void* callbackData;
-    std::vector<SimpleMove> gameMoves;  // the moves played, oldest first
-    uint32_t numGameMoves;              // gameMoves.size()
 
-    // Front-end additions (see SetReportFunction and below).
-    reportFunctionT reportFunction = nullptr;
-    uint32_t nodeLimit = 0;
-    uint32_t mateLimit = 0;
     // The window of the last root search, which tells bounds from exact scores.
     int32_t rootAlpha = -INFINITE_SCORE;
     int32_t rootBeta = INFINITE_SCORE;
-
-    // Analysis and the progress of the root search, for "stat01" reports.
-    bool analyzing;
+    // The progress of the root search, for "stat01" reports.
     uint32_t rootDepth;      // depth of the iteration under way, or of the last one
     uint32_t rootMoveIndex;  // index of the root move under search
     uint32_t rootMoveCount;  // number of root moves
     SimpleMove rootMove;     // the root move under search
+    bool multiLine;          // several best lines are searched (no thinking line per move)
+
+    uint32_t threadIndex;                  // 0 for the main thread, 1 ... for the helpers
+    const std::atomic<bool>* stopSignal;   // in a helper: the engine's stopHelpers
+    std::atomic<uint64_t> publishedNodes;  // in a helper: its node count, for TotalNodes
+    MoveList rootMoves;                    // in a helper: its copy of the root list
+    // The last iteration this thread finished in the current or last
+    // search (depth 0: none), with its score and principal variation.
+    uint32_t finishedDepth;
+    int32_t finishedScore;
+    PVLine finishedPV;
+};
+
+// What the root search is doing, for progress reports.
+struct SearchProgress {
+    uint32_t depth;      // the iteration under way, or the last one
+    uint32_t moveIndex;  // index of the root move under search
+    uint32_t moveCount;  // number of root moves
+    SimpleMove move;     // the root move under search
+};
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // ---- Game
+    void SetPosition(const Position* pos);
+    void PlayMove(const SimpleMove& m);
+    void RetractMove();
+    const Position* GetPosition() const { return &game.gamePos; }
+    // The game position for the front end's move parsing and printing, which
+    // need a position they may use as scratch; moves go through PlayMove.
+    Position& GamePosition() { return game.gamePos; }
+    const Position& GamePosition() const { return game.gamePos; }
+    // The last move played, or nullptr at the start of the record.
+    const SimpleMove* LastMove() const { return game.numGameMoves == 0 ? nullptr : &game.gameMoves.back(); }
+    // The table age of the current game state: it changes with every move
+    // played or taken back and every new position.
+    uint8_t TableAge() const { return mainWorker().hashAge; }
+    const Game& GetGame() const { return game; }
+    uint32_t NumGameMoves() const { return game.numGameMoves; }
+
+    // ---- Settings
+    void SetHashTableKilobytes(uint32_t kb);
+    // Entries a table of kb kilobytes holds (whole pairs, computed in 64 bits).
+    static uint32_t HashEntriesForKilobytes(uint32_t kb);
+    void SetPawnTableKilobytes(uint32_t kb);
+    uint32_t NumHashTableEntries() const { return hashTableSize; }
+    uint32_t NumPawnTableEntries() const;
+    void SetSearchOptions(const SearchOptions& settings) { mainWorker().options = settings; }
+    const SearchOptions& GetSearchOptions() const { return mainWorker().options; }
+    void SetXBoardMode(bool on) { xboardMode = on; }
+    bool InXBoardMode() const { return xboardMode; }
+    void SetPostMode(bool on) { postMode = on; }
+    bool InPostMode() const { return postMode; }
+    void SetLogFile(FILE* fp) { engineLog = fp; }
+    FILE* GetLogFile() const { return engineLog; }
+    // The limits of the next searches, whole or one at a time: the time sets
+    // all three time limits, the depth is kept within 1 ... MAX_PLY.
+    void SetSearchLimits(const SearchLimits& l);
+    const SearchLimits& GetSearchLimits() const { return mainWorker().limits; }
+    void SetSearchTime(int32_t ms) {
+        SearchLimits& l = mainWorker().limits;
+        l.time = l.minTime = l.maxTime = ms;
+    }
+    void SetSearchDepth(uint32_t plies) {
+        mainWorker().limits.depth = plies == 0 ? 1 : plies > MAX_PLY ? MAX_PLY : plies;
+    }
+    // Stops the search once it has visited this many nodes (0: no limit).
+    void SetNodeLimit(uint64_t nodes) { mainWorker().limits.nodes = nodes; }
+    // Ends the search at the first iteration that finds a mate in this many
+    // moves or fewer (0: no limit).
+    void SetMateLimit(uint32_t moves) { mainWorker().limits.mate = moves; }
+    void SetCallbackFunction(callbackFunctionT fn, void* data) {
+        callbackFunction = fn;
+        callbackData = data;
+    }
+    callbackFunctionT GetCallbackFunction() const { return callbackFunction; }
+    void* GetCallbackData() const { return callbackData; }
+    // A front end that reports root lines in its own form (UCI); none by
+    // default, and then the search prints thinking lines.
+    void SetReportFunction(reportFunctionT fn) { reportFunction = fn; }
+    // Threads per search, this one included: 0 counts as 1, values above
+    // MAX_THREADS as MAX_THREADS. Takes effect from the next search.
+    void SetThreads(uint32_t n);
+    uint32_t NumThreads() const { return numThreads; }
+    // Stops and ends the helper threads, for a program about to exit; a
+    // search under way goes on alone, and the next search starts them again.
+    void ShutDownPool();
+
+    // ---- Search
+    // Searches the game position with growing depth until a limit, the
+    // callback or a mate stops it. The root moves are the given list (all
+    // legal moves when none is given); it comes back best move first.
+    // Returns the score of the last finished iteration. With `lines` above
+    // one, the best `lines` root moves are each searched to an exact score,
+    // one line apiece, by the main thread alone.
+    int32_t Think(MoveList* list, uint32_t lines = 1);
+    int32_t ThinkMultiPV(MoveList* list, uint32_t lines) { return Think(list, lines); }
+    // Analysis: searches with no time limit up to the depth bound or a
+    // forced mate, or until the callback stops it, and prints a thinking
+    // line for every new best line and every completed iteration, from the
+    // start and whatever the post mode. The limits are those of before
+    // afterwards. WasStopped tells a stopped analysis from one that ended by
+    // itself.
+    int32_t Analyze(MoveList* list);
+    bool WasStopped() const { return mainWorker().isOutOfTime; }
+    // The 50 ms silence of xboard mode keeps back the thinking lines of a
+    // short search; this prints the last completed iteration's line when it
+    // was kept back, so that a fast move still shows its score. True when a
+    // line was printed.
+    bool PrintHeldBackLine();
+    const PVLine* GetPV() const { return &mainWorker().pv[0]; }
+    // Nodes of the current or last search, all its threads together.
+    uint64_t TotalNodes() const;
+    // Time since the current or last search started.
+    int32_t ElapsedMilliSecs() const { return mainWorker().startTime.MilliSecs(); }
+    int32_t ElapsedCentiSecs() const { return mainWorker().startTime.CentiSecs(); }
+    SearchProgress Progress() const;
+    // The move the table holds for the game position after `move` (From is
+    // NO_SQUARE when there is none). Between searches only.
+    SimpleMove TableMoveAfter(const SimpleMove& move);
+    // Per mille of the transposition table filled by the current game state.
+    uint32_t HashFull() const;
+    // Empties the transposition and pawn tables.
+    void ClearHashTables();
+
+    // ---- Draw tests of the game position
+    bool NoMatingMaterial() const { return noMatingMaterial(game.gamePos); }
+    uint32_t RepeatedPosition() const { return repetitionCount(game.gamePos, game.repStack.data(), game.repStackSize); }
+    // True when the last hundred half-moves held no capture or pawn move,
+    // read from the repetition stack.
+    bool FiftyMoveDraw() const { return fiftyMoveRule(game.gamePos, game.repStack.data(), game.repStackSize); }
+
+    // Prints to standard output and, when a log file is set, to the log.
+    void Output(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void OutputList(const char* format, va_list args);
+
+    // ---- For the search's unit tests: worker 0 is the main thread's, the
+    // others belong to the helper threads (NumThreads() - 1 of them, or
+    // fewer when the system refused some).
+    SearchWorker& Worker(uint32_t index = 0) { return *workers[index]; }
+    const SearchWorker& Worker(uint32_t index = 0) const { return *workers[index]; }
+    uint32_t NumWorkers() const { return uint32_t(workers.size()); }
+    // True while helper threads search.
+    bool HelpersRunning() const { return helpersRunning; }
+    // One thinking line, as PrintPV writes it, played out on the main
+    // worker's search position.
+    void WriteThinkingLine(int32_t depth, int32_t score, const char* label, uint32_t elapsed, uint64_t nodes,
+                           const PVLine& line);
+    // With helpers, the result of the deepest iteration any thread finished.
+    int32_t TakeDeepestResult(MoveList& list, int32_t score);
+
+private:
+    friend class SearchWorker;
+
+    SearchWorker& mainWorker() { return *workers[0]; }
+    const SearchWorker& mainWorker() const { return *workers[0]; }
+    void PrintPV(int32_t depth, int32_t score, const char* label);
+    // Hands a root line to the report function with its kind read from the
+    // root window; called from PrintPV when a report function is set.
+    void ReportRootLine(int32_t depth, int32_t score, const char* label);
+
+    // Helper threads: a pool made to measure between searches, which lives
+    // across them; started on the root list, stopped when the main thread's
+    // search ends.
+    void PrepareHelpers();
+    void StartHelpers(const MoveList& list);
+    void StopHelpers();
+    void HelperLoop(SearchWorker* worker, uint64_t seen);
+
+    Game game;
+    bool postMode;
+    bool xboardMode;
+    bool analyzing;
+    FILE* engineLog;
+    callbackFunctionT callbackFunction;
+    void* callbackData;
+    reportFunctionT reportFunction = nullptr;
+    uint32_t hashTableSize;
+    ZeroedArray<HashSlot> hashTable;
 
     // The last completed iteration's thinking line while the 50 ms silence
     // keeps it back.
@@ -329,26 +468,21 @@ public:
         int32_t depth;
         int32_t score;
         uint32_t elapsed;
-        uint32_t nodes;
+        uint64_t nodes;
         PVLine line;
     } heldBack;
 
-    // ---- Threads. The engine the front end owns is the main thread's; it
-    // owns one helper engine per extra thread. A helper has its own working
-    // position, repetition stack, killers, history and pawn table, and
-    // searches the main engine's transposition table.
-    HashSlot* searchTable;  // the table probed and stored: hashTable, or the main engine's
-    uint32_t numThreads;    // threads per search, this one included
-    uint32_t threadIndex;   // 0 for the main engine, 1 ... for its helpers
-    std::vector<std::unique_ptr<Engine>> helpers;
-    std::vector<std::thread> helperThreads;  // running only during a search
-    std::atomic<bool> stopHelpers;           // set when the main thread's search ends
-    const std::atomic<bool>* stopSignal;     // in a helper: the main engine's stopHelpers
-    std::atomic<uint32_t> publishedNodes;    // in a helper: its node count, for TotalNodes
-    MoveList rootMoves;                      // in a helper: its copy of the root list
-    // The last iteration this thread finished in the current or last
-    // search (depth 0: none), with its score and principal variation.
-    uint32_t finishedDepth;
-    int32_t finishedScore;
-    PVLine finishedPV;
+    // ---- Threads. workers[0] is the main thread's; the others each belong
+    // to a pool thread, which waits between searches.
+    uint32_t numThreads;  // threads per search, this one included
+    std::vector<std::unique_ptr<SearchWorker>> workers;
+    std::vector<std::thread> pool;     // one per helper worker
+    std::mutex poolMutex;              // guards the fields below and the workers' hand-over
+    std::condition_variable poolWake;  // a search starts, or the pool shuts down
+    std::condition_variable poolDone;  // a helper finished its search
+    uint64_t searchNumber = 0;         // counts the searches started
+    uint32_t helpersBusy = 0;          // helpers still searching
+    bool poolQuit = false;
+    bool helpersRunning = false;
+    std::atomic<bool> stopHelpers;  // set when the main thread's search ends
 };

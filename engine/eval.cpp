@@ -222,7 +222,7 @@ inline int diagonalMobility(const pieceT* board, squareT sq, colorT c) {
 // Whether a knight of colour c on sq can never be driven away by an enemy
 // pawn from the squares that matter: the enemy's second rank on the
 // neighbouring files, and for the knight's fifth rank also its third.
-bool Engine::isOutpost(squareT sq, colorT c) const {
+bool SearchWorker::isOutpost(squareT sq, colorT c) const {
     const int r = square_Rank(sq);
     const int f = square_Fyle(sq);
     const pieceT enemyPawn = piece_Make(color_Flip(c), PAWN);
@@ -246,7 +246,7 @@ bool Engine::isOutpost(squareT sq, colorT c) const {
 
 // The static score of searchPos for the side to move. Returns early with a
 // material-based value when that already lies far outside (alpha, beta).
-int32_t Engine::Score(int32_t alpha, int32_t beta) {
+int32_t SearchWorker::Score(int32_t alpha, int32_t beta) {
     const Position& pos = searchPos;
     const uint8_t* count = pos.MaterialCount;
     const pieceT* board = pos.PieceOn;

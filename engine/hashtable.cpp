@@ -114,9 +114,9 @@ void encode(HashSlot& slot, const HashEntry& e) {
 
 }  // namespace
 
-HashEntry Engine::ReadHashEntry(uint32_t index) const { return decode(searchTable[index]); }
+HashEntry SearchWorker::ReadHashEntry(uint32_t index) const { return decode(searchTable[index]); }
 
-void Engine::WriteHashEntry(uint32_t index, const HashEntry& entry) { encode(searchTable[index], entry); }
+void SearchWorker::WriteHashEntry(uint32_t index, const HashEntry& entry) { encode(searchTable[index], entry); }
 
 // kb kilobytes hold kb * 64 entries, always whole pairs. Computed in 64
 // bits so that large settings do not wrap to a small or empty table.
@@ -132,17 +132,18 @@ void Engine::SetHashTableKilobytes(uint32_t kb) {
     const uint64_t wanted = HashEntriesForKilobytes(kb);
 
     StopHelpers();
+    SearchWorker& w = mainWorker();
     hashTable.reset();
-    searchTable = nullptr;
-    hashTableSize = 0;
+    w.searchTable = nullptr;
+    w.hashTableSize = hashTableSize = 0;
     uint64_t n = wanted;
     while (n > 0) {
         hashTable = allocateZeroed<HashSlot>(n);
         if (hashTable) break;
         n = (n / 2) & ~uint64_t(63);
     }
-    searchTable = hashTable.get();
-    hashTableSize = uint32_t(n);
+    w.searchTable = hashTable.get();
+    w.hashTableSize = hashTableSize = uint32_t(n);
     if (n < wanted) {
         Output("# Hash table of %llu entries could not be allocated; using %u entries\n", (unsigned long long)wanted,
                hashTableSize);
@@ -159,7 +160,7 @@ static uint32_t pairIndex(uint32_t key, uint32_t size) {
     return index & ~1u;
 }
 
-void Engine::PrefetchHash() const {
+void SearchWorker::PrefetchHash() const {
     if (hashTableSize == 0) return;
     __builtin_prefetch(&searchTable[pairIndex(tableKey(searchPos), hashTableSize)]);
 }
@@ -167,7 +168,7 @@ void Engine::PrefetchHash() const {
 // Looks the search position up for a search of the given depth. The hash
 // move and the single-reply mark are returned whenever an entry of the
 // same position exists; its score only when it was searched deep enough.
-Engine::probeT Engine::ProbeHash(int32_t depth, int32_t* score, SimpleMove* hashMove, bool* singleReply) {
+SearchWorker::probeT SearchWorker::ProbeHash(int32_t depth, int32_t* score, SimpleMove* hashMove, bool* singleReply) {
     hashMove->From = NO_SQUARE;
     *singleReply = false;
     if (hashTableSize == 0) return PROBE_NONE;
@@ -212,7 +213,7 @@ Engine::probeT Engine::ProbeHash(int32_t depth, int32_t* score, SimpleMove* hash
 // Stores the result of a search of the search position at the current ply.
 // The same position is updated in place; otherwise an empty slot is taken,
 // then an entry of an earlier game position, then the shallower entry.
-void Engine::StoreHash(int32_t depth, int kind, int32_t score, const SimpleMove* m, bool singleReply) {
+void SearchWorker::StoreHash(int32_t depth, int kind, int32_t score, const SimpleMove* m, bool singleReply) {
     if (hashTableSize == 0) return;
     // A search stopped by the clock or by input unwinds with window bounds
     // instead of results, and a bound beyond the mate scores (the infinite

@@ -33,7 +33,7 @@ bool worthLearning(const SimpleMove& m) {
 }  // namespace
 
 // Gives every move of the list its ordering score for the current ply.
-void Engine::ScoreMoves(MoveList& list) {
+void SearchWorker::ScoreMoves(MoveList& list) {
     const SimpleMove* killers = killerMove[ply];
     for (uint32_t i = 0; i < list.Size(); i++) {
         SimpleMove& m = list.Get(i);
@@ -50,7 +50,7 @@ void Engine::ScoreMoves(MoveList& list) {
 
 // Remembers a move that refuted a position or was best at the current ply;
 // it is tried early in the sibling positions of the same ply.
-void Engine::AddKillerMove(const SimpleMove& m) {
+void SearchWorker::AddKillerMove(const SimpleMove& m) {
     if (!worthLearning(m)) return;
     SimpleMove* killers = killerMove[ply];
     if (sameKiller(killers[0], m)) return;
@@ -60,7 +60,7 @@ void Engine::AddKillerMove(const SimpleMove& m) {
 
 // Credits a good quiet move (or losing capture) to its piece and
 // destination square, wherever in the tree it was found.
-void Engine::IncHistoryValue(const SimpleMove& m, int32_t increment) {
+void SearchWorker::IncHistoryValue(const SimpleMove& m, int32_t increment) {
     if (!worthLearning(m)) return;
     int32_t& counter = history[m.Piece][m.To];
     counter += increment;
@@ -68,7 +68,7 @@ void Engine::IncHistoryValue(const SimpleMove& m, int32_t increment) {
 }
 
 // Halves every history counter, keeping their order but ageing old credit.
-void Engine::HalveHistoryValues() {
+void SearchWorker::HalveHistoryValues() {
     for (int piece = 1; piece <= 14; piece++) {
         for (int sq = 0; sq < 64; sq++) history[piece][sq] /= 2;
     }

@@ -87,7 +87,7 @@ inline int relativeRank(colorT c, squareT sq) { return c == WHITE ? square_Rank(
 // Sizes the pawn table in kilobytes of 16-byte entries. A size of 0 entries
 // (or a failed allocation) leaves the engine without a pawn table: every
 // pawn structure is then computed afresh.
-void Engine::SetPawnTableKilobytes(uint32_t kb) {
+void SearchWorker::SetPawnTableKilobytes(uint32_t kb) {
     uint32_t entries = (kb * 1024u) / uint32_t(sizeof(PawnTableEntry));
     pawnTable.reset();
     pawnTableSize = 0;
@@ -98,7 +98,7 @@ void Engine::SetPawnTableKilobytes(uint32_t kb) {
 
 // Fills entry with the pawn structure of searchPos: its score (White's minus
 // Black's), the two storm terms and the passed-pawn files of each colour.
-void Engine::ScorePawnStructure(PawnTableEntry* entry) {
+void SearchWorker::ScorePawnStructure(PawnTableEntry* entry) {
     const Position& pos = searchPos;
     const uint8_t* material = pos.MaterialCount;
 

@@ -45,7 +45,7 @@ bool isStraight(directionT d) { return d == UP || d == DOWN || d == LEFT || d ==
 
 // Searches captures only, standing pat on the static evaluation: the side
 // to move may always decline to capture, so the evaluation is a lower bound.
-int32_t Engine::Quiesce(int32_t alpha, int32_t beta, const SimpleMove* lastMove, checkStateT check) {
+int32_t SearchWorker::Quiesce(int32_t alpha, int32_t beta, const SimpleMove* lastMove, checkStateT check) {
     nodeCount++;
     const uint32_t p = ply;
     if (p >= MAX_PLY - 1) return alpha;
@@ -98,7 +98,7 @@ int32_t Engine::Quiesce(int32_t alpha, int32_t beta, const SimpleMove* lastMove,
 // with their least valuable pieces, each free to stop when it pays. The
 // position is not changed; pins and checks are ignored. Clear cases are
 // answered early, before the attackers are all collected.
-int32_t Engine::SEE(squareT from, squareT to) {
+int32_t SearchWorker::SEE(squareT from, squareT to) {
     const Position& pos = searchPos;
     const pieceT mover = pos.PieceOn[from];
     const pieceT moverType = piece_Type(mover);

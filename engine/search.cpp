@@ -1,8 +1,9 @@
 // Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The search: iterative deepening with aspiration windows around the root
-// search, the recursive principal-variation alpha-beta search below it, the
-// time test, the principal-variation table and the thinking lines.
+// search (one line or several), the recursive principal-variation
+// alpha-beta search below it, the time test, the principal-variation table
+// and the thinking lines.
 #include <algorithm>
 #include <cstring>
 
@@ -15,9 +16,13 @@ namespace {
 // Iterative deepening.
 constexpr int32_t ASPIRATION_WINDOW = 35;
 constexpr int32_t EASY_MOVE_MARGIN = 200;
-// Keeps the best move first in a re-sort: the others are keyed by their
-// subtree sizes, which are held below it however long the search.
+// Keeps the best moves first in a re-sort (the best line's, then those of
+// the other lines when there are several): the others are keyed by their
+// subtree sizes, which are held below them however long the search.
 constexpr int32_t BEST_ROOT_SCORE = INT32_MAX;
+// The most lines a search keeps apart.
+constexpr uint32_t MAX_LINES = 8;
+constexpr int32_t MAX_SUBTREE_SCORE = BEST_ROOT_SCORE - int32_t(MAX_LINES);
 constexpr int32_t EARLY_STOP_DEPTH = 5;  // from here on a mate or the clock ends the search
 constexpr double ITERATION_TIME_RATIO = 0.7;
 // An analysis has no time limit: 2^30 ms, about twelve days.
@@ -87,6 +92,14 @@ struct ScoreArray {
     }
 };
 
+// Moves entry `from` of the list to index `to` (to <= from), the entries in
+// between each shifting one place down.
+void moveToIndex(MoveList& list, uint32_t from, uint32_t to) {
+    const SimpleMove m = list.Get(from);
+    for (uint32_t j = from; j > to; j--) list.Get(j) = list.Get(j - 1);
+    list.Get(to) = m;
+}
+
 // Pieces other than pawns (king included) of a side.
 uint32_t piecesBesidesPawns(const Position& pos, colorT c) {
     return pos.SideCount[c] - pos.MaterialCount[piece_Make(c, PAWN)];
@@ -96,31 +109,36 @@ uint32_t piecesBesidesPawns(const Position& pos, colorT c) {
 
 // ---- Iterative deepening ----------------------------------------------------
 
-// Searches the search position with growing depth until the depth limit,
+// Searches the game position with growing depth until the depth limit,
 // the clock or the callback stops it, or a mate is found. Returns the score
 // of the last finished iteration; the list comes back best move first.
 // With more than one thread, helpers search the same root meanwhile and
-// share what they find through the transposition table; the result is this
-// thread's alone.
-int32_t Engine::Think(MoveList* list) {
+// share what they find through the transposition table; the result is the
+// main thread's or that of a helper a whole iteration ahead. Several lines
+// are searched by the main thread alone.
+int32_t Engine::Think(MoveList* list, uint32_t lines) {
+    SearchWorker& w = mainWorker();
     // Step 1-2: fresh search state.
-    startTime.setTimer();
-    ResetSearch();
-    for (std::unique_ptr<Engine>& helper : helpers) {
-        helper->publishedNodes.store(0, std::memory_order_relaxed);
-        helper->finishedDepth = 0;
+    w.startTime.setTimer();
+    w.searchTable = hashTable.get();
+    w.hashTableSize = hashTableSize;
+    heldBack.pending = false;
+    w.ResetSearch();
+    for (size_t i = 1; i < workers.size(); i++) {
+        workers[i]->publishedNodes.store(0, std::memory_order_relaxed);
+        workers[i]->finishedDepth = 0;
     }
 
     // Step 3-4: the root moves; none means checkmate or stalemate.
     if (list == nullptr) {
-        searchPos.GenerateMoves();
-        list = searchPos.GetLegalMoves();
+        w.searchPos.GenerateMoves();
+        list = w.searchPos.GetLegalMoves();
     }
-    if (list->Size() == 0) return searchPos.IsKingInCheck() ? -MATE_SCORE : 0;
+    if (list->Size() == 0) return w.searchPos.IsKingInCheck() ? -MATE_SCORE : 0;
 
-    if (numThreads == 1) return IterativeDeepening(*list);
+    if (numThreads == 1 || lines > 1) return w.IterativeDeepening(*list, lines);
     StartHelpers(*list);
-    const int32_t score = IterativeDeepening(*list);
+    const int32_t score = w.IterativeDeepening(*list);
     StopHelpers();
     return TakeDeepestResult(*list, score);
 }
@@ -130,24 +148,26 @@ int32_t Engine::Think(MoveList* list) {
 // thread when the clock stopped it has the better move. On equal depth the
 // main thread's stands.
 int32_t Engine::TakeDeepestResult(MoveList& list, int32_t score) {
-    const Engine* deepest = this;
-    for (const std::unique_ptr<Engine>& helper : helpers) {
-        if (helper->finishedDepth > deepest->finishedDepth && helper->finishedDepth <= maxDepth &&
+    SearchWorker& main = mainWorker();
+    const SearchWorker* deepest = &main;
+    for (size_t i = 1; i < workers.size(); i++) {
+        const SearchWorker* helper = workers[i].get();
+        if (helper->finishedDepth > deepest->finishedDepth && helper->finishedDepth <= main.limits.depth &&
             helper->finishedPV.length > 0) {
-            deepest = helper.get();
+            deepest = helper;
         }
     }
-    if (deepest == this) return score;
+    if (deepest == &main) return score;
     const int32_t index = list.Find(deepest->finishedPV.moves[0]);
     if (index < 0) return score;
     list.MoveToFront(uint32_t(index));
-    pv[0] = deepest->finishedPV;
+    main.pv[0] = deepest->finishedPV;
     return deepest->finishedScore;
 }
 
 // Counters, flags, the principal variation, killers and history of a new
 // search.
-void Engine::ResetSearch() {
+void SearchWorker::ResetSearch() {
     nodeCount = 0;
     finishedDepth = 0;
     ply = 0;
@@ -155,7 +175,7 @@ void Engine::ResetSearch() {
     isOutOfTime = false;
     easyMove = false;
     hardMove = false;
-    heldBack.pending = false;
+    multiLine = false;
     rootDepth = 0;
     rootMoveIndex = 0;
     rootMoveCount = 0;
@@ -176,7 +196,12 @@ void Engine::ResetSearch() {
 // the main thread's search ends), and every other helper starts a ply
 // deeper, so that the threads spread over two depths and fill the table
 // ahead of each other.
-int32_t Engine::IterativeDeepening(MoveList& list) {
+//
+// With several lines, each iteration searches the best move of all first,
+// then the best of the others, and so on, each with an aspiration window
+// around its score of the last iteration; the lines are then put in order
+// of their scores and reported, and the other moves follow by subtree size.
+int32_t SearchWorker::IterativeDeepening(MoveList& list, uint32_t lines) {
     // Step 5: a short capture search orders the root moves for depth 1.
     for (uint32_t i = 0; i < list.Size(); i++) {
         SimpleMove& m = list.Get(i);
@@ -186,91 +211,133 @@ int32_t Engine::IterativeDeepening(MoveList& list) {
     }
     list.Sort();
 
-    // Step 6: one move far ahead of the rest needs less time.
-    if (list.Size() > 1 && list.Get(0).Score > list.Get(1).Score + EASY_MOVE_MARGIN) {
+    // Step 6: one move far ahead of the rest needs less time; several lines
+    // each need their time.
+    multiLine = lines > 1;
+    if (!multiLine && list.Size() > 1 && list.Get(0).Score > list.Get(1).Score + EASY_MOVE_MARGIN) {
         easyMove = true;
     }
 
+    const uint32_t count = multiLine ? std::min({lines, list.Size(), MAX_LINES}) : 1;
+    int32_t score[MAX_LINES];
+    PVLine line[MAX_LINES];
     hardMove = false;
     int32_t prev = -MATE_SCORE;
     uint32_t depth = 1 + threadIndex % 2;
     for (bool first = true;; first = false) {
         const int32_t d = int32_t(depth);
-        int32_t alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
-        if (!first) {
-            alpha = prev - ASPIRATION_WINDOW;
-            beta = prev + ASPIRATION_WINDOW;
-        }
-        int32_t v = SearchRoot(d, alpha, beta, list);
-        if (OutOfTime()) return prev;
+        int32_t v = prev;
+        for (uint32_t k = 0; k < count; k++) {
+            int32_t alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
+            if (!first) {
+                alpha = score[k] - ASPIRATION_WINDOW;
+                beta = score[k] + ASPIRATION_WINDOW;
+            }
+            v = SearchRoot(d, alpha, beta, list, k);
+            if (multiLine) {
+                // Outside the window: the full window at once.
+                if (!OutOfTime() && (v <= alpha || v >= beta)) {
+                    hardMove = hardMove || (k == 0 && v <= alpha);
+                    v = SearchRoot(d, -INFINITE_SCORE, INFINITE_SCORE, list, k);
+                }
+            } else {
+                if (OutOfTime()) return prev;
 
-        // Outside the aspiration window: search again with the window
-        // opened on the side where it failed.
-        if (v >= beta) {
-            PrintPV(d, v, "++");
-            alpha = v - 1;
-            beta = INFINITE_SCORE;
-            v = SearchRoot(d, alpha, beta, list);
-        } else if (v <= alpha) {
-            PrintPV(d, v, "--");
-            easyMove = false;
-            hardMove = true;
-            alpha = -INFINITE_SCORE;
-            beta = v + 1;
-            v = SearchRoot(d, alpha, beta, list);
-        }
-        if (OutOfTime()) return prev;
+                // Outside the aspiration window: search again with the window
+                // opened on the side where it failed.
+                if (v >= beta) {
+                    PrintPV(d, v, "++");
+                    alpha = v - 1;
+                    beta = INFINITE_SCORE;
+                    v = SearchRoot(d, alpha, beta, list);
+                } else if (v <= alpha) {
+                    PrintPV(d, v, "--");
+                    easyMove = false;
+                    hardMove = true;
+                    alpha = -INFINITE_SCORE;
+                    beta = v + 1;
+                    v = SearchRoot(d, alpha, beta, list);
+                }
+                if (OutOfTime()) return prev;
 
-        // Still outside: the score is unstable; search the full window.
-        if (v < alpha || v > beta) {
-            easyMove = false;
-            hardMove = true;
-            v = SearchRoot(d, -MATE_SCORE, MATE_SCORE, list);
+                // Still outside: the score is unstable; search the full window.
+                if (v < alpha || v > beta) {
+                    easyMove = false;
+                    hardMove = true;
+                    v = SearchRoot(d, -MATE_SCORE, MATE_SCORE, list);
+                }
+            }
+            if (OutOfTime()) {
+                // Of several lines, the one searched last stays only when it
+                // is the best line, whose move is first in the list.
+                if (k > 0) pv[0] = line[0];
+                return k > 0 ? score[0] : prev;
+            }
+            score[k] = v;
+            if (multiLine) line[k] = pv[0];
         }
-        if (OutOfTime()) return prev;
 
+        if (multiLine) {
+            // The lines in order of their scores, the list's first moves with them.
+            for (uint32_t k = 1; k < count; k++) {
+                for (uint32_t j = k; j > 0 && score[j] > score[j - 1]; j--) {
+                    std::swap(score[j], score[j - 1]);
+                    std::swap(line[j], line[j - 1]);
+                    std::swap(list.Get(j), list.Get(j - 1));
+                }
+            }
+            pv[0] = line[0];
+            v = score[0];
+        }
         prev = v;
         finishedDepth = depth;
         finishedScore = v;
         finishedPV = pv[0];
-        PrintPV(d, v, ">>>");
+        if (!multiLine) PrintPV(d, v, ">>>");
+        else if (threadIndex == 0 && owner->reportFunction != nullptr) {
+            for (uint32_t k = 0; k < count; k++) owner->reportFunction(owner, d, score[k], SCORE_EXACT, k + 1, line[k]);
+        }
         if (d >= EARLY_STOP_DEPTH && v > MATE_THRESHOLD) return v;
-        if (mateLimit != 0 && v > MATE_THRESHOLD && (MATE_SCORE - v + 1) / 2 <= int32_t(mateLimit)) return v;
+        if (limits.mate != 0 && v > MATE_THRESHOLD && (MATE_SCORE - v + 1) / 2 <= int32_t(limits.mate)) return v;
 
-        // The best move stays first; the others follow by subtree size.
-        list.Get(0).Score = BEST_ROOT_SCORE;
+        // The best moves stay first, in their order; the others follow by
+        // subtree size.
+        for (uint32_t k = 0; k < count; k++) list.Get(k).Score = BEST_ROOT_SCORE - int32_t(k);
         list.Sort();
 
         depth++;
         // A helper goes on past the depth limit: the deeper entries it
         // leaves serve the main thread's last iteration.
-        if (depth > (threadIndex == 0 ? maxDepth : MAX_PLY)) return v;
+        if (depth > (threadIndex == 0 ? limits.depth : MAX_PLY)) return v;
         hardMove = false;
         // A deeper iteration would not finish in the time left.
         if (threadIndex == 0 && depth >= uint32_t(EARLY_STOP_DEPTH)) {
-            const double used = double(startTime.MilliSecs()) / double(searchTime);
+            const double used = double(startTime.MilliSecs()) / double(limits.time);
             if (used > ITERATION_TIME_RATIO) return v;
         }
     }
 }
 
 int32_t Engine::Analyze(MoveList* list) {
-    const int32_t limits[3] = {searchTime, minSearchTime, maxSearchTime};
+    SearchLimits& l = mainWorker().limits;
+    const int32_t times[3] = {l.time, l.minTime, l.maxTime};
     SetSearchTime(ANALYSIS_TIME_MS);
     analyzing = true;
     const int32_t score = Think(list);
     analyzing = false;
-    searchTime = limits[0];
-    minSearchTime = limits[1];
-    maxSearchTime = limits[2];
+    l.time = times[0];
+    l.minTime = times[1];
+    l.maxTime = times[2];
     return score;
 }
 
-// Searches every root move to the given depth. There is no cut-off at the
-// root: the caller tells a failed window from the returned score. Each
-// move's Score becomes the size of its subtree, which orders the next
-// iteration; a new best move goes to the front of the list.
-int32_t Engine::SearchRoot(int32_t depth, int32_t alpha, int32_t beta, MoveList& list) {
+// Searches every root move from index `first` on to the given depth. There
+// is no cut-off at the root: the caller tells a failed window from the
+// returned score. Each move's Score becomes the size of its subtree, which
+// orders the next iteration; a new best move goes to index `first`. Only
+// the best line of all is stored in the transposition table: the others
+// are not the root position's value.
+int32_t SearchWorker::SearchRoot(int32_t depth, int32_t alpha, int32_t beta, MoveList& list, uint32_t first) {
     if (list.Size() == 0) return searchPos.IsKingInCheck() ? -MATE_SCORE : 0;
     rootAlpha = alpha;
     rootBeta = beta;
@@ -279,15 +346,15 @@ int32_t Engine::SearchRoot(int32_t depth, int32_t alpha, int32_t beta, MoveList&
     const bool onlyMove = list.Size() == 1;
     rootDepth = uint32_t(depth);
     rootMoveCount = list.Size();
-    for (uint32_t i = 0; i < list.Size(); i++) {
+    for (uint32_t i = first; i < list.Size(); i++) {
         SimpleMove& m = list.Get(i);
         rootMoveIndex = i;
         rootMove = m;
-        const uint32_t nodes = nodeCount;
+        const uint64_t nodes = nodeCount;
         DoMove(m);
         inCheck[ply] = MoveGivesCheck(&m);
         int32_t v;
-        if (i == 0) {
+        if (i == first) {
             v = -Search(depth - 1, -beta, -alpha, true);
         } else {
             v = -Search(depth - 1, -alpha - 1, -alpha, true);
@@ -296,15 +363,15 @@ int32_t Engine::SearchRoot(int32_t depth, int32_t alpha, int32_t beta, MoveList&
         UndoMove(m);
         if (OutOfTime()) return best;
 
-        m.Score = int32_t(std::min<uint32_t>(nodeCount - nodes, uint32_t(BEST_ROOT_SCORE - 1)));
-        if (i == 0 || v > best) {
+        m.Score = int32_t(std::min<uint64_t>(nodeCount - nodes, uint64_t(MAX_SUBTREE_SCORE)));
+        if (i == first || v > best) {
             best = v;
             alpha = v;
             UpdatePV(m);
-            PrintPV(depth, v, "");
-            StoreHash(depth, SCORE_EXACT, v, &m, onlyMove);
-            if (i > 0) {
-                list.MoveToFront(i);
+            if (!multiLine) PrintPV(depth, v, "");
+            if (first == 0) StoreHash(depth, SCORE_EXACT, v, &m, onlyMove);
+            if (i > first) {
+                moveToIndex(list, i, first);
                 easyMove = false;
             }
         }
@@ -315,9 +382,9 @@ int32_t Engine::SearchRoot(int32_t depth, int32_t alpha, int32_t beta, MoveList&
 // The time test, made by every search layer: true once the search must
 // stop. The clock and the front end's callback (which handles input that
 // arrived meanwhile) are consulted only once per 1024 nodes.
-bool Engine::OutOfTime() {
+bool SearchWorker::OutOfTime() {
     if (isOutOfTime) return true;
-    if (nodeLimit != 0 && nodeCount >= nodeLimit) return isOutOfTime = true;
+    if (limits.nodes != 0 && nodeCount >= limits.nodes) return isOutOfTime = true;
     if (nodeCount % TIME_CHECK_INTERVAL != 0) return false;
     if (stopSignal != nullptr) {
         // A helper reads neither clock nor input: it stops with the main
@@ -327,11 +394,11 @@ bool Engine::OutOfTime() {
         return isOutOfTime;
     }
     const int32_t elapsed = startTime.MilliSecs();
-    const int32_t limit = easyMove ? minSearchTime : hardMove ? maxSearchTime : searchTime;
+    const int32_t limit = easyMove ? limits.minTime : hardMove ? limits.maxTime : limits.time;
     isOutOfTime = elapsed > limit;
     if (isOutOfTime) return true;
-    if (callbackFunction != nullptr) {
-        isOutOfTime = callbackFunction(this, callbackData);
+    if (owner->callbackFunction != nullptr) {
+        isOutOfTime = owner->callbackFunction(owner, owner->callbackData);
         return isOutOfTime;
     }
     return false;
@@ -339,7 +406,7 @@ bool Engine::OutOfTime() {
 
 // Records a move as the first of the line at the current ply, followed by
 // the line found below it. Lines under a null move are never recorded.
-void Engine::UpdatePV(const SimpleMove& m) {
+void SearchWorker::UpdatePV(const SimpleMove& m) {
     if (ply >= DEEPEST_PLY || nullMoveCount > 0) return;
     const uint32_t p = ply;
     PVLine& line = pv[p];
@@ -349,6 +416,11 @@ void Engine::UpdatePV(const SimpleMove& m) {
     line.length = below.length;
 }
 
+// Only the main thread's lines are printed.
+void SearchWorker::PrintPV(int32_t depth, int32_t score, const char* label) {
+    if (threadIndex == 0) owner->PrintPV(depth, score, label);
+}
+
 // Prints one thinking line in post mode (always while analysing) for the
 // principal variation pv[0]. In xboard mode the lines of the first 50 ms
 // are kept back, except in an analysis; the last completed iteration's line
@@ -356,20 +428,21 @@ void Engine::UpdatePV(const SimpleMove& m) {
 void Engine::PrintPV(int32_t depth, int32_t score, const char* label) {
     if (reportFunction != nullptr) return ReportRootLine(depth, score, label);
     if (!postMode && !analyzing) return;
-    const uint32_t elapsed = uint32_t(startTime.MilliSecs());
-    if (xboardMode && !analyzing && elapsed < XBOARD_SILENCE_MS && ply < XBOARD_SILENCE_PLY) {
+    const SearchWorker& w = mainWorker();
+    const uint32_t elapsed = uint32_t(w.startTime.MilliSecs());
+    if (xboardMode && !analyzing && elapsed < XBOARD_SILENCE_MS && w.ply < XBOARD_SILENCE_PLY) {
         if (label[0] == '>') {
             heldBack.pending = true;
             heldBack.depth = depth;
             heldBack.score = score;
             heldBack.elapsed = elapsed;
             heldBack.nodes = TotalNodes();
-            heldBack.line = pv[0];
+            heldBack.line = w.pv[0];
         }
         return;
     }
     heldBack.pending = false;
-    WriteThinkingLine(depth, score, label, elapsed, TotalNodes(), pv[0]);
+    WriteThinkingLine(depth, score, label, elapsed, TotalNodes(), w.pv[0]);
 }
 
 bool Engine::PrintHeldBackLine() {
@@ -389,17 +462,19 @@ int32_t XBoardScore(int32_t score) {
 }
 
 // Writes one thinking line: depth, score, time, nodes and the line in
-// standard algebraic notation, played out on the search position (which is
-// the root whenever this is called) and taken back afterwards. A move the
-// position does not allow ends the line.
-void Engine::WriteThinkingLine(int32_t depth, int32_t score, const char* label, uint32_t elapsed, uint32_t nodes,
+// standard algebraic notation, played out on the main worker's search
+// position (which is the root whenever this is called) and taken back
+// afterwards. A move the position does not allow ends the line.
+void Engine::WriteThinkingLine(int32_t depth, int32_t score, const char* label, uint32_t elapsed, uint64_t nodes,
                                const PVLine& line) {
+    const unsigned long long n = nodes;
     if (xboardMode) {
-        Output(" %2u %6d %5u %9u  ", unsigned(depth), XBoardScore(score), elapsed / 10, nodes);
+        Output(" %2u %6d %5u %9llu  ", unsigned(depth), XBoardScore(score), elapsed / 10, n);
     } else {
-        Output(" %2u %-3s %+6d %5u %9u  ", unsigned(depth), label, score, elapsed, nodes);
+        Output(" %2u %-3s %+6d %5u %9llu  ", unsigned(depth), label, score, elapsed, n);
     }
 
+    Position& searchPos = mainWorker().searchPos;
     SimpleMove played[MAX_PLY];
     uint32_t numPlayed = 0;
     if (searchPos.SideToMove == BLACK) Output("%u...", unsigned(searchPos.PlyNumber / 2 + 1));
@@ -426,7 +501,7 @@ void Engine::WriteThinkingLine(int32_t depth, int32_t score, const char* label, 
 // Endgame knowledge for positions of few pieces: an exact value settles the
 // node; a bound either settles it or narrows the window. Returns true with
 // the node's score in `result` when the node is settled.
-bool Engine::ApplyRecognizer(int32_t& alpha, int32_t& beta, int32_t& result) {
+bool SearchWorker::ApplyRecognizer(int32_t& alpha, int32_t& beta, int32_t& result) {
     if (searchPos.SideCount[WHITE] + searchPos.SideCount[BLACK] > RECOGNIZER_PIECES) return false;
     const int32_t r = Recognize(searchPos);
     const int32_t score = recog_Score(r);
@@ -452,7 +527,7 @@ bool Engine::ApplyRecognizer(int32_t& alpha, int32_t& beta, int32_t& result) {
 
 // Fail-hard principal-variation alpha-beta search of the search position
 // to the given depth (plies, extensions added as it goes).
-int32_t Engine::Search(int32_t depth, int32_t alpha, int32_t beta, bool nullAllowed) {
+int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nullAllowed) {
     const uint32_t p = ply;
     const colorT side = searchPos.SideToMove;
 
@@ -648,7 +723,7 @@ int32_t Engine::Search(int32_t depth, int32_t alpha, int32_t beta, bool nullAllo
 // After a move has been made: is the side now to move in check? Direct
 // checks are read from the moved piece's type and destination, discovered
 // ones from the line between the king and the origin square.
-bool Engine::MoveGivesCheck(const SimpleMove* m) {
+bool SearchWorker::MoveGivesCheck(const SimpleMove* m) {
     if (m == nullptr) return searchPos.IsKingInCheck();
     const Position& pos = searchPos;
     const colorT s = pos.SideToMove;

@@ -33,12 +33,12 @@ struct AnalysisKey {
 };
 
 AnalysisKey keyOf(const Engine& engine) {
-    return {engine.gamePos.HashKey,
-            engine.gamePos.PawnHashKey,
-            engine.gamePos.SideToMove,
+    return {engine.GamePosition().HashKey,
+            engine.GamePosition().PawnHashKey,
+            engine.GamePosition().SideToMove,
             engine.NumGameMoves(),
-            engine.hashAge,
-            engine.maxDepth};
+            engine.TableAge(),
+            engine.GetSearchLimits().depth};
 }
 
 // Set when an analysis ended by itself; its figures answer "." until the
@@ -46,7 +46,9 @@ AnalysisKey keyOf(const Engine& engine) {
 bool analysisDone = false;
 AnalysisKey doneKey;
 struct {
-    uint32_t centis, nodes, depth, moves;
+    uint32_t centis;
+    uint64_t nodes;
+    uint32_t depth, moves;
     SimpleMove best;
 } doneStatus;
 
@@ -88,7 +90,7 @@ bool expectedNextMove(Engine& engine, SimpleMove& move) {
         move = expectedMove;
         return true;
     }
-    Position& pos = engine.gamePos;
+    Position& pos = engine.GamePosition();
     MoveList list;
     pos.GenerateMoves(&list);
     if (gameFinished(engine, list)) return false;
@@ -97,7 +99,7 @@ bool expectedNextMove(Engine& engine, SimpleMove& move) {
         if (searchState != SEARCH_IDLE) return false;
     }
     const PVLine* pv = engine.GetPV();
-    if (pv->length >= 2 && engine.NumGameMoves() > 0 && pv->moves[0].SameMove(engine.gameMoves.back())) {
+    if (pv->length >= 2 && engine.NumGameMoves() > 0 && pv->moves[0].SameMove(*engine.LastMove())) {
         int32_t index = list.Find(pv->moves[1]);
         if (index >= 0) {
             move = list.Get(uint32_t(index));
@@ -111,7 +113,7 @@ bool expectedNextMove(Engine& engine, SimpleMove& move) {
     }
     // A short quiet search: no input polling, no thinking lines, and the
     // time limits of before afterwards.
-    const int32_t limits[3] = {engine.searchTime, engine.minSearchTime, engine.maxSearchTime};
+    const SearchLimits limits = engine.GetSearchLimits();
     const bool post = engine.InPostMode();
     engine.SetCallbackFunction(nullptr, nullptr);
     engine.SetPostMode(false);
@@ -119,9 +121,7 @@ bool expectedNextMove(Engine& engine, SimpleMove& move) {
     engine.Think(&list);
     engine.SetPostMode(post);
     engine.SetCallbackFunction(callback, nullptr);
-    engine.searchTime = limits[0];
-    engine.minSearchTime = limits[1];
-    engine.maxSearchTime = limits[2];
+    engine.SetSearchLimits(limits);
     move = list.Get(0);
     return true;
 }
@@ -142,17 +142,17 @@ void leaveAnalyzeMode() {
 void analyzeGame(Engine& engine) {
     if (analysisCurrent(engine) || inputReady()) return;
     MoveList list;
-    engine.gamePos.GenerateMoves(&list);
+    engine.GamePosition().GenerateMoves(&list);
     searchState = SEARCH_ANALYZING;
     engine.Analyze(&list);
     searchState = SEARCH_IDLE;
     // Stopped by input: the command runs next and the analysis starts again.
-    analysisDone = !engine.isOutOfTime;
+    analysisDone = !engine.WasStopped();
     if (!analysisDone) return;
     doneKey = keyOf(engine);
-    doneStatus.centis = uint32_t(engine.startTime.CentiSecs());
+    doneStatus.centis = uint32_t(engine.ElapsedCentiSecs());
     doneStatus.nodes = engine.TotalNodes();
-    doneStatus.depth = engine.rootDepth;
+    doneStatus.depth = engine.Progress().depth;
     doneStatus.moves = list.Size();
     if (list.Size() > 0) doneStatus.best = list.Get(0);
 }
@@ -163,15 +163,16 @@ void analyzeGame(Engine& engine) {
 // Nothing when there is no move to name.
 void reportAnalysisStatus(Engine& engine) {
     if (searchState == SEARCH_ANALYZING) {
-        if (engine.rootMoveCount == 0) return;
-        output("stat01: %u %u %u %u %u %s\n", unsigned(engine.startTime.CentiSecs()), engine.TotalNodes(),
-               engine.rootDepth, engine.rootMoveCount - engine.rootMoveIndex - 1, engine.rootMoveCount,
-               san(engine.gamePos, engine.rootMove).c_str());
+        const SearchProgress progress = engine.Progress();
+        if (progress.moveCount == 0) return;
+        output("stat01: %u %llu %u %u %u %s\n", unsigned(engine.ElapsedCentiSecs()),
+               (unsigned long long)engine.TotalNodes(), progress.depth, progress.moveCount - progress.moveIndex - 1,
+               progress.moveCount, san(engine.GamePosition(), progress.move).c_str());
         return;
     }
     if (!analysisCurrent(engine) || doneStatus.moves == 0) return;
-    output("stat01: %u %u %u 0 %u %s\n", doneStatus.centis, doneStatus.nodes, doneStatus.depth, doneStatus.moves,
-           san(engine.gamePos, doneStatus.best).c_str());
+    output("stat01: %u %llu %u 0 %u %s\n", doneStatus.centis, (unsigned long long)doneStatus.nodes, doneStatus.depth,
+           doneStatus.moves, san(engine.GamePosition(), doneStatus.best).c_str());
 }
 
 void answerHint(Engine& engine) {
@@ -179,21 +180,21 @@ void answerHint(Engine& engine) {
     if (!expectedNextMove(engine, move)) return;
     // While pondering, the expected move has been played on the game.
     if (searchState == SEARCH_PONDERING && engine.NumGameMoves() > 0) {
-        SimpleMove& played = engine.gameMoves.back();
-        engine.gamePos.UndoSimpleMove(played);
-        std::string text = san(engine.gamePos, move);
-        engine.gamePos.DoSimpleMove(played);
+        SimpleMove played = *engine.LastMove();
+        engine.GamePosition().UndoSimpleMove(played);
+        std::string text = san(engine.GamePosition(), move);
+        engine.GamePosition().DoSimpleMove(played);
         output("Hint: %s\n", text.c_str());
         return;
     }
-    output("Hint: %s\n", san(engine.gamePos, move).c_str());
+    output("Hint: %s\n", san(engine.GamePosition(), move).c_str());
 }
 
 // One line per book move, " MOVE SHARE%", the most frequent first, then an
 // empty line. The shares are rounded to whole percents of the position's
 // total book frequency; a share that rounds to nothing shows as "<1%".
 void answerBook(Engine& engine) {
-    Position& pos = engine.gamePos;
+    Position& pos = engine.GamePosition();
     MoveList list;
     pos.GenerateMoves(&list);
     uint32_t weights[MAX_LEGAL_MOVES];

@@ -148,7 +148,7 @@ bool cmdGo(Engine&, const Command&) {
 bool cmdPlayOther(Engine& engine, const Command&) {
     forceMode = false;
     gameEnded = false;
-    engineSide = color_Flip(engine.gamePos.GetToMove());
+    engineSide = color_Flip(engine.GamePosition().GetToMove());
     return false;
 }
 
@@ -290,7 +290,7 @@ bool cmdXBoard(Engine& engine, const Command&) {
 }
 
 bool cmdPrintBoard(Engine& engine, const Command&) {
-    engine.gamePos.DumpBoard(stdout);
+    engine.GamePosition().DumpBoard(stdout);
     return false;
 }
 
@@ -428,7 +428,7 @@ bool cmdPerft(Engine& engine, const Command& cmd) {
     }
     Timer timer;
     uint64_t count = 0;
-    perftEndT end = pollingPerft(engine.searchPos, depth, count);
+    perftEndT end = pollingPerft(engine.GamePosition(), depth, count);
     int32_t centis = timer.CentiSecs();
     if (end != PERFT_COMPLETE) {
         output("Perft stopped before the count was complete (%" PRIu64 " moves counted, %u.%02u s).\n", count,
@@ -527,7 +527,7 @@ bool cmdExit(Engine& engine, const Command& cmd) {
 // commands.
 bool cmdMove(Engine& engine, const Command& cmd) {
     SimpleMove move;
-    if (engine.gamePos.ParseMove(move, cmd.line) != OK) {
+    if (engine.GamePosition().ParseMove(move, cmd.line) != OK) {
         if (IsMoveText(cmd.line)) output("Illegal move: %s\n", cmd.line);
         else output("Error (unknown command): %s\n", cmd.line);
         return false;
@@ -547,12 +547,12 @@ bool cmdMove(Engine& engine, const Command& cmd) {
 // is a ponder hit and the search goes on as the engine's own, with the real
 // time limits; anything else stops the pondering search and runs after it.
 bool ponderHitTest(Engine& engine, const Command& cmd) {
-    if (engine.numGameMoves == 0) return defer(cmd);
-    SimpleMove& played = engine.gameMoves.back();
-    engine.gamePos.UndoSimpleMove(played);
+    if (engine.NumGameMoves() == 0) return defer(cmd);
+    SimpleMove played = *engine.LastMove();
+    engine.GamePosition().UndoSimpleMove(played);
     SimpleMove move;
-    errorT err = engine.gamePos.ParseMove(move, cmd.line);
-    engine.gamePos.DoSimpleMove(played);
+    errorT err = engine.GamePosition().ParseMove(move, cmd.line);
+    engine.GamePosition().DoSimpleMove(played);
     if (err != OK || !move.SameMove(expectedMove)) return defer(cmd);
     ponderHit = true;
     setSearchTime(engine);
@@ -573,11 +573,11 @@ bool ponderOption(Engine& engine, const Command& cmd) {
 // "bk" while pondering answers for the game as the opponent sees it, before
 // the expected move that the pondering search plays on it.
 bool ponderBook(Engine& engine, const Command& cmd) {
-    if (engine.numGameMoves == 0) return defer(cmd);
-    SimpleMove& played = engine.gameMoves.back();
-    engine.gamePos.UndoSimpleMove(played);
+    if (engine.NumGameMoves() == 0) return defer(cmd);
+    SimpleMove played = *engine.LastMove();
+    engine.GamePosition().UndoSimpleMove(played);
     answerBook(engine);
-    engine.gamePos.DoSimpleMove(played);
+    engine.GamePosition().DoSimpleMove(played);
     return false;
 }
 

@@ -18,7 +18,7 @@
 static Engine* programEngine = nullptr;
 
 [[noreturn]] void quitProgram() {
-    if (programEngine != nullptr) programEngine->StopHelpers();
+    if (programEngine != nullptr) programEngine->ShutDownPool();
     stopLogging();
     exit(0);
 }
@@ -177,7 +177,7 @@ bool adjudicate(Engine& engine) {
 // input is waiting.
 static bool mayPonder(Engine& engine) {
     if (!ponderMode || forceMode || gameEnded) return false;
-    if (engine.gamePos.GetToMove() == engineSide) return false;
+    if (engine.GamePosition().GetToMove() == engineSide) return false;
     if (drawByRule(engine) != nullptr) return false;
     return !inputReady();
 }
@@ -186,7 +186,7 @@ static bool mayPonder(Engine& engine) {
 // zeros shows it.
 static void playBookMove(Engine& engine, SimpleMove move) {
     char san[16];
-    engine.gamePos.WriteSAN(move, san);
+    engine.GamePosition().WriteSAN(move, san);
     engine.PlayMove(move);
     if (engine.InXBoardMode() && engine.InPostMode()) output(" 0  0  0  0  %s\n", san);
     output("move %s\n", san);
@@ -218,11 +218,11 @@ void mainLoop(Engine& engine) {
             continue;
         }
         if (forceMode) continue;
-        engineSide = engine.gamePos.GetToMove();
+        engineSide = engine.GamePosition().GetToMove();
         if (adjudicate(engine)) continue;
 
         MoveList list;
-        engine.gamePos.GenerateMoves(&list);
+        engine.GamePosition().GenerateMoves(&list);
         if (ponderHit) {
             int32_t index = list.Find(ponderReply);
             if (index >= 0) list.MoveToFront(uint32_t(index));
@@ -234,7 +234,7 @@ void mainLoop(Engine& engine) {
             makeReply(engine, list, 0);
             continue;
         }
-        int32_t bookIndex = lookupBook(engine.gamePos, list);
+        int32_t bookIndex = lookupBook(engine.GamePosition(), list);
         if (bookIndex >= 0) {
             playBookMove(engine, list.Get(uint32_t(bookIndex)));
             continue;

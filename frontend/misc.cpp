@@ -1,6 +1,6 @@
 // Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The one-time table set-up and the string and file routines.
+// The string and file routines.
 #include "frontend/misc.h"
 
 #include <algorithm>
@@ -10,20 +10,6 @@
 #include <cstring>
 
 #include "board/common.h"
-
-directionT SquareDirection[66][66];
-
-void tolv_Init() {
-    static uint32_t calls = 0;
-    if (calls > 0) return;
-    calls++;
-    for (int a = 0; a < 66; a++)
-        for (int b = 0; b < 66; b++) SquareDirection[a][b] = NO_DIRECTION;
-    const directionT dirs[8] = {UP, DOWN, LEFT, RIGHT, UP_LEFT, UP_RIGHT, DOWN_LEFT, DOWN_RIGHT};
-    for (int a = 0; a < 64; a++)
-        for (directionT d : dirs)
-            for (squareT s = SquareStep[a][d]; s != NO_SQUARE; s = SquareStep[s][d]) SquareDirection[a][s] = d;
-}
 
 // ---- String routines
 

@@ -19,7 +19,7 @@ constexpr int32_t GUESS_SEARCH_MS = 10;
 // into the book are skipped: there the engine will answer from the book at
 // once, so pondering would be wasted. No guess at the starting position.
 bool guessPonderMove(Engine& engine, SimpleMove& move) {
-    Position& pos = engine.gamePos;
+    Position& pos = engine.GamePosition();
     if (pos.IsStdStart()) return false;
 
     MoveList list;
@@ -62,7 +62,7 @@ bool guessPonderMove(Engine& engine, SimpleMove& move) {
 void ponder(Engine& engine, const SimpleMove& move) {
     SimpleMove shown = move;
     char text[32];
-    engine.gamePos.WriteSAN(shown, text);
+    engine.GamePosition().WriteSAN(shown, text);
     if (engine.InPostMode()) output("# Pondering: %s\n", text);
     // xboard shows the hint as the move being pondered on.
     if (engine.InXBoardMode()) output("Hint: %s\n", text);
@@ -74,7 +74,7 @@ void ponder(Engine& engine, const SimpleMove& move) {
     engine.SetSearchTime(PONDER_SEARCH_MS);
 
     MoveList list;
-    engine.gamePos.GenerateMoves(&list);
+    engine.GamePosition().GenerateMoves(&list);
     ponderScore = engine.Think(&list);
     // With no legal reply (the expected move mates or stalemates) there is
     // no reply to keep; the main loop then announces the result.

@@ -6,14 +6,16 @@
 #include "frontend/tolvane.h"
 
 // Material for the draw rules, by the engine's piece values; kings count nothing.
-static int32_t sideMaterial(const Engine& engine, colorT c) { return materialOf(engine.searchPos.GetMaterial(), c); }
+static int32_t sideMaterial(const Engine& engine, colorT c) {
+    return materialOf(engine.GamePosition().GetMaterial(), c);
+}
 
 int32_t ScoreWhiteMaterial(const Engine& engine) { return sideMaterial(engine, WHITE); }
 int32_t ScoreBlackMaterial(const Engine& engine) { return sideMaterial(engine, BLACK); }
 
 int32_t ScoreMaterial(const Engine& engine) {
     int32_t white = ScoreWhiteMaterial(engine), black = ScoreBlackMaterial(engine);
-    return engine.searchPos.GetToMove() == WHITE ? white - black : black - white;
+    return engine.GamePosition().GetToMove() == WHITE ? white - black : black - white;
 }
 
 // Answers the position after a search. A draw is accepted when the engine
@@ -25,7 +27,7 @@ int32_t ScoreMaterial(const Engine& engine) {
 // no draw or resignation decision is taken on it. Whatever the reply, it
 // answers an opponent's draw offer.
 void makeReply(Engine& engine, MoveList& list, int32_t score) {
-    Position& game = engine.gamePos;
+    Position& game = engine.GamePosition();
     if (list.Size() == 0) {
         if (score == 0) output("1/2-1/2 {Stalemate}\n");
         else if (game.GetToMove() == BLACK) output("1-0 {White mates}\n");

@@ -121,12 +121,8 @@ bool readSettingValue(const SettingSpec& spec, const char* text, SettingValue& v
         expected = "a file name";
         value.text = text;
         return true;
-    case SETTING_BOOLEAN:
-        expected = "true or false";
-        return readBoolean(text, value.on);
-    case SETTING_CHOICE:
-        expected = choiceList(spec.choices);
-        return readChoice(spec.choices, text, value.text);
+    case SETTING_BOOLEAN: expected = "true or false"; return readBoolean(text, value.on);
+    case SETTING_CHOICE: expected = choiceList(spec.choices); return readChoice(spec.choices, text, value.text);
     case SETTING_NUMBER: break;
     }
     expected = std::to_string(spec.min) + " to " + std::to_string(spec.max);

@@ -54,7 +54,7 @@ int64_t clockReserve(int64_t baseMs) { return std::max(RESERVE_FLOOR_MS, baseMs 
 // reserve gives each move an eighth of it (with half the increment). A fixed
 // time per move keeps back a margin and the overhead. The arithmetic is
 // 64-bit so that absurd clock values cannot overflow.
-SearchLimits budgetSearchTime(const ClockState& clock) {
+TimeBudget budgetSearchTime(const ClockState& clock) {
     const int64_t ms = clock.clockMs - std::max<int64_t>(clock.overheadMs, 0);
     const int64_t increment = std::max<int64_t>(clock.incrementMs, 0);
     if (clock.fixed) {
@@ -95,8 +95,10 @@ void setSearchTime(Engine& engine) {
         uint32_t played = engine.GetPosition()->PlyNumber / 2u;
         clock.movesToGo = movesPerControl - played % movesPerControl;
     }
-    const SearchLimits limits = budgetSearchTime(clock);
-    engine.searchTime = limits.normal;
-    engine.minSearchTime = limits.minimum;
-    engine.maxSearchTime = limits.maximum;
+    const TimeBudget limits = budgetSearchTime(clock);
+    SearchLimits searchLimits = engine.GetSearchLimits();
+    searchLimits.time = limits.normal;
+    searchLimits.minTime = limits.minimum;
+    searchLimits.maxTime = limits.maximum;
+    engine.SetSearchLimits(searchLimits);
 }

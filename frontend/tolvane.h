@@ -94,7 +94,7 @@ bool executeCommand(Engine& engine);
 // Turns the clock state into the engine's three search-time limits.
 void setSearchTime(Engine& engine);
 // The three limits of one move, in milliseconds.
-struct SearchLimits {
+struct TimeBudget {
     int32_t normal;
     int32_t minimum;
     int32_t maximum;
@@ -109,7 +109,7 @@ struct ClockState {
     int64_t overheadMs = 0;   // what a move takes to reach the front end
 };
 // The budget of one move; setSearchTime and the UCI mode share it.
-SearchLimits budgetSearchTime(const ClockState& clock);
+TimeBudget budgetSearchTime(const ClockState& clock);
 // The part of a clock of the given base that no move spends.
 int64_t clockReserve(int64_t baseMs);
 

@@ -376,7 +376,7 @@ void reportLine(Engine* engine, int32_t depth, int32_t score, int kind, uint32_t
     // The line played out on the root position, up to a move it does not allow.
     char pvText[MAX_PLY * 6 + 1];
     size_t length = 0;
-    Position& pos = engine->searchPos;
+    Position& pos = engine->GamePosition();
     SimpleMove played[MAX_PLY];
     uint32_t numPlayed = 0;
     for (uint32_t i = 0; i < line.length && i < MAX_PLY; i++) {
@@ -399,7 +399,7 @@ void reportLine(Engine* engine, int32_t depth, int32_t score, int kind, uint32_t
     session.lastInfo.assign(head);
     session.lastInfo.append(pvText);
 
-    const int32_t ms = std::max(engine->startTime.MilliSecs(), 0);
+    const int32_t ms = std::max(engine->ElapsedMilliSecs(), 0);
     const uint64_t nodes = engine->TotalNodes();
     output("%s time %d nodes %llu nps %llu hashfull %u pv%s\n", head, ms, (unsigned long long)nodes,
            (unsigned long long)(nodes * 1000 / uint64_t(std::max(ms, 1))), engine->HashFull(), pvText);
@@ -407,7 +407,7 @@ void reportLine(Engine* engine, int32_t depth, int32_t score, int kind, uint32_t
 
 // The totals of the search just ended.
 void reportTotals(Engine& engine) {
-    const int32_t ms = std::max(engine.startTime.MilliSecs(), 0);
+    const int32_t ms = std::max(engine.ElapsedMilliSecs(), 0);
     const uint64_t nodes = engine.TotalNodes();
     output("info time %d nodes %llu nps %llu hashfull %u\n", ms, (unsigned long long)nodes,
            (unsigned long long)(nodes * 1000 / uint64_t(std::max(ms, 1))), engine.HashFull());
@@ -417,7 +417,7 @@ void reportTotals(Engine& engine) {
 // second move, else the hash move of the position after it, else a book
 // move there. False when there is none.
 bool expectedReply(Engine& engine, const SimpleMove& best, SimpleMove& reply) {
-    Position& pos = engine.searchPos;
+    Position& pos = engine.GamePosition();
     SimpleMove move = best;
     pos.DoSimpleMove(move);
     bool found = false;
@@ -427,9 +427,7 @@ bool expectedReply(Engine& engine, const SimpleMove& best, SimpleMove& reply) {
         found = pos.IsLegalMove(reply);
     }
     if (!found) {
-        int32_t score;
-        bool single;
-        engine.ProbeHash(0, &score, &reply, &single);
+        reply = engine.TableMoveAfter(best);
         found = reply.From != NO_SQUARE && pos.IsLegalMove(reply);
     }
     if (!found) {
@@ -463,8 +461,8 @@ void sendBestMove(Engine& engine, const SimpleMove& best) {
 // or the mover's clock budgeted as the xboard clock is; without either, or
 // with "infinite", the search runs until its other limits or "stop".
 void setLimits(Engine& engine, const GoCommand& go) {
-    const colorT side = engine.gamePos.GetToMove();
-    SearchLimits limits = {UNLIMITED_MS, UNLIMITED_MS, UNLIMITED_MS};
+    const colorT side = engine.GamePosition().GetToMove();
+    TimeBudget limits = {UNLIMITED_MS, UNLIMITED_MS, UNLIMITED_MS};
     ClockState clock;
     clock.overheadMs = config.moveOverhead;
     if (go.infinite) {
@@ -481,9 +479,11 @@ void setLimits(Engine& engine, const GoCommand& go) {
         clock.incrementMs = go.increment[side];
         limits = budgetSearchTime(clock);
     }
-    engine.searchTime = limits.normal;
-    engine.minSearchTime = limits.minimum;
-    engine.maxSearchTime = limits.maximum;
+    SearchLimits searchLimits = engine.GetSearchLimits();
+    searchLimits.time = limits.normal;
+    searchLimits.minTime = limits.minimum;
+    searchLimits.maxTime = limits.maximum;
+    engine.SetSearchLimits(searchLimits);
     if (session.debug)
         output("info string search time %d ms (shortest %d, longest %d)\n", limits.normal, limits.minimum,
                limits.maximum);
@@ -576,7 +576,7 @@ void parseGo(Engine& engine, const std::vector<std::string_view>& words, GoComma
             go.restricted = true;
             for (; i + 1 < words.size() && !isGoKeyword(words[i + 1]); i++) {
                 SimpleMove m;
-                if (readMove(engine.gamePos, words[i + 1], m)) go.searchMoves.Push(m);
+                if (readMove(engine.GamePosition(), words[i + 1], m)) go.searchMoves.Push(m);
                 else
                     output("info string searchmoves: %.*s is not a legal move\n", int(words[i + 1].size()),
                            words[i + 1].data());
@@ -612,7 +612,7 @@ void cmdGo(Engine& engine, const std::vector<std::string_view>& words) {
     session.lastInfo.clear();
 
     MoveList list;
-    engine.gamePos.GenerateMoves(&list);
+    engine.GamePosition().GenerateMoves(&list);
     if (go.restricted) {
         MoveList allowed;
         for (uint32_t i = 0; i < list.Size(); i++)
@@ -623,7 +623,7 @@ void cmdGo(Engine& engine, const std::vector<std::string_view>& words) {
 
     if (list.Size() == 0) {
         waitForStop(engine);
-        output("info depth 0 score %s\n", engine.gamePos.IsKingInCheck() ? "mate 0" : "cp 0");
+        output("info depth 0 score %s\n", engine.GamePosition().IsKingInCheck() ? "mate 0" : "cp 0");
         output("bestmove 0000\n");
         return;
     }
@@ -633,7 +633,7 @@ void cmdGo(Engine& engine, const std::vector<std::string_view>& words) {
     const bool playing = !go.infinite && !go.restricted && !session.analyseMode && session.multiPV == 1 && go.mate == 0;
     if (playing) {
         int32_t index = list.Size() == 1 ? 0 : -1;
-        const bool book = index < 0 && session.ownBook && (index = lookupBook(engine.gamePos, list)) >= 0;
+        const bool book = index < 0 && session.ownBook && (index = lookupBook(engine.GamePosition(), list)) >= 0;
         if (index >= 0) {
             const SimpleMove move = list.Get(uint32_t(index));
             waitForStop(engine);

@@ -10,9 +10,7 @@
 
 namespace {
 
-struct CommonTest : ::testing::Test {
-    void SetUp() override { tolv_Init(); }
-};
+struct CommonTest : ::testing::Test {};
 
 TEST_F(CommonTest, SquareHelpers) {
     EXPECT_EQ(square_Make(7, 0), H1);

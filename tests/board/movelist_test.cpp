@@ -3,12 +3,10 @@
 // The move list's search and reordering operations, and perft on the engine.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
 #include "board/movelist.h"
 #include "board/position.h"
-#include "engine/engine.h"
 #include "support/testutil.h"
 
 namespace {
@@ -137,17 +135,16 @@ TEST(MoveList, MoveToFrontAndSwapWithFirst) {
     EXPECT_EQ(Order(swap), (std::vector<int>{3, 1, 2, 0, 4}));
 }
 
-// The engine's perft counts from its search position and leaves it as it was.
-TEST(Perft, FromTheEngineSearchPosition) {
-    auto engine = std::make_unique<Engine>();
-    engine->searchPos.StdStart();
-    EXPECT_EQ(Perft(*engine, 0), 1u);
-    EXPECT_EQ(Perft(*engine, 3), 8902u);
-    ASSERT_EQ(engine->searchPos.ReadFromFEN("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"),
-              OK);
-    const PositionSnapshot before = Snapshot(engine->searchPos);
-    EXPECT_EQ(Perft(*engine, 3), 97862u);
-    EXPECT_TRUE(Snapshot(engine->searchPos) == before);
+// Perft counts from the position it is given and leaves it as it was.
+TEST(Perft, CountsAndRestoresThePosition) {
+    Position pos;
+    pos.StdStart();
+    EXPECT_EQ(Perft(pos, 0), 1u);
+    EXPECT_EQ(Perft(pos, 3), 8902u);
+    ASSERT_EQ(pos.ReadFromFEN("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"), OK);
+    const PositionSnapshot before = Snapshot(pos);
+    EXPECT_EQ(Perft(pos, 3), 97862u);
+    EXPECT_TRUE(Snapshot(pos) == before);
 }
 
 }  // namespace

@@ -79,6 +79,22 @@ TEST(BuildSummary, CountsProgressAndPassesEverythingElse) {
          "[  1%] Building CXX object CMakeFiles/tolvane_core.dir/frontend/misc.cpp.o\n" + warning + error +
              "@@status 2\n",
          warning + error + "Build in build/ failed: see the errors above.\n", 2},
+        {"a full build under Ninja",
+         "[1/4] Building CXX object CMakeFiles/tolvane_core.dir/board/fen.cpp.o\n"
+         "[2/4] Linking CXX static library libtolvane_core.a\n"
+         "[3/4] Linking CXX executable tolvane\n"
+         "[4/4] Making the opening book tolvane.tbk\n"
+         "-- # Wrote 3440 positions to tolvane.tbk\n"
+         "@@status 0\n",
+         "Build in build/: compiled 1 file, linked 2 targets, made the opening book (3440 positions).\n", 0},
+        {"nothing to do under Ninja", "ninja: no work to do.\n@@status 0\n", "", 0},
+        {"a failed build under Ninja keeps its errors and its status",
+         "[1/3] Building CXX object CMakeFiles/tolvane_core.dir/frontend/misc.cpp.o\n"
+         "FAILED: CMakeFiles/tolvane_core.dir/frontend/misc.cpp.o\n" +
+             warning + "ninja: build stopped: subcommand failed.\n@@status 1\n",
+         "FAILED: CMakeFiles/tolvane_core.dir/frontend/misc.cpp.o\n" + warning +
+             "ninja: build stopped: subcommand failed.\nBuild in build/ failed: see the errors above.\n",
+         1},
         {"notes of CMake pass", "CMake Warning at CMakeLists.txt:3 (message):\n  odd\n@@status 0\n",
          "CMake Warning at CMakeLists.txt:3 (message):\n  odd\n", 0},
     };

@@ -14,10 +14,10 @@ namespace {
 // One quiet move of a four-ply cycle that brings the position back: the
 // side to move sends its piece out to the first square or back home.
 void Shuffle(Engine& engine, const char* white[2], const char* black[2]) {
-    const char** pair = engine.gamePos.SideToMove == WHITE ? white : black;
+    const char** pair = engine.GamePosition().SideToMove == WHITE ? white : black;
     SimpleMove m{};
-    if (engine.gamePos.ParseMove(m, pair[0]) != OK) {
-        ASSERT_EQ(engine.gamePos.ParseMove(m, pair[1]), OK);
+    if (engine.GamePosition().ParseMove(m, pair[0]) != OK) {
+        ASSERT_EQ(engine.GamePosition().ParseMove(m, pair[1]), OK);
     }
     engine.PlayMove(m);
 }
@@ -54,8 +54,8 @@ TEST(Draws, SamePlacementWithTheOtherSideToMoveIsNoRepetition) {
     Play(engine, "Kd2");
     Play(engine, "Ke8");
     Play(engine, "Ke1");
-    EXPECT_EQ(engine.searchPos.HashKey, engine.repStack[0].hash);  // same placement as the start
-    EXPECT_EQ(engine.RepeatedPosition(), 1u);                      // but Black to move
+    EXPECT_EQ(engine.Worker().searchPos.HashKey, engine.Worker().repStack[0].hash);  // same placement as the start
+    EXPECT_EQ(engine.RepeatedPosition(), 1u);                                        // but Black to move
     Play(engine, "Ke7");
     Play(engine, "Ke2");
     Play(engine, "Ke8");
@@ -66,7 +66,7 @@ TEST(Draws, SamePlacementWithTheOtherSideToMoveIsNoRepetition) {
 TEST(Draws, CastlingRightsAreNotCompared) {
     Engine engine;
     for (const char* text : {"Nf3", "Nf6", "Rg1", "Rg8", "Rh1", "Rh8", "Ng1", "Ng8"}) Play(engine, text);
-    EXPECT_EQ(engine.gamePos.CastlingRights, WHITE_QUEENSIDE | BLACK_QUEENSIDE);
+    EXPECT_EQ(engine.GamePosition().CastlingRights, WHITE_QUEENSIDE | BLACK_QUEENSIDE);
     EXPECT_EQ(engine.RepeatedPosition(), 2u);
 }
 
@@ -74,28 +74,28 @@ TEST(Draws, CastlingRightsAreNotCompared) {
 // or pawn key: a matching entry below it is never counted.
 TEST(Draws, RepetitionWalkStopsAtCaptureOrPawnMove) {
     Engine engine;
-    const Position& p = engine.searchPos;
+    const Position& p = engine.Worker().searchPos;
     const RepeatEntry same = {p.HashKey, p.PawnHashKey, 32, WHITE};
     RepeatEntry barrier = same;
 
-    engine.repStack[0] = same;
-    engine.repStack[2] = same;
-    engine.repStackSize = 3;
+    engine.Worker().repStack[0] = same;
+    engine.Worker().repStack[2] = same;
+    engine.Worker().repStackSize = 3;
 
     barrier.hash ^= 1;  // a different placement, nothing else: the walk goes on
-    engine.repStack[1] = barrier;
-    EXPECT_EQ(engine.RepeatedPosition(), 3u);
+    engine.Worker().repStack[1] = barrier;
+    EXPECT_EQ(engine.Worker().RepeatedPosition(), 3u);
 
     barrier.pieceCount = 33;  // a capture came between
-    engine.repStack[1] = barrier;
-    EXPECT_EQ(engine.RepeatedPosition(), 2u);
+    engine.Worker().repStack[1] = barrier;
+    EXPECT_EQ(engine.Worker().RepeatedPosition(), 2u);
 
     barrier.pieceCount = 32;
     barrier.pawnHash ^= 1;  // a pawn move came between
-    engine.repStack[1] = barrier;
-    EXPECT_EQ(engine.RepeatedPosition(), 2u);
-    EXPECT_FALSE(engine.FiftyMoveDraw());
-    engine.repStackSize = 0;
+    engine.Worker().repStack[1] = barrier;
+    EXPECT_EQ(engine.Worker().RepeatedPosition(), 2u);
+    EXPECT_FALSE(engine.Worker().FiftyMoveDraw());
+    engine.Worker().repStackSize = 0;
 }
 
 // The rule holds from the 100th quiet ply on the stack, in the game and on
@@ -104,43 +104,46 @@ TEST(Draws, FiftyMoveWindow) {
     Engine engine;
     for (int i = 0; i < 99; i++) {
         Shuffle(engine, kWhiteKnight, kBlackKnight);
-        ASSERT_FALSE(engine.FiftyMoveDraw()) << "after ply " << i + 1;
+        ASSERT_FALSE(engine.Worker().FiftyMoveDraw()) << "after ply " << i + 1;
     }
     // The search's hundredth quiet ply counts as well.
     SimpleMove m{};
-    ASSERT_EQ(engine.searchPos.ParseMove(m, engine.searchPos.SideToMove == WHITE ? "Nc3" : "Nc6"), OK);
-    engine.DoMove(m);
-    EXPECT_TRUE(engine.FiftyMoveDraw());
-    engine.UndoMove(m);
-    EXPECT_FALSE(engine.FiftyMoveDraw());
+    ASSERT_EQ(engine.Worker().searchPos.ParseMove(m, engine.Worker().searchPos.SideToMove == WHITE ? "Nc3" : "Nc6"),
+              OK);
+    engine.Worker().DoMove(m);
+    EXPECT_TRUE(engine.Worker().FiftyMoveDraw());
+    engine.Worker().UndoMove(m);
+    EXPECT_FALSE(engine.Worker().FiftyMoveDraw());
 
     Shuffle(engine, kWhiteKnight, kBlackKnight);
-    EXPECT_TRUE(engine.FiftyMoveDraw());
+    EXPECT_TRUE(engine.Worker().FiftyMoveDraw());
+    EXPECT_TRUE(engine.FiftyMoveDraw());  // the game's own stack
     engine.RetractMove();
+    EXPECT_FALSE(engine.Worker().FiftyMoveDraw());
     EXPECT_FALSE(engine.FiftyMoveDraw());
     Shuffle(engine, kWhiteKnight, kBlackKnight);
     Shuffle(engine, kWhiteKnight, kBlackKnight);
-    EXPECT_TRUE(engine.FiftyMoveDraw());
-    EXPECT_EQ(engine.repStackSize, 101u);
+    EXPECT_TRUE(engine.Worker().FiftyMoveDraw());
+    EXPECT_EQ(engine.Worker().repStackSize, 101u);
 
     // A pawn move: 99 quiet plies later still no draw, at 100 a draw.
-    Play(engine, engine.gamePos.SideToMove == WHITE ? "e4" : "e5");
-    EXPECT_FALSE(engine.FiftyMoveDraw());
+    Play(engine, engine.GamePosition().SideToMove == WHITE ? "e4" : "e5");
+    EXPECT_FALSE(engine.Worker().FiftyMoveDraw());
     for (int i = 0; i < 99; i++) {
         Shuffle(engine, kWhiteKnight, kBlackKnight);
-        ASSERT_FALSE(engine.FiftyMoveDraw()) << "after ply " << i + 1;
+        ASSERT_FALSE(engine.Worker().FiftyMoveDraw()) << "after ply " << i + 1;
     }
     Shuffle(engine, kWhiteKnight, kBlackKnight);
-    EXPECT_TRUE(engine.FiftyMoveDraw());
+    EXPECT_TRUE(engine.Worker().FiftyMoveDraw());
 
     // A capture.
     SetEngineFEN(engine, "r3k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     const char* whiteKing[2] = {"Kf1", "Ke1"};
     const char* blackKing[2] = {"Kf8", "Ke8"};
     for (int i = 0; i < 100; i++) Shuffle(engine, whiteKing, blackKing);
-    EXPECT_TRUE(engine.FiftyMoveDraw());
+    EXPECT_TRUE(engine.Worker().FiftyMoveDraw());
     Play(engine, "Rxa8+");
-    EXPECT_FALSE(engine.FiftyMoveDraw());
+    EXPECT_FALSE(engine.Worker().FiftyMoveDraw());
 }
 
 // Plies played before the position was set up are not on the stack.
@@ -149,10 +152,10 @@ TEST(Draws, FiftyMoveCountStartsAtSetPosition) {
     SetEngineFEN(engine, "rn2k1n1/8/8/8/8/8/8/RN2K1N1 w - - 120 90");
     for (int i = 0; i < 99; i++) {
         Shuffle(engine, kWhiteKnight, kBlackKnight);
-        ASSERT_FALSE(engine.FiftyMoveDraw());
+        ASSERT_FALSE(engine.Worker().FiftyMoveDraw());
     }
     Shuffle(engine, kWhiteKnight, kBlackKnight);
-    EXPECT_TRUE(engine.FiftyMoveDraw());
+    EXPECT_TRUE(engine.Worker().FiftyMoveDraw());
 }
 
 TEST(Draws, NoMatingMaterial) {
@@ -176,20 +179,20 @@ TEST(Draws, NoMatingMaterial) {
     for (const Case& c : cases) {
         Engine engine;
         SetEngineFEN(engine, c.fen);
-        EXPECT_EQ(engine.NoMatingMaterial(), c.drawn) << c.fen;
+        EXPECT_EQ(engine.Worker().NoMatingMaterial(), c.drawn) << c.fen;
     }
 
     // The test reads the search position: a capture on the search path that
     // leaves king and knight against king is seen at once.
     Engine engine;
     SetEngineFEN(engine, "4k3/8/8/8/8/8/3r4/4K1N1 w - - 0 1");
-    EXPECT_FALSE(engine.NoMatingMaterial());
+    EXPECT_FALSE(engine.Worker().NoMatingMaterial());
     SimpleMove m{};
-    ASSERT_EQ(engine.searchPos.ParseMove(m, "Kxd2"), OK);
-    engine.DoMove(m);
-    EXPECT_TRUE(engine.NoMatingMaterial());
-    engine.UndoMove(m);
-    EXPECT_FALSE(engine.NoMatingMaterial());
+    ASSERT_EQ(engine.Worker().searchPos.ParseMove(m, "Kxd2"), OK);
+    engine.Worker().DoMove(m);
+    EXPECT_TRUE(engine.Worker().NoMatingMaterial());
+    engine.Worker().UndoMove(m);
+    EXPECT_FALSE(engine.Worker().NoMatingMaterial());
 }
 
 // DoMove and UndoMove change only the search position, the stack and the ply.
@@ -197,35 +200,35 @@ TEST(Draws, SearchMovesKeepTheStackAndPly) {
     Engine engine;
     Play(engine, "e4");
     Play(engine, "c5");
-    const PositionSnapshot game = Snapshot(engine.gamePos);
-    const uint32_t hash = engine.searchPos.HashKey, pawnHash = engine.searchPos.PawnHashKey;
+    const PositionSnapshot game = Snapshot(engine.GamePosition());
+    const uint32_t hash = engine.Worker().searchPos.HashKey, pawnHash = engine.Worker().searchPos.PawnHashKey;
 
     SimpleMove m1{}, m2{};
-    ASSERT_EQ(engine.searchPos.ParseMove(m1, "Nf3"), OK);
-    engine.DoMove(m1);
-    EXPECT_EQ(engine.ply, 1u);
-    EXPECT_EQ(engine.repStackSize, 3u);
-    const RepeatEntry& e = engine.repStack[2];
+    ASSERT_EQ(engine.Worker().searchPos.ParseMove(m1, "Nf3"), OK);
+    engine.Worker().DoMove(m1);
+    EXPECT_EQ(engine.Worker().ply, 1u);
+    EXPECT_EQ(engine.Worker().repStackSize, 3u);
+    const RepeatEntry& e = engine.Worker().repStack[2];
     EXPECT_EQ(e.hash, hash);
     EXPECT_EQ(e.pawnHash, pawnHash);
     EXPECT_EQ(e.pieceCount, 32u);
     EXPECT_EQ(e.toMove, WHITE);
-    EXPECT_TRUE(Snapshot(engine.gamePos) == game);
-    EXPECT_FALSE(Snapshot(engine.searchPos) == game);
+    EXPECT_TRUE(Snapshot(engine.GamePosition()) == game);
+    EXPECT_FALSE(Snapshot(engine.Worker().searchPos) == game);
 
-    ASSERT_EQ(engine.searchPos.ParseMove(m2, "Nc6"), OK);
-    engine.DoMove(m2);
-    EXPECT_EQ(engine.ply, 2u);
-    EXPECT_EQ(engine.repStack[3].toMove, BLACK);
-    engine.UndoMove(m2);
-    engine.UndoMove(m1);
-    EXPECT_EQ(engine.ply, 0u);
-    EXPECT_EQ(engine.repStackSize, 2u);
-    EXPECT_TRUE(Snapshot(engine.searchPos) == game);
+    ASSERT_EQ(engine.Worker().searchPos.ParseMove(m2, "Nc6"), OK);
+    engine.Worker().DoMove(m2);
+    EXPECT_EQ(engine.Worker().ply, 2u);
+    EXPECT_EQ(engine.Worker().repStack[3].toMove, BLACK);
+    engine.Worker().UndoMove(m2);
+    engine.Worker().UndoMove(m1);
+    EXPECT_EQ(engine.Worker().ply, 0u);
+    EXPECT_EQ(engine.Worker().repStackSize, 2u);
+    EXPECT_TRUE(Snapshot(engine.Worker().searchPos) == game);
     EXPECT_EQ(engine.NumGameMoves(), 2u);
 
-    engine.PopRepeat();
-    EXPECT_EQ(engine.repStackSize, 1u);
+    engine.Worker().PopRepeat();
+    EXPECT_EQ(engine.Worker().repStackSize, 1u);
 }
 
 // A repetition reaching back from the search path into the game.
@@ -235,11 +238,11 @@ TEST(Draws, SearchPathSeesGameHistory) {
     Play(engine, "Nf6");
     Play(engine, "Ng1");
     SimpleMove m{};
-    ASSERT_EQ(engine.searchPos.ParseMove(m, "Ng8"), OK);
-    engine.DoMove(m);
-    EXPECT_EQ(engine.RepeatedPosition(), 2u);
-    engine.UndoMove(m);
-    EXPECT_EQ(engine.RepeatedPosition(), 1u);
+    ASSERT_EQ(engine.Worker().searchPos.ParseMove(m, "Ng8"), OK);
+    engine.Worker().DoMove(m);
+    EXPECT_EQ(engine.Worker().RepeatedPosition(), 2u);
+    engine.Worker().UndoMove(m);
+    EXPECT_EQ(engine.Worker().RepeatedPosition(), 1u);
 }
 
 }  // namespace

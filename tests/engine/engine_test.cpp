@@ -17,39 +17,39 @@ namespace {
 
 // Outside a search the stack must hold room for a whole search path.
 void ExpectSearchRoom(const Engine& engine) {
-    EXPECT_GE(engine.repStack.size(), size_t(engine.repStackSize) + MAX_PLY);
+    EXPECT_GE(engine.Worker().repStack.size(), size_t(engine.Worker().repStackSize) + MAX_PLY);
 }
 
 TEST(Engine, ConstructorStartsAtStandardPosition) {
     Engine engine;
-    EXPECT_TRUE(engine.gamePos.IsStdStart());
-    EXPECT_TRUE(engine.searchPos.IsStdStart());
-    EXPECT_TRUE(Snapshot(engine.gamePos) == Snapshot(engine.searchPos));
+    EXPECT_TRUE(engine.GamePosition().IsStdStart());
+    EXPECT_TRUE(engine.Worker().searchPos.IsStdStart());
+    EXPECT_TRUE(Snapshot(engine.GamePosition()) == Snapshot(engine.Worker().searchPos));
     EXPECT_EQ(engine.NumGameMoves(), 0u);
-    EXPECT_EQ(engine.repStackSize, 0u);
+    EXPECT_EQ(engine.Worker().repStackSize, 0u);
     EXPECT_EQ(engine.GetPV()->length, 0u);
-    EXPECT_EQ(engine.maxDepth, MAX_PLY);
-    EXPECT_EQ(engine.searchTime, 1000);
-    EXPECT_EQ(engine.minSearchTime, 1000);
-    EXPECT_EQ(engine.maxSearchTime, 1000);
+    EXPECT_EQ(engine.Worker().limits.depth, MAX_PLY);
+    EXPECT_EQ(engine.Worker().limits.time, 1000);
+    EXPECT_EQ(engine.Worker().limits.minTime, 1000);
+    EXPECT_EQ(engine.Worker().limits.maxTime, 1000);
     EXPECT_FALSE(engine.InPostMode());
     EXPECT_FALSE(engine.InXBoardMode());
     EXPECT_FALSE(engine.GetSearchOptions().pruning);
     EXPECT_TRUE(engine.GetSearchOptions().useIID);
-    EXPECT_EQ(engine.engineLog, nullptr);
-    EXPECT_EQ(engine.callbackFunction, nullptr);
-    EXPECT_EQ(engine.callbackData, nullptr);
-    EXPECT_EQ(engine.ply, 0u);
-    EXPECT_EQ(engine.nullMoveCount, 0u);
-    EXPECT_EQ(engine.GetPosition(), &engine.gamePos);
+    EXPECT_EQ(engine.GetLogFile(), nullptr);
+    EXPECT_EQ(engine.GetCallbackFunction(), nullptr);
+    EXPECT_EQ(engine.GetCallbackData(), nullptr);
+    EXPECT_EQ(engine.Worker().ply, 0u);
+    EXPECT_EQ(engine.Worker().nullMoveCount, 0u);
+    EXPECT_EQ(engine.GetPosition(), &engine.GamePosition());
     ExpectSearchRoom(engine);
 
     // Nothing to take back.
-    const uint8_t age = engine.hashAge;
+    const uint8_t age = engine.Worker().hashAge;
     engine.RetractMove();
-    EXPECT_TRUE(engine.gamePos.IsStdStart());
-    EXPECT_EQ(engine.hashAge, age);
-    EXPECT_EQ(engine.repStackSize, 0u);
+    EXPECT_TRUE(engine.GamePosition().IsStdStart());
+    EXPECT_EQ(engine.Worker().hashAge, age);
+    EXPECT_EQ(engine.Worker().repStackSize, 0u);
 }
 
 TEST(Engine, SetPositionStartsANewGameRecord) {
@@ -57,40 +57,40 @@ TEST(Engine, SetPositionStartsANewGameRecord) {
     Play(engine, "e4");
     Play(engine, "e5");
     Play(engine, "Nf3");
-    engine.pv[0].length = 3;
+    engine.Worker().pv[0].length = 3;
 
-    uint8_t age = engine.hashAge;
+    uint8_t age = engine.Worker().hashAge;
     engine.SetPosition(nullptr);
-    EXPECT_TRUE(engine.gamePos.IsStdStart());
-    EXPECT_TRUE(engine.searchPos.IsStdStart());
+    EXPECT_TRUE(engine.GamePosition().IsStdStart());
+    EXPECT_TRUE(engine.Worker().searchPos.IsStdStart());
     EXPECT_EQ(engine.NumGameMoves(), 0u);
-    EXPECT_TRUE(engine.gameMoves.empty());
-    EXPECT_EQ(engine.repStackSize, 0u);
+    EXPECT_TRUE(engine.GetGame().gameMoves.empty());
+    EXPECT_EQ(engine.Worker().repStackSize, 0u);
     EXPECT_EQ(engine.GetPV()->length, 0u);
-    EXPECT_EQ(engine.hashAge, uint8_t(age + 1));
+    EXPECT_EQ(engine.Worker().hashAge, uint8_t(age + 1));
     ExpectSearchRoom(engine);
     engine.RetractMove();  // the earlier moves are gone
-    EXPECT_TRUE(engine.gamePos.IsStdStart());
+    EXPECT_TRUE(engine.GamePosition().IsStdStart());
 
     Position pos;
     ASSERT_EQ(SetFEN(pos, "r3k2r/8/8/3pP3/8/8/8/R3K2R w KQkq d6 5 30"), OK);
     Play(engine, "d4");
-    age = engine.hashAge;
+    age = engine.Worker().hashAge;
     engine.SetPosition(&pos);
-    EXPECT_TRUE(Snapshot(engine.gamePos) == Snapshot(pos));
-    EXPECT_TRUE(Snapshot(engine.searchPos) == Snapshot(pos));
+    EXPECT_TRUE(Snapshot(engine.GamePosition()) == Snapshot(pos));
+    EXPECT_TRUE(Snapshot(engine.Worker().searchPos) == Snapshot(pos));
     EXPECT_EQ(engine.NumGameMoves(), 0u);
-    EXPECT_EQ(engine.repStackSize, 0u);
-    EXPECT_EQ(engine.hashAge, uint8_t(age + 1));
+    EXPECT_EQ(engine.Worker().repStackSize, 0u);
+    EXPECT_EQ(engine.Worker().hashAge, uint8_t(age + 1));
 
     // Restarting the record from the game position itself keeps the position.
     Play(engine, "exd6");
-    const PositionSnapshot now = Snapshot(engine.gamePos);
+    const PositionSnapshot now = Snapshot(engine.GamePosition());
     engine.SetPosition(engine.GetPosition());
-    EXPECT_TRUE(Snapshot(engine.gamePos) == now);
-    EXPECT_TRUE(Snapshot(engine.searchPos) == now);
+    EXPECT_TRUE(Snapshot(engine.GamePosition()) == now);
+    EXPECT_TRUE(Snapshot(engine.Worker().searchPos) == now);
     EXPECT_EQ(engine.NumGameMoves(), 0u);
-    EXPECT_EQ(CheckConsistency(engine.gamePos), "");
+    EXPECT_EQ(CheckConsistency(engine.GamePosition()), "");
 }
 
 // A game with en passant, both castlings, promotions with and without
@@ -113,44 +113,44 @@ TEST(Engine, PlayAndRetractRestoreBothPositions) {
     std::vector<Step> before;
     for (const char* text : moves) {
         SCOPED_TRACE(text);
-        const Position& g = engine.gamePos;
-        before.push_back({Snapshot(g), engine.hashAge, engine.repStackSize, engine.NumGameMoves()});
+        const Position& g = engine.GamePosition();
+        before.push_back({Snapshot(g), engine.Worker().hashAge, engine.Worker().repStackSize, engine.NumGameMoves()});
         const uint32_t hash = g.HashKey, pawnHash = g.PawnHashKey;
         const uint32_t pieces = g.SideCount[WHITE] + g.SideCount[BLACK];
         const colorT toMove = g.SideToMove;
         SimpleMove m{};
-        ASSERT_EQ(engine.gamePos.ParseMove(m, text), OK);
+        ASSERT_EQ(engine.GamePosition().ParseMove(m, text), OK);
         engine.PlayMove(m);
 
-        EXPECT_TRUE(Snapshot(engine.gamePos) == Snapshot(engine.searchPos));
-        EXPECT_EQ(CheckConsistency(engine.gamePos), "");
+        EXPECT_TRUE(Snapshot(engine.GamePosition()) == Snapshot(engine.Worker().searchPos));
+        EXPECT_EQ(CheckConsistency(engine.GamePosition()), "");
         EXPECT_EQ(engine.NumGameMoves(), before.back().numMoves + 1);
-        EXPECT_EQ(engine.repStackSize, before.back().repSize + 1);
-        EXPECT_EQ(engine.hashAge, uint8_t(before.back().age + 1));
-        ASSERT_EQ(engine.gameMoves.size(), engine.NumGameMoves());
-        EXPECT_TRUE(engine.gameMoves.back().SameMove(m));
-        const RepeatEntry& top = engine.repStack[engine.repStackSize - 1];
+        EXPECT_EQ(engine.Worker().repStackSize, before.back().repSize + 1);
+        EXPECT_EQ(engine.Worker().hashAge, uint8_t(before.back().age + 1));
+        ASSERT_EQ(engine.GetGame().gameMoves.size(), engine.NumGameMoves());
+        EXPECT_TRUE(engine.GetGame().gameMoves.back().SameMove(m));
+        const RepeatEntry& top = engine.Worker().repStack[engine.Worker().repStackSize - 1];
         EXPECT_EQ(top.hash, hash);
         EXPECT_EQ(top.pawnHash, pawnHash);
         EXPECT_EQ(top.pieceCount, pieces);
         EXPECT_EQ(top.toMove, toMove);
         ExpectSearchRoom(engine);
     }
-    EXPECT_EQ(engine.gamePos.SideCount[WHITE], 2u);  // king and rook
-    EXPECT_EQ(engine.gamePos.SideCount[BLACK], 1u);
+    EXPECT_EQ(engine.GamePosition().SideCount[WHITE], 2u);  // king and rook
+    EXPECT_EQ(engine.GamePosition().SideCount[BLACK], 1u);
 
     for (size_t i = before.size(); i > 0; i--) {
         SCOPED_TRACE(moves[i - 1]);
         engine.RetractMove();
-        EXPECT_TRUE(Snapshot(engine.gamePos) == before[i - 1].pos);
-        EXPECT_TRUE(Snapshot(engine.searchPos) == before[i - 1].pos);
-        EXPECT_EQ(engine.hashAge, before[i - 1].age);
-        EXPECT_EQ(engine.repStackSize, before[i - 1].repSize);
+        EXPECT_TRUE(Snapshot(engine.GamePosition()) == before[i - 1].pos);
+        EXPECT_TRUE(Snapshot(engine.Worker().searchPos) == before[i - 1].pos);
+        EXPECT_EQ(engine.Worker().hashAge, before[i - 1].age);
+        EXPECT_EQ(engine.Worker().repStackSize, before[i - 1].repSize);
         EXPECT_EQ(engine.NumGameMoves(), before[i - 1].numMoves);
     }
-    EXPECT_TRUE(Snapshot(engine.gamePos) == Snapshot(start));
+    EXPECT_TRUE(Snapshot(engine.GamePosition()) == Snapshot(start));
     engine.RetractMove();
-    EXPECT_TRUE(Snapshot(engine.gamePos) == Snapshot(start));
+    EXPECT_TRUE(Snapshot(engine.GamePosition()) == Snapshot(start));
 }
 
 // Thousands of plies of knight shuffles, far beyond the initial room of the
@@ -158,57 +158,57 @@ TEST(Engine, PlayAndRetractRestoreBothPositions) {
 // stack moving, and the whole game is taken back to the start.
 TEST(Engine, LongGameIsPlayedAndFullyTakenBack) {
     Engine engine;
-    const uint8_t age0 = engine.hashAge;
+    const uint8_t age0 = engine.Worker().hashAge;
     const char* cycle[4] = {"Nf3", "Nf6", "Ng1", "Ng8"};
     constexpr uint32_t PLIES = 6000;
     std::vector<uint32_t> hashes;  // game position key before each ply
     for (uint32_t i = 0; i < PLIES; i++) {
-        hashes.push_back(engine.gamePos.HashKey);
+        hashes.push_back(engine.GamePosition().HashKey);
         Play(engine, cycle[i % 4]);
         if (HasFatalFailure()) return;
     }
     EXPECT_EQ(engine.NumGameMoves(), PLIES);
-    EXPECT_EQ(engine.repStackSize, PLIES);
-    EXPECT_TRUE(engine.gamePos.IsStdStart());
-    EXPECT_EQ(engine.gamePos.PlyNumber, PLIES);
-    EXPECT_EQ(engine.hashAge, uint8_t(age0 + PLIES));
+    EXPECT_EQ(engine.Worker().repStackSize, PLIES);
+    EXPECT_TRUE(engine.GamePosition().IsStdStart());
+    EXPECT_EQ(engine.GamePosition().PlyNumber, PLIES);
+    EXPECT_EQ(engine.Worker().hashAge, uint8_t(age0 + PLIES));
     // Every entry was kept: the start position stands at every fourth one.
     EXPECT_EQ(engine.RepeatedPosition(), PLIES / 4 + 1);
-    for (uint32_t i = 0; i < PLIES; i++) ASSERT_EQ(engine.repStack[i].hash, hashes[i]) << i;
+    for (uint32_t i = 0; i < PLIES; i++) ASSERT_EQ(engine.Worker().repStack[i].hash, hashes[i]) << i;
     ExpectSearchRoom(engine);
 
     // A full search path on top of the game: no reallocation.
-    const RepeatEntry* stackBefore = engine.repStack.data();
+    const RepeatEntry* stackBefore = engine.Worker().repStack.data();
     std::vector<SimpleMove> path;
     for (uint32_t p = 0; p + 1 < MAX_PLY; p++) {
         MoveList list;
-        engine.searchPos.GenerateMoves(&list);
+        engine.Worker().searchPos.GenerateMoves(&list);
         ASSERT_GT(list.Size(), 0u);
         path.push_back(list.Get(0));
-        engine.DoMove(path.back());
+        engine.Worker().DoMove(path.back());
     }
-    EXPECT_EQ(engine.repStack.data(), stackBefore);
-    EXPECT_EQ(engine.repStackSize, PLIES + MAX_PLY - 1);
-    for (size_t i = path.size(); i > 0; i--) engine.UndoMove(path[i - 1]);
-    EXPECT_EQ(engine.ply, 0u);
-    EXPECT_TRUE(Snapshot(engine.searchPos) == Snapshot(engine.gamePos));
+    EXPECT_EQ(engine.Worker().repStack.data(), stackBefore);
+    EXPECT_EQ(engine.Worker().repStackSize, PLIES + MAX_PLY - 1);
+    for (size_t i = path.size(); i > 0; i--) engine.Worker().UndoMove(path[i - 1]);
+    EXPECT_EQ(engine.Worker().ply, 0u);
+    EXPECT_TRUE(Snapshot(engine.Worker().searchPos) == Snapshot(engine.GamePosition()));
 
     for (uint32_t i = PLIES; i > 0; i--) {
         engine.RetractMove();
-        ASSERT_EQ(engine.gamePos.HashKey, hashes[i - 1]) << i;
-        ASSERT_EQ(engine.searchPos.HashKey, hashes[i - 1]) << i;
-        ASSERT_EQ(engine.repStackSize, i - 1);
+        ASSERT_EQ(engine.GamePosition().HashKey, hashes[i - 1]) << i;
+        ASSERT_EQ(engine.Worker().searchPos.HashKey, hashes[i - 1]) << i;
+        ASSERT_EQ(engine.Worker().repStackSize, i - 1);
         ASSERT_EQ(engine.NumGameMoves(), i - 1);
     }
-    EXPECT_TRUE(engine.gamePos.IsStdStart());
-    EXPECT_TRUE(engine.searchPos.IsStdStart());
-    EXPECT_EQ(engine.gamePos.PlyNumber, 0);
-    EXPECT_EQ(engine.hashAge, age0);
-    EXPECT_EQ(CheckConsistency(engine.gamePos), "");
-    EXPECT_EQ(CheckConsistency(engine.searchPos), "");
+    EXPECT_TRUE(engine.GamePosition().IsStdStart());
+    EXPECT_TRUE(engine.Worker().searchPos.IsStdStart());
+    EXPECT_EQ(engine.GamePosition().PlyNumber, 0);
+    EXPECT_EQ(engine.Worker().hashAge, age0);
+    EXPECT_EQ(CheckConsistency(engine.GamePosition()), "");
+    EXPECT_EQ(CheckConsistency(engine.Worker().searchPos), "");
     engine.RetractMove();
     EXPECT_EQ(engine.NumGameMoves(), 0u);
-    EXPECT_TRUE(engine.gamePos.IsStdStart());
+    EXPECT_TRUE(engine.GamePosition().IsStdStart());
 }
 
 TEST(Engine, OutputGoesToStdoutAndFlushedLog) {
@@ -249,15 +249,15 @@ TEST(Engine, OutputGoesToStdoutAndFlushedLog) {
 TEST(Engine, SettersClampDepthAndSetAllTimeLimits) {
     Engine engine;
     engine.SetSearchDepth(0);
-    EXPECT_EQ(engine.maxDepth, 1u);
+    EXPECT_EQ(engine.Worker().limits.depth, 1u);
     engine.SetSearchDepth(100);
-    EXPECT_EQ(engine.maxDepth, 40u);
+    EXPECT_EQ(engine.Worker().limits.depth, 40u);
     engine.SetSearchDepth(17);
-    EXPECT_EQ(engine.maxDepth, 17u);
+    EXPECT_EQ(engine.Worker().limits.depth, 17u);
     engine.SetSearchTime(10);
-    EXPECT_EQ(engine.searchTime, 10);
-    EXPECT_EQ(engine.minSearchTime, 10);
-    EXPECT_EQ(engine.maxSearchTime, 10);
+    EXPECT_EQ(engine.Worker().limits.time, 10);
+    EXPECT_EQ(engine.Worker().limits.minTime, 10);
+    EXPECT_EQ(engine.Worker().limits.maxTime, 10);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ class Eval : public ::testing::Test {
 protected:
     int32_t Score(const Position& pos, int32_t alpha = FULL_ALPHA, int32_t beta = FULL_BETA) {
         engine->SetPosition(&pos);
-        return engine->Score(alpha, beta);
+        return engine->Worker().Score(alpha, beta);
     }
     int32_t ScoreFEN(const char* fen, int32_t alpha = FULL_ALPHA, int32_t beta = FULL_BETA) {
         Position pos;
@@ -36,7 +36,7 @@ protected:
     int32_t MaterialFEN(const char* fen) { return ScoreFEN(fen, FULL_ALPHA, -31999); }
     bool PawnTableEmpty() const {
         for (uint32_t i = 0; i < engine->NumPawnTableEntries(); i++)
-            if (engine->pawnTable[i].key != 0) return false;
+            if (engine->Worker().pawnTable[i].key != 0) return false;
         return true;
     }
     std::unique_ptr<Engine> engine = std::make_unique<Engine>();
@@ -250,7 +250,7 @@ TEST_F(Eval, Outposts) {
         Position pos;
         ASSERT_TRUE(Place(pos, c.white, c.black, WHITE));
         engine->SetPosition(&pos);
-        EXPECT_EQ(engine->isOutpost(Sq(c.knight), c.color), c.outpost)
+        EXPECT_EQ(engine->Worker().isOutpost(Sq(c.knight), c.color), c.outpost)
             << c.white << " / " << c.black << " knight " << c.knight;
     }
 }
@@ -268,9 +268,9 @@ bool SymmetricScores(Engine& engine, const Position& pos, const std::string& whe
     MirrorPosition(pos, twin);
     for (auto& w : kWindows) {
         engine.SetPosition(&pos);
-        int32_t a = engine.Score(w[0], w[1]);
+        int32_t a = engine.Worker().Score(w[0], w[1]);
         engine.SetPosition(&twin);
-        int32_t b = engine.Score(w[0], w[1]);
+        int32_t b = engine.Worker().Score(w[0], w[1]);
         if (a != b) {
             ADD_FAILURE() << where << ": window (" << w[0] << ", " << w[1] << ") scores " << a << " but its twin " << b;
             return false;

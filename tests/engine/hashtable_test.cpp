@@ -27,28 +27,28 @@ protected:
         SimpleMove m{};
         m.From = Sq(from);
         m.To = Sq(to);
-        m.Piece = engine->searchPos.PieceOn[m.From];
-        m.Captured = engine->searchPos.PieceOn[m.To];
+        m.Piece = engine->Worker().searchPos.PieceOn[m.From];
+        m.Captured = engine->Worker().searchPos.PieceOn[m.To];
         m.Promotion = promotion;
         return m;
     }
 
     // The index of the first entry of the pair the search position maps to.
     uint32_t PairIndex() {
-        const Position& pos = engine->searchPos;
+        const Position& pos = engine->Worker().searchPos;
         uint32_t key = pos.SideToMove == BLACK ? ~pos.HashKey : pos.HashKey;
-        uint32_t size = engine->hashTableSize;
+        uint32_t size = engine->Worker().hashTableSize;
         uint32_t index = size == 2097152 ? (key & 0x1FFFFF) : key % size;
         return index & ~1u;
     }
     // Entry i (0 or 1) of that pair, as the table holds it.
-    HashEntry Entry(int i) { return engine->ReadHashEntry(PairIndex() + uint32_t(i)); }
-    void SetEntry(int i, const HashEntry& e) { engine->WriteHashEntry(PairIndex() + uint32_t(i), e); }
+    HashEntry Entry(int i) { return engine->Worker().ReadHashEntry(PairIndex() + uint32_t(i)); }
+    void SetEntry(int i, const HashEntry& e) { engine->Worker().WriteHashEntry(PairIndex() + uint32_t(i), e); }
     // The entry of the pair whose key is the given one (else the second).
     HashEntry EntryWithKey(uint32_t key) { return Entry(0).key == key ? Entry(0) : Entry(1); }
 
-    Engine::probeT Probe(int32_t depth, int32_t* score, SimpleMove* move, bool* single) {
-        return engine->ProbeHash(depth, score, move, single);
+    SearchWorker::probeT Probe(int32_t depth, int32_t* score, SimpleMove* move, bool* single) {
+        return engine->Worker().ProbeHash(depth, score, move, single);
     }
 
     std::unique_ptr<Engine> engine;
@@ -80,7 +80,7 @@ TEST(HashTableSizing, AllocatesWholePairsAndZeroSwitchesOff) {
     EXPECT_EQ(engine.NumHashTableEntries(), 2048u);  // the constructor's 32 kilobytes
     engine.SetHashTableKilobytes(1);
     EXPECT_EQ(engine.NumHashTableEntries(), 64u);
-    for (uint32_t i = 0; i < 64; i++) EXPECT_EQ(engine.ReadHashEntry(i).flags, 0);
+    for (uint32_t i = 0; i < 64; i++) EXPECT_EQ(engine.Worker().ReadHashEntry(i).flags, 0);
     engine.SetHashTableKilobytes(16 * 1024);
     EXPECT_EQ(engine.NumHashTableEntries(), 1048576u);
     engine.SetHashTableKilobytes(0);
@@ -122,11 +122,11 @@ TEST(HashTableSizing, FallsBackToASmallerTableWhenMemoryIsShort) {
     Position pos;
     pos.StdStart();
     engine.SetPosition(&pos);
-    engine.StoreHash(3, SCORE_EXACT, 25, nullptr, false);
+    engine.Worker().StoreHash(3, SCORE_EXACT, 25, nullptr, false);
     int32_t score = 0;
     SimpleMove move;
     bool single;
-    EXPECT_EQ(engine.ProbeHash(3, &score, &move, &single), Engine::PROBE_EXACT);
+    EXPECT_EQ(engine.Worker().ProbeHash(3, &score, &move, &single), SearchWorker::PROBE_EXACT);
     EXPECT_EQ(score, 25);
 }
 #endif
@@ -134,14 +134,14 @@ TEST(HashTableSizing, FallsBackToASmallerTableWhenMemoryIsShort) {
 TEST_F(HashTableTest, ProbeOutcomesByDepth) {
     SetFen(START_FEN);
     SimpleMove e4 = MakeMove("e2", "e4");
-    engine->StoreHash(5, SCORE_LOWER, 40, &e4, false);
+    engine->Worker().StoreHash(5, SCORE_LOWER, 40, &e4, false);
 
     struct Case {
         int32_t depth;
-        Engine::probeT outcome;
+        SearchWorker::probeT outcome;
     } cases[] = {
-        {1, Engine::PROBE_LOWER},   {5, Engine::PROBE_LOWER},       {6, Engine::PROBE_SHALLOW},
-        {7, Engine::PROBE_SHALLOW}, {8, Engine::PROBE_TOO_SHALLOW}, {20, Engine::PROBE_TOO_SHALLOW},
+        {1, SearchWorker::PROBE_LOWER},   {5, SearchWorker::PROBE_LOWER},       {6, SearchWorker::PROBE_SHALLOW},
+        {7, SearchWorker::PROBE_SHALLOW}, {8, SearchWorker::PROBE_TOO_SHALLOW}, {20, SearchWorker::PROBE_TOO_SHALLOW},
     };
     for (const Case& c : cases) {
         int32_t score = -1;
@@ -154,7 +154,7 @@ TEST_F(HashTableTest, ProbeOutcomesByDepth) {
         EXPECT_EQ(move.Promotion, EMPTY);
         EXPECT_EQ(move.Piece, WP);
         EXPECT_FALSE(single);
-        if (c.outcome == Engine::PROBE_LOWER) {
+        if (c.outcome == SearchWorker::PROBE_LOWER) {
             EXPECT_EQ(score, 40);
         }
     }
@@ -164,19 +164,19 @@ TEST_F(HashTableTest, KindsAndSingleReplyMark) {
     struct Case {
         int kind;
         bool single;
-        Engine::probeT outcome;
+        SearchWorker::probeT outcome;
     } cases[] = {
-        {SCORE_EXACT, false, Engine::PROBE_EXACT},
-        {SCORE_LOWER, false, Engine::PROBE_LOWER},
-        {SCORE_UPPER, false, Engine::PROBE_UPPER},
+        {SCORE_EXACT, false, SearchWorker::PROBE_EXACT},
+        {SCORE_LOWER, false, SearchWorker::PROBE_LOWER},
+        {SCORE_UPPER, false, SearchWorker::PROBE_UPPER},
         // A single-reply entry deep enough gives its move but not its score.
-        {SCORE_EXACT, true, Engine::PROBE_TOO_SHALLOW},
-        {SCORE_UPPER, true, Engine::PROBE_TOO_SHALLOW},
+        {SCORE_EXACT, true, SearchWorker::PROBE_TOO_SHALLOW},
+        {SCORE_UPPER, true, SearchWorker::PROBE_TOO_SHALLOW},
     };
     for (const Case& c : cases) {
         SetUp();
         SetFen(START_FEN);
-        engine->StoreHash(4, c.kind, -70, nullptr, c.single);
+        engine->Worker().StoreHash(4, c.kind, -70, nullptr, c.single);
         int32_t score = 0;
         SimpleMove move{};
         bool single = !c.single;
@@ -192,15 +192,15 @@ TEST_F(HashTableTest, KindsAndSingleReplyMark) {
 TEST_F(HashTableTest, EntryLayout) {
     SetFen("4k3/1P6/8/8/8/8/8/R3K2R w KQ - 0 1");
     SimpleMove promo = MakeMove("b7", "b8", KNIGHT);
-    engine->StoreHash(9, SCORE_UPPER, 123, &promo, true);
-    HashEntry e = EntryWithKey(engine->searchPos.HashKey);
-    EXPECT_EQ(e.key, engine->searchPos.HashKey);
-    EXPECT_EQ(e.lock, engine->searchPos.PawnHashKey);
+    engine->Worker().StoreHash(9, SCORE_UPPER, 123, &promo, true);
+    HashEntry e = EntryWithKey(engine->Worker().searchPos.HashKey);
+    EXPECT_EQ(e.key, engine->Worker().searchPos.HashKey);
+    EXPECT_EQ(e.lock, engine->Worker().searchPos.PawnHashKey);
     EXPECT_EQ(e.score, 123);
     EXPECT_EQ(e.move, Sq("b7") * 1024 + Sq("b8") * 16 + KNIGHT);
     EXPECT_EQ(e.depth, 9);
     EXPECT_EQ(e.flags, 3 * 16 + 0 * 8 + 4 + SCORE_UPPER);  // castling KQ, white, single reply
-    EXPECT_EQ(e.age, engine->hashAge);
+    EXPECT_EQ(e.age, engine->Worker().hashAge);
     EXPECT_EQ(e.enPassant, NO_SQUARE);
 
     int32_t score;
@@ -214,9 +214,9 @@ TEST_F(HashTableTest, EntryLayout) {
 
     // Black to move: the key is complemented and the side bit set.
     SetFen("4k3/8/8/8/8/8/8/4K3 b - - 0 1");
-    engine->StoreHash(2, SCORE_EXACT, 0, nullptr, false);
-    e = EntryWithKey(~engine->searchPos.HashKey);
-    EXPECT_EQ(e.key, ~engine->searchPos.HashKey);
+    engine->Worker().StoreHash(2, SCORE_EXACT, 0, nullptr, false);
+    e = EntryWithKey(~engine->Worker().searchPos.HashKey);
+    EXPECT_EQ(e.key, ~engine->Worker().searchPos.HashKey);
     EXPECT_EQ(e.flags, 8 + SCORE_EXACT);
     EXPECT_EQ(e.move, 0);
 }
@@ -241,14 +241,14 @@ TEST_F(HashTableTest, MateScoresFollowThePly) {
     for (const Case& c : cases) {
         SetUp();
         SetFen(START_FEN);
-        engine->ply = c.storePly;
-        engine->StoreHash(6, SCORE_EXACT, c.score, nullptr, false);
-        EXPECT_EQ(EntryWithKey(engine->searchPos.HashKey).score, c.stored) << c.score;
-        engine->ply = c.probePly;
+        engine->Worker().ply = c.storePly;
+        engine->Worker().StoreHash(6, SCORE_EXACT, c.score, nullptr, false);
+        EXPECT_EQ(EntryWithKey(engine->Worker().searchPos.HashKey).score, c.stored) << c.score;
+        engine->Worker().ply = c.probePly;
         int32_t score = 0;
         SimpleMove move;
         bool single;
-        ASSERT_EQ(Probe(6, &score, &move, &single), Engine::PROBE_EXACT);
+        ASSERT_EQ(Probe(6, &score, &move, &single), SearchWorker::PROBE_EXACT);
         EXPECT_EQ(score, c.read) << c.score;
     }
 }
@@ -266,13 +266,13 @@ TEST_F(HashTableTest, NoHitAcrossSideCastlingOrEnPassant) {
     for (const char* other : others) {
         SetUp();
         SetFen(stored);
-        engine->StoreHash(3, SCORE_EXACT, 10, nullptr, false);
+        engine->Worker().StoreHash(3, SCORE_EXACT, 10, nullptr, false);
         int32_t score;
         SimpleMove move;
         bool single;
-        ASSERT_EQ(Probe(3, &score, &move, &single), Engine::PROBE_EXACT);
+        ASSERT_EQ(Probe(3, &score, &move, &single), SearchWorker::PROBE_EXACT);
         SetFen(other);
-        EXPECT_EQ(Probe(3, &score, &move, &single), Engine::PROBE_NONE) << other;
+        EXPECT_EQ(Probe(3, &score, &move, &single), SearchWorker::PROBE_NONE) << other;
         EXPECT_EQ(move.From, NO_SQUARE);
     }
 }
@@ -286,31 +286,31 @@ TEST_F(HashTableTest, SamePositionUpdates) {
     bool single;
 
     // An upper bound of the same depth does not overwrite an exact entry.
-    engine->StoreHash(5, SCORE_EXACT, 30, &e4, false);
-    engine->StoreHash(5, SCORE_UPPER, -20, nullptr, false);
-    EXPECT_EQ(Probe(5, &score, &move, &single), Engine::PROBE_EXACT);
+    engine->Worker().StoreHash(5, SCORE_EXACT, 30, &e4, false);
+    engine->Worker().StoreHash(5, SCORE_UPPER, -20, nullptr, false);
+    EXPECT_EQ(Probe(5, &score, &move, &single), SearchWorker::PROBE_EXACT);
     EXPECT_EQ(score, 30);
     // Nor does a lower bound; an exact result of the same depth does.
-    engine->StoreHash(5, SCORE_LOWER, 60, &d4, false);
-    EXPECT_EQ(Probe(5, &score, &move, &single), Engine::PROBE_EXACT);
-    engine->StoreHash(5, SCORE_EXACT, 15, &d4, false);
-    EXPECT_EQ(Probe(5, &score, &move, &single), Engine::PROBE_EXACT);
+    engine->Worker().StoreHash(5, SCORE_LOWER, 60, &d4, false);
+    EXPECT_EQ(Probe(5, &score, &move, &single), SearchWorker::PROBE_EXACT);
+    engine->Worker().StoreHash(5, SCORE_EXACT, 15, &d4, false);
+    EXPECT_EQ(Probe(5, &score, &move, &single), SearchWorker::PROBE_EXACT);
     EXPECT_EQ(score, 15);
     EXPECT_EQ(move.From, Sq("d2"));
     // A deeper store of any kind overwrites.
-    engine->StoreHash(6, SCORE_UPPER, -5, nullptr, false);
-    EXPECT_EQ(Probe(6, &score, &move, &single), Engine::PROBE_UPPER);
+    engine->Worker().StoreHash(6, SCORE_UPPER, -5, nullptr, false);
+    EXPECT_EQ(Probe(6, &score, &move, &single), SearchWorker::PROBE_UPPER);
     EXPECT_EQ(score, -5);
     EXPECT_EQ(move.From, NO_SQUARE);
 
     // A shallower search adds its move to an entry that has none, without
     // touching score or depth; a second shallower move changes nothing.
-    engine->StoreHash(2, SCORE_EXACT, 99, &e4, false);
-    EXPECT_EQ(Probe(6, &score, &move, &single), Engine::PROBE_UPPER);
+    engine->Worker().StoreHash(2, SCORE_EXACT, 99, &e4, false);
+    EXPECT_EQ(Probe(6, &score, &move, &single), SearchWorker::PROBE_UPPER);
     EXPECT_EQ(score, -5);
     EXPECT_EQ(move.From, Sq("e2"));
-    engine->StoreHash(3, SCORE_LOWER, 99, &d4, false);
-    EXPECT_EQ(Probe(6, &score, &move, &single), Engine::PROBE_UPPER);
+    engine->Worker().StoreHash(3, SCORE_LOWER, 99, &d4, false);
+    EXPECT_EQ(Probe(6, &score, &move, &single), SearchWorker::PROBE_UPPER);
     EXPECT_EQ(move.From, Sq("e2"));
     EXPECT_EQ(score, -5);
 }
@@ -348,13 +348,13 @@ TEST_F(HashTableTest, ReplacementChoosesAgeThenDepth) {
                 e.lock = 0x5678;
                 e.depth = uint8_t(depths[i]);
                 e.flags = SCORE_EXACT;
-                e.age = uint8_t(engine->hashAge + (olds[i] ? 1 : 0));
+                e.age = uint8_t(engine->Worker().hashAge + (olds[i] ? 1 : 0));
             }
             SetEntry(i, e);
         }
-        engine->StoreHash(2, SCORE_LOWER, 11, nullptr, false);
+        engine->Worker().StoreHash(2, SCORE_LOWER, 11, nullptr, false);
         const int other = 1 - c.replaced;
-        EXPECT_EQ(Entry(c.replaced).key, engine->searchPos.HashKey) << c.name;
+        EXPECT_EQ(Entry(c.replaced).key, engine->Worker().searchPos.HashKey) << c.name;
         EXPECT_EQ(Entry(c.replaced).depth, 2) << c.name;
         if (depths[other] >= 0) {
             EXPECT_EQ(Entry(other).key, uint32_t(0x1234 + other)) << c.name;
@@ -371,38 +371,38 @@ TEST_F(HashTableTest, EitherEntryOfThePair) {
     HashEntry first{};
     first.key = 0xABCD;
     first.flags = SCORE_EXACT;
-    first.age = engine->hashAge;
+    first.age = engine->Worker().hashAge;
     first.depth = 1;
     SetEntry(0, first);
-    engine->StoreHash(4, SCORE_EXACT, 7, nullptr, false);
-    EXPECT_EQ(Entry(1).key, engine->searchPos.HashKey);
+    engine->Worker().StoreHash(4, SCORE_EXACT, 7, nullptr, false);
+    EXPECT_EQ(Entry(1).key, engine->Worker().searchPos.HashKey);
     int32_t score;
     SimpleMove move;
     bool single;
-    EXPECT_EQ(Probe(4, &score, &move, &single), Engine::PROBE_EXACT);
+    EXPECT_EQ(Probe(4, &score, &move, &single), SearchWorker::PROBE_EXACT);
     EXPECT_EQ(score, 7);
 
     // Same key in the first entry but a different lock: the probe takes that
     // entry and misses; the store does not treat it as the same position.
-    first.key = engine->searchPos.HashKey;
-    first.lock = ~engine->searchPos.PawnHashKey;
+    first.key = engine->Worker().searchPos.HashKey;
+    first.lock = ~engine->Worker().searchPos.PawnHashKey;
     SetEntry(0, first);
-    EXPECT_EQ(Probe(4, &score, &move, &single), Engine::PROBE_NONE);
-    engine->StoreHash(9, SCORE_UPPER, 1, nullptr, false);
-    EXPECT_EQ(Entry(0).lock, ~engine->searchPos.PawnHashKey);
+    EXPECT_EQ(Probe(4, &score, &move, &single), SearchWorker::PROBE_NONE);
+    engine->Worker().StoreHash(9, SCORE_UPPER, 1, nullptr, false);
+    EXPECT_EQ(Entry(0).lock, ~engine->Worker().searchPos.PawnHashKey);
     EXPECT_EQ(Entry(1).depth, 9);
 }
 
 TEST_F(HashTableTest, IndexMaskAndModulo) {
     SetFen(START_FEN);
-    const uint32_t key = engine->searchPos.HashKey;
+    const uint32_t key = engine->Worker().searchPos.HashKey;
     for (uint32_t kb : {3u, 32u * 1024u}) {
         engine->SetHashTableKilobytes(kb);
         const uint32_t size = engine->NumHashTableEntries();
         const uint32_t expected = (size == 2097152 ? (key & 0x1FFFFF) : key % size) & ~1u;
-        engine->StoreHash(1, SCORE_EXACT, 3, nullptr, false);
-        const bool atPair =
-            engine->ReadHashEntry(expected).key == key || engine->ReadHashEntry(expected + 1).key == key;
+        engine->Worker().StoreHash(1, SCORE_EXACT, 3, nullptr, false);
+        const bool atPair = engine->Worker().ReadHashEntry(expected).key == key ||
+                            engine->Worker().ReadHashEntry(expected + 1).key == key;
         EXPECT_TRUE(atPair) << kb;
     }
 }
@@ -411,11 +411,11 @@ TEST_F(HashTableTest, SwitchedOffTableNeverHits) {
     SetFen(START_FEN);
     engine->SetHashTableKilobytes(0);
     SimpleMove e4 = MakeMove("e2", "e4");
-    engine->StoreHash(5, SCORE_EXACT, 30, &e4, false);
+    engine->Worker().StoreHash(5, SCORE_EXACT, 30, &e4, false);
     int32_t score;
     SimpleMove move{};
     bool single = true;
-    EXPECT_EQ(Probe(1, &score, &move, &single), Engine::PROBE_NONE);
+    EXPECT_EQ(Probe(1, &score, &move, &single), SearchWorker::PROBE_NONE);
     EXPECT_EQ(move.From, NO_SQUARE);
     EXPECT_FALSE(single);
 }
@@ -433,22 +433,22 @@ TEST_F(HashTableTest, StoppedSearchesAndWindowEdgesAreNotStored) {
     int32_t score;
     SimpleMove move{};
     bool single;
-    engine->ply = 24;
-    engine->StoreHash(5, SCORE_UPPER, -32001, nullptr, false);
-    engine->StoreHash(5, SCORE_LOWER, 32001, &e4, false);
-    engine->isOutOfTime = true;
-    engine->StoreHash(5, SCORE_EXACT, 40, &e4, false);
-    engine->isOutOfTime = false;
-    engine->ply = 0;
-    EXPECT_EQ(Probe(1, &score, &move, &single), Engine::PROBE_NONE);
+    engine->Worker().ply = 24;
+    engine->Worker().StoreHash(5, SCORE_UPPER, -32001, nullptr, false);
+    engine->Worker().StoreHash(5, SCORE_LOWER, 32001, &e4, false);
+    engine->Worker().isOutOfTime = true;
+    engine->Worker().StoreHash(5, SCORE_EXACT, 40, &e4, false);
+    engine->Worker().isOutOfTime = false;
+    engine->Worker().ply = 0;
+    EXPECT_EQ(Probe(1, &score, &move, &single), SearchWorker::PROBE_NONE);
     EXPECT_EQ(Entry(0).flags & 7, 0);
     EXPECT_EQ(Entry(1).flags & 7, 0);
 
     // Real mate scores are kept.
-    engine->ply = 24;
-    engine->StoreHash(5, SCORE_UPPER, 24 - 32000, nullptr, false);
-    engine->ply = 0;
-    EXPECT_EQ(Probe(1, &score, &move, &single), Engine::PROBE_UPPER);
+    engine->Worker().ply = 24;
+    engine->Worker().StoreHash(5, SCORE_UPPER, 24 - 32000, nullptr, false);
+    engine->Worker().ply = 0;
+    EXPECT_EQ(Probe(1, &score, &move, &single), SearchWorker::PROBE_UPPER);
     EXPECT_EQ(score, -32000);
 }
 
@@ -467,7 +467,7 @@ TEST(HashTableStop, SearchAfterAStoppedSearchStaysWithinMateScores) {
     for (uint32_t stopAt : {50u, 100u}) {
         calls = 0;
         limit = stopAt;
-        engine.searchPos.GenerateMoves(&list);
+        engine.Worker().searchPos.GenerateMoves(&list);
         int32_t score = engine.Think(&list);
         EXPECT_GE(score, -32000) << stopAt;
         EXPECT_LE(score, 32000) << stopAt;

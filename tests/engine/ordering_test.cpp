@@ -24,13 +24,13 @@ protected:
         Position pos;
         ASSERT_EQ(SetFEN(pos, ORDERING_FEN), OK);
         engine->SetPosition(&pos);
-        for (auto& slots : engine->killerMove) {
+        for (auto& slots : engine->Worker().killerMove) {
             for (SimpleMove& k : slots) {
                 k = SimpleMove{};
                 k.From = NO_SQUARE;
             }
         }
-        for (auto& row : engine->history) {
+        for (auto& row : engine->Worker().history) {
             for (int32_t& h : row) h = 0;
         }
     }
@@ -38,7 +38,7 @@ protected:
     // The generated move from -> to of the search position.
     SimpleMove Generated(const char* from, const char* to) {
         MoveList list;
-        engine->searchPos.GenerateMoves(&list);
+        engine->Worker().searchPos.GenerateMoves(&list);
         for (uint32_t i = 0; i < list.Size(); i++) {
             if (list.Get(i).From == Sq(from) && list.Get(i).To == Sq(to)) return list.Get(i);
         }
@@ -61,21 +61,21 @@ protected:
 };
 
 TEST_F(OrderingTest, ScoreBands) {
-    engine->ply = 2;
-    engine->history[WN][Sq("e4")] = 50;
-    engine->history[WN][Sq("b1")] = 70;
-    engine->history[WN][Sq("a4")] = 30;
-    engine->history[WP][Sq("d6")] = 40;
-    engine->history[WK][Sq("h1")] = -3;
-    engine->killerMove[2][1] = Quiet(WN, "c3", "b1");
+    engine->Worker().ply = 2;
+    engine->Worker().history[WN][Sq("e4")] = 50;
+    engine->Worker().history[WN][Sq("b1")] = 70;
+    engine->Worker().history[WN][Sq("a4")] = 30;
+    engine->Worker().history[WP][Sq("d6")] = 40;
+    engine->Worker().history[WK][Sq("h1")] = -3;
+    engine->Worker().killerMove[2][1] = Quiet(WN, "c3", "b1");
     // The same squares with another moving piece is not the same killer.
-    engine->killerMove[2][0] = Quiet(WB, "c3", "a4");
+    engine->Worker().killerMove[2][0] = Quiet(WB, "c3", "a4");
     // Killers of another ply do not count.
-    engine->killerMove[3][0] = Quiet(WN, "c3", "e4");
+    engine->Worker().killerMove[3][0] = Quiet(WN, "c3", "e4");
 
     MoveList list;
-    engine->searchPos.GenerateMoves(&list);
-    engine->ScoreMoves(list);
+    engine->Worker().searchPos.GenerateMoves(&list);
+    engine->Worker().ScoreMoves(list);
 
     struct Case {
         const char* from;
@@ -99,35 +99,35 @@ TEST_F(OrderingTest, ScoreBands) {
 }
 
 TEST_F(OrderingTest, KillerSlots) {
-    engine->ply = 5;
+    engine->Worker().ply = 5;
     SimpleMove a = Quiet(WN, "c3", "e4", 11);
     SimpleMove b = Quiet(WN, "c3", "a4", 12);
     SimpleMove c = Quiet(WK, "g1", "f2", 13);
-    SimpleMove* slots = engine->killerMove[5];
+    SimpleMove* slots = engine->Worker().killerMove[5];
 
-    engine->AddKillerMove(a);
+    engine->Worker().AddKillerMove(a);
     EXPECT_EQ(slots[0].From, a.From);
     EXPECT_EQ(slots[0].To, a.To);
     EXPECT_EQ(slots[0].Score, 11);  // the whole record is kept
     EXPECT_EQ(slots[1].From, NO_SQUARE);
 
-    engine->AddKillerMove(b);
+    engine->Worker().AddKillerMove(b);
     EXPECT_EQ(slots[0].To, b.To);
     EXPECT_EQ(slots[1].To, a.To);
 
     // The killer already in slot 0 changes nothing.
-    engine->AddKillerMove(b);
+    engine->Worker().AddKillerMove(b);
     EXPECT_EQ(slots[0].To, b.To);
     EXPECT_EQ(slots[1].To, a.To);
 
     // Another move pushes slot 0 into slot 1 and drops the old slot 1.
-    engine->AddKillerMove(c);
+    engine->Worker().AddKillerMove(c);
     EXPECT_EQ(slots[0].Piece, WK);
     EXPECT_EQ(slots[1].To, b.To);
 
     // Only the current ply's slots change.
-    EXPECT_EQ(engine->killerMove[4][0].From, NO_SQUARE);
-    EXPECT_EQ(engine->killerMove[6][0].From, NO_SQUARE);
+    EXPECT_EQ(engine->Worker().killerMove[4][0].From, NO_SQUARE);
+    EXPECT_EQ(engine->Worker().killerMove[6][0].From, NO_SQUARE);
 }
 
 // Captures and promotions that do not lose material are found by ordering
@@ -151,42 +151,42 @@ TEST_F(OrderingTest, LearningFilter) {
     };
     for (const Case& c : cases) {
         SetUp();
-        engine->ply = 1;
+        engine->Worker().ply = 1;
         SimpleMove m = Quiet(WN, "c3", "e4", c.score);
         m.Captured = c.captured;
         m.Promotion = c.promotion;
-        engine->AddKillerMove(m);
-        engine->IncHistoryValue(m, 9);
-        EXPECT_EQ(engine->killerMove[1][0].From == m.From, c.learnt) << c.name;
-        EXPECT_EQ(engine->history[WN][Sq("e4")], c.learnt ? 9 : 0) << c.name;
+        engine->Worker().AddKillerMove(m);
+        engine->Worker().IncHistoryValue(m, 9);
+        EXPECT_EQ(engine->Worker().killerMove[1][0].From == m.From, c.learnt) << c.name;
+        EXPECT_EQ(engine->Worker().history[WN][Sq("e4")], c.learnt ? 9 : 0) << c.name;
     }
 }
 
 TEST_F(OrderingTest, HistoryHalving) {
     SimpleMove m = Quiet(WN, "c3", "e4");
-    engine->history[WN][Sq("e4")] = 99990;
-    engine->history[WP][Sq("a3")] = 7;
-    engine->history[BQ][Sq("h8")] = -7;
-    engine->history[WK][Sq("a1")] = 1;
+    engine->Worker().history[WN][Sq("e4")] = 99990;
+    engine->Worker().history[WP][Sq("a3")] = 7;
+    engine->Worker().history[BQ][Sq("h8")] = -7;
+    engine->Worker().history[WK][Sq("a1")] = 1;
     // Codes 0 and 15 lie outside the halved range 1 ... 14.
-    engine->history[0][0] = 9;
-    engine->history[15][63] = 9;
+    engine->Worker().history[0][0] = 9;
+    engine->Worker().history[15][63] = 9;
 
-    engine->IncHistoryValue(m, 9);  // 99999: still below the limit
-    EXPECT_EQ(engine->history[WN][Sq("e4")], 99999);
-    EXPECT_EQ(engine->history[WP][Sq("a3")], 7);
+    engine->Worker().IncHistoryValue(m, 9);  // 99999: still below the limit
+    EXPECT_EQ(engine->Worker().history[WN][Sq("e4")], 99999);
+    EXPECT_EQ(engine->Worker().history[WP][Sq("a3")], 7);
 
-    engine->IncHistoryValue(m, 1);  // exactly 100000: the whole table halves
-    EXPECT_EQ(engine->history[WN][Sq("e4")], 50000);
-    EXPECT_EQ(engine->history[WP][Sq("a3")], 3);
-    EXPECT_EQ(engine->history[BQ][Sq("h8")], -3);  // truncation towards zero
-    EXPECT_EQ(engine->history[WK][Sq("a1")], 0);
-    EXPECT_EQ(engine->history[0][0], 9);
-    EXPECT_EQ(engine->history[15][63], 9);
+    engine->Worker().IncHistoryValue(m, 1);  // exactly 100000: the whole table halves
+    EXPECT_EQ(engine->Worker().history[WN][Sq("e4")], 50000);
+    EXPECT_EQ(engine->Worker().history[WP][Sq("a3")], 3);
+    EXPECT_EQ(engine->Worker().history[BQ][Sq("h8")], -3);  // truncation towards zero
+    EXPECT_EQ(engine->Worker().history[WK][Sq("a1")], 0);
+    EXPECT_EQ(engine->Worker().history[0][0], 9);
+    EXPECT_EQ(engine->Worker().history[15][63], 9);
 
-    engine->HalveHistoryValues();
-    EXPECT_EQ(engine->history[WN][Sq("e4")], 25000);
-    EXPECT_EQ(engine->history[WP][Sq("a3")], 1);
+    engine->Worker().HalveHistoryValues();
+    EXPECT_EQ(engine->Worker().history[WN][Sq("e4")], 25000);
+    EXPECT_EQ(engine->Worker().history[WP][Sq("a3")], 1);
 }
 
 }  // namespace

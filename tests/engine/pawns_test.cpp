@@ -25,7 +25,7 @@ protected:
     PawnTableEntry Evaluate(const Position& pos) {
         engine.SetPosition(&pos);
         PawnTableEntry e;
-        engine.ScorePawnStructure(&e);
+        engine.Worker().ScorePawnStructure(&e);
         return e;
     }
     PawnTableEntry Evaluate(const char* white, const char* black, colorT toMove) {
@@ -36,7 +36,7 @@ protected:
     uint32_t SlotOf(uint32_t key) const { return key % engine.NumPawnTableEntries(); }
     bool TableIsEmpty() const {
         for (uint32_t i = 0; i < engine.NumPawnTableEntries(); i++)
-            if (engine.pawnTable[i].key != 0) return false;
+            if (engine.Worker().pawnTable[i].key != 0) return false;
         return true;
     }
     Engine engine;
@@ -136,7 +136,7 @@ TEST_F(PawnStructure, TableSizes) {
     EXPECT_TRUE(TableIsEmpty());
     engine.SetPawnTableKilobytes(0);
     EXPECT_EQ(engine.NumPawnTableEntries(), 0u);
-    EXPECT_EQ(engine.pawnTable, nullptr);
+    EXPECT_EQ(engine.Worker().pawnTable, nullptr);
     // Without a table every structure is computed afresh.
     Position pos;
     pos.StdStart();
@@ -149,11 +149,11 @@ TEST_F(PawnStructure, ResultIsStoredAndRead) {
     Position pos;
     ASSERT_TRUE(Place(pos, "Ke1 Pd2 Pd3", "Ke8 Nb8", WHITE));
     PawnTableEntry e = Evaluate(pos);
-    const PawnTableEntry& slot = engine.pawnTable[SlotOf(pos.PawnHashKey)];
+    const PawnTableEntry& slot = engine.Worker().pawnTable[SlotOf(pos.PawnHashKey)];
     EXPECT_TRUE(SameResult(slot, e));
 
     // A slot with this key and lock is taken as it stands.
-    engine.pawnTable[SlotOf(pos.PawnHashKey)].score = 1234;
+    engine.Worker().pawnTable[SlotOf(pos.PawnHashKey)].score = 1234;
     EXPECT_EQ(Evaluate(pos).score, 1234);
 }
 
@@ -163,7 +163,7 @@ TEST_F(PawnStructure, DifferentLocksNeverShare) {
     Position pos;
     ASSERT_TRUE(Place(pos, "Ke1 Pd2 Pd3", "Ke8 Nb8", WHITE));
     PawnTableEntry fresh = Evaluate(pos);
-    PawnTableEntry& slot = engine.pawnTable[SlotOf(pos.PawnHashKey)];
+    PawnTableEntry& slot = engine.Worker().pawnTable[SlotOf(pos.PawnHashKey)];
     slot.lock ^= 1;
     slot.score = 1234;
     PawnTableEntry again = Evaluate(pos);
@@ -178,7 +178,7 @@ TEST_F(PawnStructure, PawnEndingsBypassTheTable) {
     PawnTableEntry e = Evaluate(pos);
     EXPECT_EQ(e.score, 540);
     EXPECT_TRUE(TableIsEmpty());
-    PawnTableEntry& slot = engine.pawnTable[SlotOf(pos.PawnHashKey)];
+    PawnTableEntry& slot = engine.Worker().pawnTable[SlotOf(pos.PawnHashKey)];
     slot = e;
     slot.score = 1234;
     EXPECT_EQ(Evaluate(pos).score, 540);
@@ -203,7 +203,7 @@ TEST_F(PawnStructure, NoReplacementPolicy) {
     if (!second) GTEST_SKIP() << "no two start successors share a slot of 64";
     Evaluate(*first);
     PawnTableEntry e = Evaluate(*second);
-    EXPECT_TRUE(SameResult(engine.pawnTable[SlotOf(first->PawnHashKey)], e));
+    EXPECT_TRUE(SameResult(engine.Worker().pawnTable[SlotOf(first->PawnHashKey)], e));
 }
 
 // The cached result equals a fresh computation, for every table size from
@@ -225,7 +225,7 @@ TEST(PawnTable, CachedEqualsFresh) {
     for (auto& pos : positions) {
         fresh->SetPosition(pos.get());
         PawnTableEntry e;
-        fresh->ScorePawnStructure(&e);
+        fresh->Worker().ScorePawnStructure(&e);
         expected.push_back(e);
     }
 
@@ -237,9 +237,9 @@ TEST(PawnTable, CachedEqualsFresh) {
             for (size_t i = 0; i < positions.size(); i++) {
                 engine->SetPosition(positions[i].get());
                 const uint32_t key = positions[i]->PawnHashKey;
-                const PawnTableEntry before = engine->pawnTable[key % engine->NumPawnTableEntries()];
+                const PawnTableEntry before = engine->Worker().pawnTable[key % engine->NumPawnTableEntries()];
                 PawnTableEntry e;
-                engine->ScorePawnStructure(&e);
+                engine->Worker().ScorePawnStructure(&e);
                 ASSERT_TRUE(SameResult(e, expected[i])) << "size " << kb << " KB, position " << i;
                 if (before.key == e.key && before.lock == e.lock) hits++;
             }

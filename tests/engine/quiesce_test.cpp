@@ -16,9 +16,9 @@ protected:
 
     void SetFen(const char* fen) {
         SetEngineFEN(*engine, fen);
-        engine->ply = 0;
-        engine->nodeCount = 1;  // not a multiple of 1024: no clock reading
-        engine->isOutOfTime = false;
+        engine->Worker().ply = 0;
+        engine->Worker().nodeCount = 1;  // not a multiple of 1024: no clock reading
+        engine->Worker().isOutOfTime = false;
     }
 
     std::unique_ptr<Engine> engine;
@@ -66,9 +66,9 @@ const SeeCase SEE_CASES[] = {
 TEST_F(QuiesceTest, ExchangeValues) {
     for (const SeeCase& c : SEE_CASES) {
         SetFen(c.fen);
-        PositionSnapshot before = Snapshot(engine->searchPos);
-        EXPECT_EQ(engine->SEE(Sq(c.from), Sq(c.to)), c.value) << c.name;
-        EXPECT_TRUE(Snapshot(engine->searchPos) == before) << c.name;
+        PositionSnapshot before = Snapshot(engine->Worker().searchPos);
+        EXPECT_EQ(engine->Worker().SEE(Sq(c.from), Sq(c.to)), c.value) << c.name;
+        EXPECT_TRUE(Snapshot(engine->Worker().searchPos) == before) << c.name;
     }
 }
 
@@ -78,16 +78,16 @@ TEST_F(QuiesceTest, ExchangeValues) {
 TEST_F(QuiesceTest, InCheckWithoutCapturesStandsPat) {
     const char* fen = "4k3/pppp4/8/8/8/8/PPPP4/r3K3 w - - 0 1";
     SetFen(fen);
-    const int32_t s = engine->Score(-32000, 32000);
+    const int32_t s = engine->Worker().Score(-32000, 32000);
     const int32_t windows[][2] = {
         {-32000, 32000}, {s - 50, s + 50}, {s + 10, s + 60}, {s - 60, s - 10}, {s, s + 1}, {s - 1, s},
     };
     for (const auto& w : windows) {
         SetFen(fen);
-        const int32_t sw = engine->Score(w[0], w[1]);
+        const int32_t sw = engine->Worker().Score(w[0], w[1]);
         const int32_t expected = sw >= w[1] ? w[1] : (sw > w[0] ? sw : w[0]);
-        EXPECT_EQ(engine->Quiesce(w[0], w[1]), expected) << w[0] << " " << w[1];
-        EXPECT_EQ(engine->nodeCount, 2u);
+        EXPECT_EQ(engine->Worker().Quiesce(w[0], w[1]), expected) << w[0] << " " << w[1];
+        EXPECT_EQ(engine->Worker().nodeCount, 2u);
     }
 }
 
@@ -95,65 +95,65 @@ TEST_F(QuiesceTest, InCheckWithoutCapturesStandsPat) {
 TEST_F(QuiesceTest, EarlyReturnsSearchNothing) {
     const char* fen = "4k3/6pp/8/3n4/4P3/8/6PP/4K3 w - - 0 1";  // exd5 wins a knight (SEE 300)
     SetFen(fen);
-    const int32_t s = engine->Score(-32000, 32000);
+    const int32_t s = engine->Worker().Score(-32000, 32000);
 
     // Stand pat reaches beta.
     {
         const int32_t alpha = s - 100, beta = s;
         SetFen(fen);
-        ASSERT_GE(engine->Score(alpha, beta), beta);
-        EXPECT_EQ(engine->Quiesce(alpha, beta), beta);
-        EXPECT_EQ(engine->nodeCount, 2u);
+        ASSERT_GE(engine->Worker().Score(alpha, beta), beta);
+        EXPECT_EQ(engine->Worker().Quiesce(alpha, beta), beta);
+        EXPECT_EQ(engine->Worker().nodeCount, 2u);
     }
     // More than 1000 below alpha: no capture can be enough.
     {
         const int32_t alpha = s + 1500, beta = s + 3000;
         SetFen(fen);
-        ASSERT_GT(alpha, engine->Score(alpha, beta) + 1000);
-        EXPECT_EQ(engine->Quiesce(alpha, beta), alpha);
-        EXPECT_EQ(engine->nodeCount, 2u);
+        ASSERT_GT(alpha, engine->Worker().Score(alpha, beta) + 1000);
+        EXPECT_EQ(engine->Worker().Quiesce(alpha, beta), alpha);
+        EXPECT_EQ(engine->Worker().nodeCount, 2u);
     }
     // Delta pruning: winning the knight does not reach alpha.
     {
         const int32_t alpha = s + 450, beta = s + 1000;
         SetFen(fen);
-        const int32_t sw = engine->Score(alpha, beta);
+        const int32_t sw = engine->Worker().Score(alpha, beta);
         ASSERT_GT(alpha, sw + 300 + 100);
         ASSERT_LE(alpha, sw + 1000);
-        EXPECT_EQ(engine->Quiesce(alpha, beta), alpha);
-        EXPECT_EQ(engine->nodeCount, 2u);
+        EXPECT_EQ(engine->Worker().Quiesce(alpha, beta), alpha);
+        EXPECT_EQ(engine->Worker().nodeCount, 2u);
     }
     // With a window it can reach, the capture is searched.
     SetFen(fen);
-    EXPECT_GT(engine->Quiesce(-32000, 32000), engine->Score(-32000, 32000));
-    EXPECT_GT(engine->nodeCount, 2u);
+    EXPECT_GT(engine->Worker().Quiesce(-32000, 32000), engine->Worker().Score(-32000, 32000));
+    EXPECT_GT(engine->Worker().nodeCount, 2u);
 }
 
 TEST_F(QuiesceTest, LosingCapturesAreNotSearched) {
     SetFen("4k3/6pp/2p5/3p4/8/8/6PP/3QK3 w - - 0 1");  // Qxd5 loses the queen to c6
-    const int32_t s = engine->Score(-32000, 32000);
-    EXPECT_EQ(engine->Quiesce(-32000, 32000), s);
-    EXPECT_EQ(engine->SEE(Sq("d1"), Sq("d5")), -800);
-    EXPECT_EQ(engine->nodeCount, 2u);
+    const int32_t s = engine->Worker().Score(-32000, 32000);
+    EXPECT_EQ(engine->Worker().Quiesce(-32000, 32000), s);
+    EXPECT_EQ(engine->Worker().SEE(Sq("d1"), Sq("d5")), -800);
+    EXPECT_EQ(engine->Worker().nodeCount, 2u);
 }
 
 TEST_F(QuiesceTest, OnlyQueenPromotionsAreSearched) {
     // bxa8 promotes in four ways; only the queen promotion is searched, and
     // after it Black has no capture.
     SetFen("r3k3/1P4pp/8/8/8/8/6PP/4K3 w - - 0 1");
-    const PositionSnapshot before = Snapshot(engine->searchPos);
-    engine->Quiesce(-32000, 32000);
-    EXPECT_EQ(engine->nodeCount, 1u + 2u);
-    EXPECT_TRUE(Snapshot(engine->searchPos) == before);
-    EXPECT_EQ(engine->ply, 0u);
-    EXPECT_EQ(engine->repStackSize, 0u);
+    const PositionSnapshot before = Snapshot(engine->Worker().searchPos);
+    engine->Worker().Quiesce(-32000, 32000);
+    EXPECT_EQ(engine->Worker().nodeCount, 1u + 2u);
+    EXPECT_TRUE(Snapshot(engine->Worker().searchPos) == before);
+    EXPECT_EQ(engine->Worker().ply, 0u);
+    EXPECT_EQ(engine->Worker().repStackSize, 0u);
 }
 
 TEST_F(QuiesceTest, DeepestPlyReturnsAlpha) {
     SetFen("4k3/6pp/8/3n4/4P3/8/6PP/4K3 w - - 0 1");
-    engine->ply = 39;
-    EXPECT_EQ(engine->Quiesce(-123, 456), -123);
-    EXPECT_EQ(engine->nodeCount, 2u);
+    engine->Worker().ply = 39;
+    EXPECT_EQ(engine->Worker().Quiesce(-123, 456), -123);
+    EXPECT_EQ(engine->Worker().nodeCount, 2u);
 }
 
 }  // namespace

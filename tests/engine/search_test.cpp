@@ -30,7 +30,7 @@ uint32_t nodesPerMilli = 1;
 int64_t fixedMillis = 0;
 
 void nodeClock(int32_t* seconds, int32_t* millis) {
-    const int64_t ms = clockEngine == nullptr ? 0 : clockEngine->nodeCount / nodesPerMilli;
+    const int64_t ms = clockEngine == nullptr ? 0 : clockEngine->Worker().nodeCount / nodesPerMilli;
     *seconds = int32_t(ms / 1000);
     *millis = int32_t(ms % 1000);
 }
@@ -57,7 +57,7 @@ protected:
     // The legal move given in coordinates ("e2e4", "e7e8q") of the search position.
     SimpleMove Move(const char* text) {
         SimpleMove m{};
-        EXPECT_EQ(engine->searchPos.ReadCoordMove(m, text), OK) << text;
+        EXPECT_EQ(engine->Worker().searchPos.ReadCoordMove(m, text), OK) << text;
         return m;
     }
 
@@ -65,7 +65,7 @@ protected:
     void Play(std::initializer_list<const char*> moves) {
         for (const char* text : moves) {
             SimpleMove m{};
-            ASSERT_EQ(engine->gamePos.ReadCoordMove(m, text), OK) << text;
+            ASSERT_EQ(engine->GamePosition().ReadCoordMove(m, text), OK) << text;
             engine->PlayMove(m);
         }
     }
@@ -82,19 +82,19 @@ protected:
 
     // Runs Think on the legal moves of the position; returns its score.
     int32_t Think(MoveList& list) {
-        engine->searchPos.GenerateMoves(&list);
+        engine->Worker().searchPos.GenerateMoves(&list);
         return engine->Think(&list);
     }
 
     // A search node at the given ply, as the root search would call it.
     int32_t SearchAt(uint32_t ply, int32_t depth, int32_t alpha, int32_t beta, bool nullAllowed) {
-        engine->ply = ply;
-        engine->nodeCount = 1;
-        engine->isOutOfTime = false;
-        engine->nullMoveCount = 0;
-        engine->inCheck[ply] = engine->searchPos.IsKingInCheck();
-        const int32_t v = engine->Search(depth, alpha, beta, nullAllowed);
-        engine->ply = 0;
+        engine->Worker().ply = ply;
+        engine->Worker().nodeCount = 1;
+        engine->Worker().isOutOfTime = false;
+        engine->Worker().nullMoveCount = 0;
+        engine->Worker().inCheck[ply] = engine->Worker().searchPos.IsKingInCheck();
+        const int32_t v = engine->Worker().Search(depth, alpha, beta, nullAllowed);
+        engine->Worker().ply = 0;
         return v;
     }
 
@@ -156,9 +156,9 @@ TEST_F(SearchTest, ForcedMatesGiveTheMoveAndTheExactScore) {
         ASSERT_GT(engine->GetPV()->length, 0u);
         EXPECT_EQ(Coord(engine->GetPV()->moves[0]), c.move) << c.fen;
         // The game position is untouched and the search position restored.
-        EXPECT_TRUE(Snapshot(engine->searchPos) == Snapshot(engine->gamePos));
-        EXPECT_EQ(engine->ply, 0u);
-        EXPECT_EQ(engine->repStackSize, 0u);
+        EXPECT_TRUE(Snapshot(engine->Worker().searchPos) == Snapshot(engine->GamePosition()));
+        EXPECT_EQ(engine->Worker().ply, 0u);
+        EXPECT_EQ(engine->Worker().repStackSize, 0u);
     }
 }
 
@@ -178,7 +178,7 @@ TEST_F(SearchTest, NoLegalMoveRootsReturnAtOnceAndPrintNothing) {
         testing::internal::CaptureStdout();
         EXPECT_EQ(Think(list), c.score) << c.fen;
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.fen;
-        EXPECT_EQ(engine->nodeCount, 0u);
+        EXPECT_EQ(engine->Worker().nodeCount, 0u);
     }
 }
 
@@ -192,7 +192,7 @@ TEST_F(SearchTest, SingleReplyRootStoresMarkedEntries) {
     int32_t score;
     SimpleMove move{};
     bool single = false;
-    EXPECT_EQ(engine->ProbeHash(1, &score, &move, &single), Engine::PROBE_TOO_SHALLOW);
+    EXPECT_EQ(engine->Worker().ProbeHash(1, &score, &move, &single), SearchWorker::PROBE_TOO_SHALLOW);
     EXPECT_TRUE(single);
     EXPECT_EQ(Coord(move), "h1g2");
 }
@@ -220,7 +220,7 @@ TEST_F(SearchTest, RepetitionCountsFromThePlyOn) {
         const int32_t v = SearchAt(c.ply, 2, -32000, 32000, true);
         if (c.draw) {
             EXPECT_EQ(v, 0) << "ply " << c.ply;
-            EXPECT_EQ(engine->nodeCount, 1u) << "ply " << c.ply;  // not counted
+            EXPECT_EQ(engine->Worker().nodeCount, 1u) << "ply " << c.ply;  // not counted
         } else {
             EXPECT_EQ(v, 32000 - int32_t(c.ply) - 1) << "ply " << c.ply;
         }
@@ -245,9 +245,9 @@ TEST_F(SearchTest, InsufficientMaterialIsADrawBeforeCounting) {
         const int32_t v = SearchAt(3, 2, -32000, 32000, true);
         if (c.draw) {
             EXPECT_EQ(v, 0) << c.fen;
-            EXPECT_EQ(engine->nodeCount, 1u) << c.fen;
+            EXPECT_EQ(engine->Worker().nodeCount, 1u) << c.fen;
         } else {
-            EXPECT_GT(engine->nodeCount, 1u) << c.fen;
+            EXPECT_GT(engine->Worker().nodeCount, 1u) << c.fen;
         }
     }
 }
@@ -271,17 +271,17 @@ TEST_F(SearchTest, FiftyMoveWindow) {
     for (const Case& c : cases) {
         SetUp();
         SetFen("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");  // mate in one unless drawn
-        const Position& pos = engine->searchPos;
-        engine->repStack.resize(c.entries + MAX_PLY + 1);
+        const Position& pos = engine->Worker().searchPos;
+        engine->Worker().repStack.resize(c.entries + MAX_PLY + 1);
         for (uint32_t i = 0; i < c.entries; i++) {
-            RepeatEntry& e = engine->repStack[c.entries - 1 - i];  // i-th from the top
-            e.hash = 0x1000 + i;                                   // all different: no repetition
+            RepeatEntry& e = engine->Worker().repStack[c.entries - 1 - i];  // i-th from the top
+            e.hash = 0x1000 + i;                                            // all different: no repetition
             e.pawnHash = pos.PawnHashKey;
             e.pieceCount = pos.SideCount[WHITE] + pos.SideCount[BLACK];
             e.toMove = colorT(i % 2 == 0 ? BLACK : WHITE);
             if (int(i) == c.differentAt) e.pawnHash ^= 1;
         }
-        engine->repStackSize = c.entries;
+        engine->Worker().repStackSize = c.entries;
         const int32_t v = SearchAt(1, 2, -32000, 32000, true);
         EXPECT_EQ(v, c.draw ? 0 : 32000 - 2) << c.name;
     }
@@ -315,11 +315,11 @@ TEST_F(SearchTest, NullMoveDepthAndConditions) {
         SetFen(c.fen);
         SearchAt(0, c.depth, -32000, 32000, c.nullAllowed);
         // Look the other side's position up.
-        engine->searchPos.SideToMove = color_Flip(engine->searchPos.SideToMove);
-        const uint32_t key = ~engine->searchPos.HashKey;  // black to move
+        engine->Worker().searchPos.SideToMove = color_Flip(engine->Worker().searchPos.SideToMove);
+        const uint32_t key = ~engine->Worker().searchPos.HashKey;  // black to move
         const uint32_t pair = (key % engine->NumHashTableEntries()) & ~1u;
-        HashEntry e = engine->ReadHashEntry(pair);
-        if (e.key != key) e = engine->ReadHashEntry(pair + 1);
+        HashEntry e = engine->Worker().ReadHashEntry(pair);
+        if (e.key != key) e = engine->Worker().ReadHashEntry(pair + 1);
         if (c.nullDepth < 0) {
             EXPECT_NE(e.key, key) << c.name;
         } else {
@@ -342,17 +342,17 @@ TEST_F(SearchTest, FutilityPruning) {
         const int32_t v = SearchAt(2, 1, 0, 50, false);
         EXPECT_EQ(v, 0);
         if (on) {
-            EXPECT_EQ(engine->nodeCount, 2u);  // this node only
-            engine->ply = 2;
+            EXPECT_EQ(engine->Worker().nodeCount, 2u);  // this node only
+            engine->Worker().ply = 2;
             int32_t score = 1;
             SimpleMove move{};
             bool single;
-            EXPECT_EQ(engine->ProbeHash(1, &score, &move, &single), Engine::PROBE_UPPER);
+            EXPECT_EQ(engine->Worker().ProbeHash(1, &score, &move, &single), SearchWorker::PROBE_UPPER);
             EXPECT_EQ(score, 0);
             EXPECT_EQ(move.From, NO_SQUARE);
-            engine->ply = 0;
+            engine->Worker().ply = 0;
         } else {
-            EXPECT_GT(engine->nodeCount, 2u);
+            EXPECT_GT(engine->Worker().nodeCount, 2u);
         }
     }
     // Not at the first plies: the same node at ply 1 searches its moves.
@@ -360,7 +360,7 @@ TEST_F(SearchTest, FutilityPruning) {
     SetFen(fen);
     engine->SetSearchOptions({.useIID = true, .pruning = true});
     SearchAt(1, 1, 0, 50, false);
-    EXPECT_GT(engine->nodeCount, 2u);
+    EXPECT_GT(engine->Worker().nodeCount, 2u);
 }
 
 TEST_F(SearchTest, WithoutATableMatesAreStillFound) {
@@ -376,17 +376,17 @@ TEST_F(SearchTest, WithoutATableMatesAreStillFound) {
 
 void WalkChecks(Engine& engine, int depth, int& checks, int& moves) {
     MoveList list;
-    engine.searchPos.GenerateMoves(&list);
+    engine.Worker().searchPos.GenerateMoves(&list);
     for (uint32_t i = 0; i < list.Size(); i++) {
         SimpleMove m = list.Get(i);
-        engine.DoMove(m);
-        const bool expected = engine.searchPos.IsKingInCheck();
-        EXPECT_EQ(engine.MoveGivesCheck(&m), expected);
-        EXPECT_EQ(engine.MoveGivesCheck(nullptr), expected);
+        engine.Worker().DoMove(m);
+        const bool expected = engine.Worker().searchPos.IsKingInCheck();
+        EXPECT_EQ(engine.Worker().MoveGivesCheck(&m), expected);
+        EXPECT_EQ(engine.Worker().MoveGivesCheck(nullptr), expected);
         if (expected) checks++;
         moves++;
         if (depth > 1) WalkChecks(engine, depth - 1, checks, moves);
-        engine.UndoMove(m);
+        engine.Worker().UndoMove(m);
     }
 }
 
@@ -409,28 +409,28 @@ TEST_F(SearchTest, MoveGivesCheckAgreesWithTheAttackTest) {
 TEST_F(SearchTest, UpdatePVCopiesTheLineBelow) {
     SetFen(START_FEN);
     SimpleMove e4 = Move("e2e4"), d4 = Move("d2d4");
-    engine->pv[3].length = 6;
-    engine->pv[3].moves[3] = d4;
-    engine->pv[3].moves[4] = e4;
-    engine->pv[3].moves[5] = d4;
-    engine->ply = 2;
-    engine->UpdatePV(e4);
-    EXPECT_EQ(engine->pv[2].length, 6u);
-    EXPECT_EQ(Coord(engine->pv[2].moves[2]), "e2e4");
-    EXPECT_EQ(Coord(engine->pv[2].moves[3]), "d2d4");
-    EXPECT_EQ(Coord(engine->pv[2].moves[5]), "d2d4");
+    engine->Worker().pv[3].length = 6;
+    engine->Worker().pv[3].moves[3] = d4;
+    engine->Worker().pv[3].moves[4] = e4;
+    engine->Worker().pv[3].moves[5] = d4;
+    engine->Worker().ply = 2;
+    engine->Worker().UpdatePV(e4);
+    EXPECT_EQ(engine->Worker().pv[2].length, 6u);
+    EXPECT_EQ(Coord(engine->Worker().pv[2].moves[2]), "e2e4");
+    EXPECT_EQ(Coord(engine->Worker().pv[2].moves[3]), "d2d4");
+    EXPECT_EQ(Coord(engine->Worker().pv[2].moves[5]), "d2d4");
 
     // Nothing below a null move, nothing at the deepest ply.
-    engine->pv[2].length = 2;
-    engine->nullMoveCount = 1;
-    engine->UpdatePV(d4);
-    EXPECT_EQ(engine->pv[2].length, 2u);
-    engine->nullMoveCount = 0;
-    engine->ply = 39;
-    engine->pv[39].length = 39;
-    engine->UpdatePV(d4);
-    EXPECT_EQ(engine->pv[39].length, 39u);
-    engine->ply = 0;
+    engine->Worker().pv[2].length = 2;
+    engine->Worker().nullMoveCount = 1;
+    engine->Worker().UpdatePV(d4);
+    EXPECT_EQ(engine->Worker().pv[2].length, 2u);
+    engine->Worker().nullMoveCount = 0;
+    engine->Worker().ply = 39;
+    engine->Worker().pv[39].length = 39;
+    engine->Worker().UpdatePV(d4);
+    EXPECT_EQ(engine->Worker().pv[39].length, 39u);
+    engine->Worker().ply = 0;
 }
 
 // An exact table hit ends the node's line with the hash move: a line left
@@ -438,34 +438,34 @@ TEST_F(SearchTest, UpdatePVCopiesTheLineBelow) {
 TEST_F(SearchTest, ExactTableHitEndsTheLineWithTheHashMove) {
     SetFen(START_FEN);
     SimpleMove e4 = Move("e2e4"), d4 = Move("d2d4");
-    engine->ply = 1;
-    engine->StoreHash(5, SCORE_EXACT, 17, &e4, false);
-    engine->ply = 0;
+    engine->Worker().ply = 1;
+    engine->Worker().StoreHash(5, SCORE_EXACT, 17, &e4, false);
+    engine->Worker().ply = 0;
     // A stale line at ply 2, as an earlier search leaves it.
-    engine->pv[2].length = 4;
-    engine->pv[2].moves[2] = d4;
-    engine->pv[2].moves[3] = d4;
+    engine->Worker().pv[2].length = 4;
+    engine->Worker().pv[2].moves[2] = d4;
+    engine->Worker().pv[2].moves[3] = d4;
     EXPECT_EQ(SearchAt(1, 5, -100, 100, true), 17);
-    EXPECT_EQ(engine->pv[1].length, 2u);
-    EXPECT_EQ(Coord(engine->pv[1].moves[1]), "e2e4");
+    EXPECT_EQ(engine->Worker().pv[1].length, 2u);
+    EXPECT_EQ(Coord(engine->Worker().pv[1].moves[1]), "e2e4");
 }
 
 class PrintPVTest : public SearchTest {
 protected:
     std::string Print(const char* fen, std::vector<const char*> line, bool xboard, int64_t elapsed,
-                      const char* label = ">>>") {
+                      const char* label = ">>>", uint64_t nodes = 1234) {
         SetFen(fen);
         timer_Clock = fixedClock;
         fixedMillis = 5000000;
-        engine->startTime.setTimer();
+        engine->Worker().startTime.setTimer();
         fixedMillis += elapsed;
         engine->SetPostMode(true);
         engine->SetXBoardMode(xboard);
-        engine->nodeCount = 1234;
-        engine->pv[0].length = uint32_t(line.size());
+        engine->Worker().nodeCount = nodes;
+        engine->Worker().pv[0].length = uint32_t(line.size());
         // The moves of the line are read on the position they are played in.
         Position walk;
-        walk.CopyFrom(engine->searchPos);
+        walk.CopyFrom(engine->Worker().searchPos);
         for (size_t i = 0; i < line.size(); i++) {
             SimpleMove m{};
             if (walk.ReadCoordMove(m, line[i]) != OK) {
@@ -474,17 +474,17 @@ protected:
                 m.To = Sq(line[i] + 2);
                 m.Piece = walk.PieceOn[m.From];
                 m.Promotion = EMPTY;
-                engine->pv[0].moves[i] = m;
+                engine->Worker().pv[0].moves[i] = m;
                 continue;
             }
-            engine->pv[0].moves[i] = m;
+            engine->Worker().pv[0].moves[i] = m;
             walk.DoSimpleMove(m);
         }
-        const PositionSnapshot before = Snapshot(engine->searchPos);
+        const PositionSnapshot before = Snapshot(engine->Worker().searchPos);
         testing::internal::CaptureStdout();
-        engine->PrintPV(3, 12, label);
+        engine->Worker().PrintPV(3, 12, label);
         std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_TRUE(Snapshot(engine->searchPos) == before);
+        EXPECT_TRUE(Snapshot(engine->Worker().searchPos) == before);
         return out;
     }
 };
@@ -494,9 +494,9 @@ TEST_F(PrintPVTest, Formats) {
     // The xboard format is silent for 50 ms at the first plies; at ply 6
     // the same line prints.
     EXPECT_EQ(Print(START_FEN, {"e2e4", "e7e5", "g1f3"}, true, 40), "");
-    engine->ply = 6;
+    engine->Worker().ply = 6;
     EXPECT_EQ(Print(START_FEN, {"e2e4", "e7e5", "g1f3"}, true, 40), "  3     12     4      1234  1.e4 e5 2.Nf3\n");
-    engine->ply = 0;
+    engine->Worker().ply = 0;
     EXPECT_EQ(Print(START_FEN, {"e2e4"}, false, 7, ""), "  3        +12     7      1234  1.e4\n");
     EXPECT_EQ(Print(START_FEN, {}, false, 7, "--"), "  3 --     +12     7      1234  \n");
     // Black to move first: the move number with dots.
@@ -511,6 +511,20 @@ TEST_F(PrintPVTest, Formats) {
               "  3 >>>    +12    40      1234  1.f3 e5 2.g4 Qh4#\n");
 }
 
+// Node counts past 2^32, of one thread and of all threads together, print
+// whole in both formats.
+TEST_F(PrintPVTest, NodeTotalsAboveThirtyTwoBits) {
+    const uint64_t mainNodes = 3000000000u;
+    EXPECT_EQ(Print(START_FEN, {"e2e4"}, false, 40, ">>>", 5000000000u), "  3 >>>    +12    40 5000000000  1.e4\n");
+    engine->SetThreads(2);
+    ASSERT_EQ(engine->NumWorkers(), 2u);
+    engine->Worker(1).publishedNodes.store(2000000007u);
+    EXPECT_EQ(Print(START_FEN, {"e2e4"}, false, 40, ">>>", mainNodes), "  3 >>>    +12    40 5000000007  1.e4\n");
+    engine->Worker().ply = 6;
+    EXPECT_EQ(Print(START_FEN, {"e2e4"}, true, 40, ">>>", mainNodes), "  3     12     4 5000000007  1.e4\n");
+    EXPECT_EQ(engine->TotalNodes(), mainNodes + 2000000007u);
+}
+
 TEST_F(PrintPVTest, XBoardModeIsSilentForFiftyMilliseconds) {
     EXPECT_EQ(Print(START_FEN, {"e2e4"}, true, 49), "");
     EXPECT_EQ(Print(START_FEN, {"e2e4"}, true, 50), "  3     12     5      1234  1.e4\n");
@@ -518,7 +532,7 @@ TEST_F(PrintPVTest, XBoardModeIsSilentForFiftyMilliseconds) {
     EXPECT_EQ(Print(START_FEN, {"e2e4"}, false, 0), "  3 >>>    +12     0      1234  1.e4\n");
     engine->SetPostMode(false);
     testing::internal::CaptureStdout();
-    engine->PrintPV(3, 12, ">>>");
+    engine->Worker().PrintPV(3, 12, ">>>");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
@@ -565,10 +579,10 @@ TEST_F(SearchTest, MateEndsTheSearchFromDepthFive) {
 TEST_F(SearchTest, TimeLimitsFollowEasyAndHardMoves) {
     timer_Clock = fixedClock;
     fixedMillis = 1000000;
-    engine->startTime.setTimer();
-    engine->searchTime = 500;
-    engine->minSearchTime = 200;
-    engine->maxSearchTime = 900;
+    engine->Worker().startTime.setTimer();
+    engine->Worker().limits.time = 500;
+    engine->Worker().limits.minTime = 200;
+    engine->Worker().limits.maxTime = 900;
     struct Case {
         bool easy, hard;
         int64_t elapsed;
@@ -581,17 +595,17 @@ TEST_F(SearchTest, TimeLimitsFollowEasyAndHardMoves) {
     };
     for (const Case& c : cases) {
         fixedMillis = 1000000 + c.elapsed;
-        engine->isOutOfTime = false;
-        engine->easyMove = c.easy;
-        engine->hardMove = c.hard;
-        engine->nodeCount = c.nodes;
-        EXPECT_EQ(engine->OutOfTime(), c.out) << c.easy << c.hard << " " << c.elapsed;
-        EXPECT_EQ(engine->isOutOfTime, c.out);
+        engine->Worker().isOutOfTime = false;
+        engine->Worker().easyMove = c.easy;
+        engine->Worker().hardMove = c.hard;
+        engine->Worker().nodeCount = c.nodes;
+        EXPECT_EQ(engine->Worker().OutOfTime(), c.out) << c.easy << c.hard << " " << c.elapsed;
+        EXPECT_EQ(engine->Worker().isOutOfTime, c.out);
     }
     // Once set, the flag answers without a clock reading.
-    engine->isOutOfTime = true;
-    engine->nodeCount = 7;
-    EXPECT_TRUE(engine->OutOfTime());
+    engine->Worker().isOutOfTime = true;
+    engine->Worker().nodeCount = 7;
+    EXPECT_TRUE(engine->Worker().OutOfTime());
 }
 
 // With a clock that advances one millisecond per 1000 nodes, a search stops
@@ -620,15 +634,15 @@ TEST_F(SearchTest, TimeLimitedSearchStopsCloseToItsLimit) {
     engine->SetSearchTime(limit);
     MoveList again;
     EXPECT_EQ(Think(again), finished[k].score);
-    EXPECT_TRUE(engine->isOutOfTime);
+    EXPECT_TRUE(engine->Worker().isOutOfTime);
     const uint32_t limitNodes = uint32_t(limit) * 1000;
-    EXPECT_GT(engine->nodeCount, limitNodes);
+    EXPECT_GT(engine->Worker().nodeCount, limitNodes);
     // One clock interval and the unwinding of the stopped layers.
-    EXPECT_LE(engine->nodeCount, limitNodes + 1024 + 1000);
+    EXPECT_LE(engine->Worker().nodeCount, limitNodes + 1024 + 1000);
     EXPECT_GE(again.Find(engine->GetPV()->moves[0]), 0);
-    EXPECT_TRUE(Snapshot(engine->searchPos) == Snapshot(engine->gamePos));
-    EXPECT_EQ(engine->ply, 0u);
-    EXPECT_EQ(engine->repStackSize, 0u);
+    EXPECT_TRUE(Snapshot(engine->Worker().searchPos) == Snapshot(engine->GamePosition()));
+    EXPECT_EQ(engine->Worker().ply, 0u);
+    EXPECT_EQ(engine->Worker().repStackSize, 0u);
 }
 
 // Iterations from depth 5 on start only while less than 0.7 of the time is used.
@@ -638,7 +652,7 @@ TEST_F(SearchTest, NoNewIterationAfterSevenTenthsOfTheTime) {
     engine->SetSearchDepth(4);
     MoveList list;
     Think(list);
-    const uint32_t nodesToDepth4 = engine->nodeCount;
+    const uint32_t nodesToDepth4 = engine->Worker().nodeCount;
 
     for (double share : {0.8, 0.6}) {
         SetUp();
@@ -651,10 +665,10 @@ TEST_F(SearchTest, NoNewIterationAfterSevenTenthsOfTheTime) {
         MoveList again;
         Think(again);
         if (share > 0.7) {
-            EXPECT_EQ(engine->nodeCount, nodesToDepth4);
-            EXPECT_FALSE(engine->isOutOfTime);
+            EXPECT_EQ(engine->Worker().nodeCount, nodesToDepth4);
+            EXPECT_FALSE(engine->Worker().isOutOfTime);
         } else {
-            EXPECT_GT(engine->nodeCount, nodesToDepth4);
+            EXPECT_GT(engine->Worker().nodeCount, nodesToDepth4);
         }
     }
 }
@@ -668,7 +682,7 @@ struct CallbackLog {
 bool countingCallback(Engine* engine, void* data) {
     CallbackLog* log = static_cast<CallbackLog*>(data);
     log->calls++;
-    log->nodes.push_back(engine->nodeCount);
+    log->nodes.push_back(engine->Worker().nodeCount);
     return log->calls == log->stopAt;
 }
 
@@ -685,7 +699,7 @@ TEST_F(SearchTest, CallbackEvery1024NodesAndItsStop) {
     const std::vector<Iteration> finished = FinishedIterations(testing::internal::GetCapturedStdout());
     ASSERT_GT(log.calls, 10);
     for (uint32_t n : log.nodes) EXPECT_EQ(n % 1024, 0u);
-    EXPECT_FALSE(engine->isOutOfTime);
+    EXPECT_FALSE(engine->Worker().isOutOfTime);
     ASSERT_EQ(finished.size(), 5u);
     EXPECT_EQ(finished.back().score, full);
 
@@ -706,7 +720,7 @@ TEST_F(SearchTest, CallbackEvery1024NodesAndItsStop) {
     engine->SetSearchDepth(5);
     MoveList again;
     EXPECT_EQ(Think(again), finished[3].score);
-    EXPECT_TRUE(engine->isOutOfTime);
+    EXPECT_TRUE(engine->Worker().isOutOfTime);
     EXPECT_EQ(stopping.calls, stopAt);  // no call after the stop
 
     // Stopped in the first iteration: -32000, with a legal move first.
@@ -720,7 +734,7 @@ TEST_F(SearchTest, CallbackEvery1024NodesAndItsStop) {
     EXPECT_EQ(first.calls, 1);
     ASSERT_GT(early.Size(), 0u);
     SimpleMove m = early.Get(0);
-    EXPECT_TRUE(engine->searchPos.IsLegalMove(m));
+    EXPECT_TRUE(engine->Worker().searchPos.IsLegalMove(m));
 }
 
 }  // namespace

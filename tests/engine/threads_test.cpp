@@ -42,8 +42,8 @@ struct KeyedEntry {
     squareT to() const { return squareT((key >> 6) % 64); }
 };
 
-// Points a worker engine's search position at the key's position.
-void Aim(Engine& worker, const KeyedEntry& k) {
+// Points a worker's search position at the key's position.
+void Aim(SearchWorker& worker, const KeyedEntry& k) {
     worker.searchPos.HashKey = k.key;
     worker.searchPos.PawnHashKey = k.lock();
 }
@@ -66,13 +66,12 @@ TEST(SharedTable, ConcurrentWritersLeaveOnlyWholeEntries) {
         pool.push_back(KeyedEntry{seed | 1});  // white to move: the key as it is
     }
 
-    std::vector<std::unique_ptr<Engine>> workers;
+    std::vector<std::unique_ptr<SearchWorker>> workers;
     for (int w = 0; w < WORKERS; w++) {
-        auto worker = std::make_unique<Engine>();
-        worker->SetHashTableKilobytes(0);
-        worker->searchTable = owner.searchTable;
-        worker->hashTableSize = owner.hashTableSize;
-        worker->hashAge = owner.hashAge;
+        auto worker = std::make_unique<SearchWorker>(&owner, uint32_t(w + 1));
+        worker->searchTable = owner.Worker().searchTable;
+        worker->hashTableSize = owner.Worker().hashTableSize;
+        worker->hashAge = owner.Worker().hashAge;
         workers.push_back(std::move(worker));
     }
 
@@ -80,7 +79,7 @@ TEST(SharedTable, ConcurrentWritersLeaveOnlyWholeEntries) {
     std::vector<std::thread> threads;
     for (int w = 0; w < WORKERS; w++) {
         threads.emplace_back([&, w] {
-            Engine& worker = *workers[w];
+            SearchWorker& worker = *workers[w];
             uint32_t r = 777u * uint32_t(w + 1);
             uint64_t myHits = 0, myWrong = 0;
             for (uint32_t i = 0; i < rounds; i++) {
@@ -98,12 +97,12 @@ TEST(SharedTable, ConcurrentWritersLeaveOnlyWholeEntries) {
                 int32_t score = 0;
                 SimpleMove move{};
                 bool single = true;
-                const Engine::probeT outcome = worker.ProbeHash(0, &score, &move, &single);
-                if (outcome == Engine::PROBE_NONE) continue;
+                const SearchWorker::probeT outcome = worker.ProbeHash(0, &score, &move, &single);
+                if (outcome == SearchWorker::PROBE_NONE) continue;
                 myHits++;
-                const Engine::probeT expected = k.kind() == SCORE_EXACT   ? Engine::PROBE_EXACT
-                                                : k.kind() == SCORE_LOWER ? Engine::PROBE_LOWER
-                                                                          : Engine::PROBE_UPPER;
+                const SearchWorker::probeT expected = k.kind() == SCORE_EXACT   ? SearchWorker::PROBE_EXACT
+                                                      : k.kind() == SCORE_LOWER ? SearchWorker::PROBE_LOWER
+                                                                                : SearchWorker::PROBE_UPPER;
                 if (outcome != expected || score != k.score() || single || move.From != k.from() || move.To != k.to() ||
                     move.Promotion != EMPTY) {
                     myWrong++;
@@ -118,14 +117,14 @@ TEST(SharedTable, ConcurrentWritersLeaveOnlyWholeEntries) {
     EXPECT_EQ(wrong.load(), 0u) << "of " << hits.load() << " hits";
 
     // Entries of the pool that are still in the table read back whole.
-    Engine& reader = *workers[0];
+    SearchWorker& reader = *workers[0];
     uint32_t found = 0;
     for (const KeyedEntry& k : pool) {
         Aim(reader, k);
         int32_t score = 0;
         SimpleMove move{};
         bool single;
-        if (reader.ProbeHash(0, &score, &move, &single) == Engine::PROBE_NONE) continue;
+        if (reader.ProbeHash(0, &score, &move, &single) == SearchWorker::PROBE_NONE) continue;
         found++;
         EXPECT_EQ(score, k.score());
         EXPECT_EQ(move.From, k.from());
@@ -140,39 +139,39 @@ TEST(SharedTable, AnEntryOfTwoWritesIsAMiss) {
     engine.SetHashTableKilobytes(1);
     const KeyedEntry a{64 * 1001 + 0}, b{64 * 2002 + 0};  // both map to the first pair
     auto store = [&](const KeyedEntry& k) {
-        Aim(engine, k);
+        Aim(engine.Worker(), k);
         SimpleMove m{};
         m.From = k.from();
         m.To = k.to();
         m.Promotion = EMPTY;
-        engine.StoreHash(k.depth(), SCORE_EXACT, k.score(), &m, false);
-        return engine.hashTable[0];
+        engine.Worker().StoreHash(k.depth(), SCORE_EXACT, k.score(), &m, false);
+        return engine.Worker().searchTable[0];
     };
     const HashSlot slotA = store(a);
-    engine.hashTable[0] = HashSlot{};
+    engine.Worker().searchTable[0] = HashSlot{};
     const HashSlot slotB = store(b);
-    ASSERT_EQ(engine.ReadHashEntry(0).key, b.key);
+    ASSERT_EQ(engine.Worker().ReadHashEntry(0).key, b.key);
 
     const HashSlot torn[] = {{slotA.check, slotB.data}, {slotB.check, slotA.data}};
     for (const HashSlot& slot : torn) {
-        engine.hashTable[0] = slot;
-        engine.hashTable[1] = HashSlot{};
+        engine.Worker().searchTable[0] = slot;
+        engine.Worker().searchTable[1] = HashSlot{};
         for (const KeyedEntry& k : {a, b}) {
-            Aim(engine, k);
+            Aim(engine.Worker(), k);
             int32_t score;
             SimpleMove move;
             bool single;
-            EXPECT_EQ(engine.ProbeHash(0, &score, &move, &single), Engine::PROBE_NONE) << k.key;
+            EXPECT_EQ(engine.Worker().ProbeHash(0, &score, &move, &single), SearchWorker::PROBE_NONE) << k.key;
         }
     }
     // Whole, each reads back.
     for (const auto& [slot, k] : {std::pair{slotA, a}, std::pair{slotB, b}}) {
-        engine.hashTable[0] = slot;
-        Aim(engine, k);
+        engine.Worker().searchTable[0] = slot;
+        Aim(engine.Worker(), k);
         int32_t score = 0;
         SimpleMove move;
         bool single;
-        EXPECT_EQ(engine.ProbeHash(0, &score, &move, &single), Engine::PROBE_EXACT) << k.key;
+        EXPECT_EQ(engine.Worker().ProbeHash(0, &score, &move, &single), SearchWorker::PROBE_EXACT) << k.key;
         EXPECT_EQ(score, k.score());
     }
 }
@@ -184,26 +183,27 @@ void SetFen(Engine& engine, const char* fen) { SetEngineFEN(engine, fen); }
 // After a search no helper runs, and each is back at the root: its own
 // make and unmake balanced, as the main thread's are.
 void ExpectHelpersAtRest(const Engine& engine, const std::string& what) {
-    EXPECT_TRUE(engine.helperThreads.empty()) << what;
-    for (const std::unique_ptr<Engine>& helper : engine.helpers) {
+    EXPECT_FALSE(engine.HelpersRunning()) << what;
+    for (uint32_t i = 1; i < engine.NumWorkers(); i++) {
+        const SearchWorker* helper = &engine.Worker(i);
         EXPECT_EQ(helper->ply, 0u) << what;
         EXPECT_EQ(helper->nullMoveCount, 0u) << what;
-        EXPECT_EQ(helper->repStackSize, engine.repStackSize) << what;
-        EXPECT_EQ(helper->searchPos.HashKey, engine.searchPos.HashKey) << what;
-        EXPECT_EQ(helper->searchPos.SideToMove, engine.searchPos.SideToMove) << what;
+        EXPECT_EQ(helper->repStackSize, engine.Worker().repStackSize) << what;
+        EXPECT_EQ(helper->searchPos.HashKey, engine.Worker().searchPos.HashKey) << what;
+        EXPECT_EQ(helper->searchPos.SideToMove, engine.Worker().searchPos.SideToMove) << what;
     }
 }
 
 TEST(Threads, SetThreadsKeepsTheCountInRangeWithOneHelperPerExtraThread) {
     Engine engine;
     EXPECT_EQ(engine.NumThreads(), 1u);
-    EXPECT_TRUE(engine.helpers.empty());
+    EXPECT_EQ(engine.NumWorkers(), 1u);
     const uint32_t cases[][2] = {{4, 4}, {0, 1}, {2, 2}, {MAX_THREADS + 1, MAX_THREADS}, {0xFFFFFFFFu, MAX_THREADS},
                                  {1, 1}};
     for (const auto& c : cases) {
         engine.SetThreads(c[0]);
         EXPECT_EQ(engine.NumThreads(), c[1]) << c[0];
-        EXPECT_EQ(engine.helpers.size(), c[1] - 1) << c[0];
+        EXPECT_EQ(engine.NumWorkers(), c[1]) << c[0];
     }
 }
 
@@ -217,15 +217,16 @@ TEST(Threads, HelpersShareTheSearch) {
     engine.SetSearchTime(NO_LIMIT);
     engine.SetSearchDepth(SANITIZED ? 5 : 7);
     MoveList list;
-    engine.searchPos.GenerateMoves(&list);
+    engine.Worker().searchPos.GenerateMoves(&list);
     const int32_t score = engine.Think(&list);
     EXPECT_GT(score, -MATE_THRESHOLD);
     EXPECT_LT(score, MATE_THRESHOLD);
     ASSERT_GT(engine.GetPV()->length, 0u);
     EXPECT_TRUE(engine.GetPV()->moves[0].SameMove(list.Get(0)));
-    ASSERT_EQ(engine.helpers.size(), 3u);
-    uint32_t total = engine.nodeCount;
-    for (const std::unique_ptr<Engine>& helper : engine.helpers) {
+    ASSERT_EQ(engine.NumWorkers(), 4u);
+    uint32_t total = engine.Worker().nodeCount;
+    for (uint32_t i = 1; i < engine.NumWorkers(); i++) {
+        const SearchWorker* helper = &engine.Worker(i);
         EXPECT_GT(helper->nodeCount, 0u);
         total += helper->nodeCount;
     }
@@ -243,9 +244,9 @@ TEST(Threads, BackToOneThreadTheSearchIsTheOneThreadSearch) {
         engine.SetSearchTime(NO_LIMIT);
         engine.SetSearchDepth(5);
         MoveList list;
-        engine.searchPos.GenerateMoves(&list);
+        engine.Worker().searchPos.GenerateMoves(&list);
         engine.Think(&list);
-        return engine.nodeCount;
+        return engine.Worker().nodeCount;
     };
     Engine fresh;
     const uint32_t expected = search(fresh);
@@ -253,10 +254,10 @@ TEST(Threads, BackToOneThreadTheSearchIsTheOneThreadSearch) {
     Engine used;
     used.SetThreads(3);
     search(used);
-    EXPECT_GT(used.TotalNodes(), used.nodeCount);
+    EXPECT_GT(used.TotalNodes(), used.Worker().nodeCount);
     used.SetThreads(1);
     EXPECT_EQ(search(used), expected);
-    EXPECT_EQ(used.TotalNodes(), used.nodeCount);
+    EXPECT_EQ(used.TotalNodes(), used.Worker().nodeCount);
 }
 
 // The move comes from the deepest iteration any thread finished; on equal
@@ -268,11 +269,11 @@ TEST(Threads, TheDeepestFinishedIterationGivesTheMove) {
     engine.SetSearchTime(NO_LIMIT);
     engine.SetSearchDepth(4);
     MoveList list;
-    engine.searchPos.GenerateMoves(&list);
+    engine.Worker().searchPos.GenerateMoves(&list);
     const int32_t score = engine.Think(&list);
-    ASSERT_EQ(engine.finishedDepth, 4u);
+    ASSERT_EQ(engine.Worker().finishedDepth, 4u);
     engine.SetSearchDepth(8);
-    for (const std::unique_ptr<Engine>& helper : engine.helpers) helper->finishedDepth = 0;
+    for (uint32_t i = 1; i < engine.NumWorkers(); i++) engine.Worker(i).finishedDepth = 0;
     const SimpleMove mainMove = list.Get(0);
     const SimpleMove other = list.Get(list.Size() - 1);
     ASSERT_FALSE(other.SameMove(mainMove));
@@ -292,7 +293,7 @@ TEST(Threads, TheDeepestFinishedIterationGivesTheMove) {
     for (const Case& c : cases) {
         MoveList copy = list;
         const PVLine mainPV = *engine.GetPV();
-        Engine& helper = *engine.helpers[1];
+        SearchWorker& helper = engine.Worker(2);
         helper.finishedDepth = c.depth;
         helper.finishedScore = score + 77;
         helper.finishedPV.length = 2;
@@ -348,7 +349,7 @@ TEST(Threads, ManySearchesStartAndStop) {
             for (int j = 0; j < 2; j++) {
                 for (const char* text : {"f1e2", "c8d7", "e2f1", "d7c8"}) {
                     SimpleMove m{};
-                    ASSERT_EQ(engine.gamePos.ReadCoordMove(m, text), OK) << text;
+                    ASSERT_EQ(engine.GamePosition().ReadCoordMove(m, text), OK) << text;
                     engine.PlayMove(m);
                 }
             }
@@ -362,14 +363,14 @@ TEST(Threads, ManySearchesStartAndStop) {
         case 2: engine.SetSearchDepth(1 + i % 5); break;  // the depth limit
         }
         MoveList list;
-        engine.searchPos.GenerateMoves(&list);
+        engine.Worker().searchPos.GenerateMoves(&list);
         const int32_t score = engine.Think(&list);
         EXPECT_GE(score, -MATE_SCORE) << what;
         EXPECT_LE(score, MATE_SCORE) << what;
         if (list.Size() == 0) {
             // No search: no helper started, and no node of an earlier
             // search is counted.
-            EXPECT_TRUE(engine.helperThreads.empty()) << what;
+            EXPECT_FALSE(engine.HelpersRunning()) << what;
             EXPECT_EQ(engine.TotalNodes(), 0u) << what;
             continue;
         }
@@ -393,18 +394,18 @@ TEST(Threads, ResizingTheTableMidSearchStopsTheHelpers) {
     engine.SetThreads(4);
     SetFen(engine, MIDDLEGAME);
     engine.SetSearchTime(NO_LIMIT);
-    engine.SetSearchDepth(SANITIZED ? 5 : 6);
+    engine.SetSearchDepth(SANITIZED ? 6 : 7);
     engine.SetCallbackFunction(
         [](Engine* e, void*) {
             if (++polls == 1) {
                 e->SetHashTableKilobytes(2048);
-                EXPECT_TRUE(e->helperThreads.empty());
+                EXPECT_FALSE(e->HelpersRunning());
             }
             return false;
         },
         nullptr);
     MoveList list;
-    engine.searchPos.GenerateMoves(&list);
+    engine.Worker().searchPos.GenerateMoves(&list);
     const int32_t score = engine.Think(&list);
     ASSERT_GE(polls, 1) << "the search must last past the resize";
     EXPECT_EQ(engine.NumHashTableEntries(), 2048u * 64);

@@ -50,8 +50,10 @@ protected:
         EXPECT_TRUE(readString(fp, tag, 4));
         EXPECT_TRUE(readFourBytes(fp, count));
         for (uint32_t i = 0; i < count; i++) {
-            uint32_t diff, key, freq;
-            EXPECT_TRUE(readCompactUint(fp, diff) && readFourBytes(fp, key) && readCompactUint(fp, freq));
+            uint32_t diff = 0, key = 0, freq = 0;
+            const bool read = readCompactUint(fp, diff) && readFourBytes(fp, key) && readCompactUint(fp, freq);
+            EXPECT_TRUE(read) << "record " << i << " of " << count;
+            if (!read) break;  // a short file: no made-up records after it
             pawn += diff;
             v.push_back({key, pawn, freq, nullptr});
         }

@@ -83,8 +83,8 @@ TEST(CommandLine, BenchSearchesTheSetAndExitsZero) {
         sum += positions[i].nodes;
     }
     EXPECT_EQ(total, sum);
+    // Nothing else: no banner of a started engine.
     EXPECT_EQ(run.lines.size(), BenchSetSize + 1) << run.output;
-    EXPECT_EQ(run.output.find("tolvane> "), std::string::npos) << "the prompt of a started engine";
 }
 
 // "tolvane bench D" searches every position to depth D, node for node as

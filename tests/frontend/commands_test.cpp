@@ -48,13 +48,13 @@ protected:
     std::string Fen() {
         // The board as DumpBoard prints it, to compare game states.
         testing::internal::CaptureStdout();
-        engine->gamePos.DumpBoard(stdout);
+        engine->GamePosition().DumpBoard(stdout);
         fflush(stdout);
-        return testing::internal::GetCapturedStdout() + char('0' + engine->gamePos.GetToMove());
+        return testing::internal::GetCapturedStdout() + char('0' + engine->GamePosition().GetToMove());
     }
     SimpleMove Move(const char* text) {
         SimpleMove m;
-        EXPECT_EQ(engine->gamePos.ParseMove(m, text), OK) << text;
+        EXPECT_EQ(engine->GamePosition().ParseMove(m, text), OK) << text;
         return m;
     }
 
@@ -123,7 +123,7 @@ TEST_F(CommandTest, SearchDepthIsHeldBetweenOneAndForty) {
     for (const auto& c : cases) {
         Script(std::string(c.line) + "\n");
         EXPECT_FALSE(Run());
-        EXPECT_EQ(engine->maxDepth, c.depth) << c.line;
+        EXPECT_EQ(engine->Worker().limits.depth, c.depth) << c.line;
         EXPECT_EQ(printed, c.bad ? "Error (bad number): " + std::string(c.line) + "\n" : "") << c.line;
     }
 }
@@ -231,7 +231,7 @@ TEST_F(CommandTest, LevelReadsMinutesAndSecondsAndNoNegativeIncrement) {
     Script("level 0 5 -1\n");
     Run();
     setSearchTime(*engine);
-    EXPECT_EQ(engine->searchTime, (300000 - 30 - 15000) / 30);
+    EXPECT_EQ(engine->Worker().limits.time, (300000 - 30 - 15000) / 30);
     // A base broken after its colon changes nothing.
     for (const char* line : {"level 0 1: 5", "level 0 1:x 5", "level 0 1:30"}) {
         initFrontEndState();
@@ -290,7 +290,7 @@ TEST_F(PonderCommandTest, TheExpectedMoveIsAHit) {
         EXPECT_FALSE(Run()) << line;
         EXPECT_TRUE(ponderHit) << line;
         EXPECT_EQ(searchState, SEARCH_THINKING);
-        EXPECT_EQ(engine->searchTime, 2870);  // the real limits are set
+        EXPECT_EQ(engine->Worker().limits.time, 2870);  // the real limits are set
         EXPECT_EQ(Fen(), before);
         EXPECT_STREQ(pendingCommand, "");
     }

@@ -66,7 +66,7 @@ TEST_F(GuessTest, PrincipalVariationGivesTheExpectedAnswer) {
     engine.SetSearchDepth(5);
     engine.SetSearchTime(60000);
     MoveList list;
-    engine.gamePos.GenerateMoves(&list);
+    engine.GamePosition().GenerateMoves(&list);
     engine.Think(&list);
     const PVLine* pv = engine.GetPV();
     ASSERT_GE(pv->length, 2u);
@@ -79,7 +79,7 @@ TEST_F(GuessTest, PrincipalVariationGivesTheExpectedAnswer) {
     SimpleMove guess;
     ASSERT_TRUE(guessPonderMove(engine, guess));
     EXPECT_TRUE(guess.SameMove(predicted))
-        << San(engine.gamePos, guess) << " instead of " << San(engine.gamePos, predicted);
+        << San(engine.GamePosition(), guess) << " instead of " << San(engine.GamePosition(), predicted);
     EXPECT_EQ(pollCount, 0) << "no search was needed";
 }
 
@@ -93,17 +93,17 @@ TEST_F(GuessTest, ShortSearchFindsTheAnswerWithPollingOff) {
     pollCount = 0;
     SimpleMove guess;
     ASSERT_TRUE(guessPonderMove(engine, guess));
-    EXPECT_EQ(San(engine.gamePos, guess), "Nxd4");
+    EXPECT_EQ(San(engine.GamePosition(), guess), "Nxd4");
     EXPECT_EQ(pollCount, 0) << "input is not polled during the ordering search";
-    EXPECT_EQ(engine.callbackFunction, &callback);
-    EXPECT_EQ(engine.searchTime, 10);
+    EXPECT_EQ(engine.GetCallbackFunction(), &callback);
+    EXPECT_EQ(engine.Worker().limits.time, 10);
 }
 
 // Candidates after which the book has a move are skipped: the engine would
 // answer those from the book at once.
 TEST_F(GuessTest, AnswersThatLeadIntoTheBookAreSkipped) {
     // After 1.e4 e5 2.Nf3 Nc6 3.Bb5, whatever the guess is.
-    Position& pos = engine.gamePos;
+    Position& pos = engine.GamePosition();
     for (const char* text : {"e4", "e5", "Nf3", "Nc6", "Bb5"}) {
         SimpleMove m;
         ASSERT_EQ(pos.ParseMove(m, text), OK) << text;
@@ -119,10 +119,10 @@ TEST_F(GuessTest, AnswersThatLeadIntoTheBookAreSkipped) {
         Position replay;
         replay.StdStart();
         for (uint32_t j = 0; j < i; j++) {
-            SimpleMove m = engine.gameMoves[j];
+            SimpleMove m = engine.GetGame().gameMoves[j];
             replay.DoSimpleMove(m);
         }
-        moves += " " + San(replay, engine.gameMoves[i]);
+        moves += " " + San(replay, engine.GetGame().gameMoves[i]);
     }
     MoveList answers;
     pos.GenerateMoves(&answers);

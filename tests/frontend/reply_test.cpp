@@ -24,7 +24,7 @@ protected:
     void SetUpFEN(const char* fen) { SetEngineFEN(*engine, fen); }
     MoveList Legal() {
         MoveList list;
-        engine->gamePos.GenerateMoves(&list);
+        engine->GamePosition().GenerateMoves(&list);
         return list;
     }
     // Puts the move from -> to first, as the search leaves its best move.
@@ -127,14 +127,14 @@ TEST_F(ReplyTest, ResignsOnlyWhileTheOpponentHasTime) {
     // The plain "resign" comes before the result line.
     EXPECT_EQ(Reply(Legal(), -801), "offer draw\nresign\n0-1 {White resigns}\n");
     EXPECT_EQ(engine->NumGameMoves(), 0u);
-    EXPECT_TRUE(engine->gamePos.IsStdStart());
+    EXPECT_TRUE(engine->GamePosition().IsStdStart());
     EXPECT_FALSE(drawOffered);
     EXPECT_EQ(drawScoreCount, 0u);
 
     SetUpFEN("4k3/8/8/8/8/8/8/R3K3 b - - 0 1");
     opponentClock = uint32_t(-5);  // a negative clock counts as very large
     EXPECT_EQ(Reply(Legal(), -900), "resign\n1-0 {Black resigns}\n");
-    EXPECT_TRUE(engine->gamePos.IsStdStart());
+    EXPECT_TRUE(engine->GamePosition().IsStdStart());
 
     config.resign = false;
     EXPECT_EQ(Reply(Legal(), -5000).rfind("move ", 0), 0u);

@@ -47,11 +47,11 @@ protected:
 TEST_P(SetSearchTimeTest, GivesTheBudgetOfTheControl) {
     const Clocks& c = GetParam();
     SetClocks(c.fixed, c.moves, c.incrementMs, c.base, c.own);
-    engine->gamePos.PlyNumber = c.plyNumber;
+    engine->GamePosition().PlyNumber = c.plyNumber;
     setSearchTime(*engine);
-    EXPECT_EQ(engine->searchTime, c.expectNormal);
-    EXPECT_EQ(engine->minSearchTime, c.expectMin);
-    EXPECT_EQ(engine->maxSearchTime, c.expectMax);
+    EXPECT_EQ(engine->Worker().limits.time, c.expectNormal);
+    EXPECT_EQ(engine->Worker().limits.minTime, c.expectMin);
+    EXPECT_EQ(engine->Worker().limits.maxTime, c.expectMax);
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, SetSearchTimeTest,
@@ -107,11 +107,11 @@ TEST_F(SetSearchTimeTest, TheLongestSearchKeepsTheReserve) {
                         for (uint16_t ply : {uint16_t(0), uint16_t(77), uint16_t(78)}) {
                             SetClocks(false, moves, inc, base, own);
                             config.moveOverhead = overhead;
-                            engine->gamePos.PlyNumber = ply;
+                            engine->GamePosition().PlyNumber = ply;
                             setSearchTime(*engine);
                             const int64_t ms = int64_t(own) * 10 - overhead;
                             const int64_t reserve = clockReserve(int64_t(base) * 10);
-                            const int64_t left = ms - engine->maxSearchTime;
+                            const int64_t left = ms - engine->Worker().limits.maxTime;
                             SCOPED_TRACE(testing::Message()
                                          << "base " << base << " moves " << moves << " inc " << inc << " overhead "
                                          << overhead << " clock " << own << " ply " << ply);
@@ -120,8 +120,8 @@ TEST_F(SetSearchTimeTest, TheLongestSearchKeepsTheReserve) {
                             } else if (ms > 2 * 10) {
                                 EXPECT_GE(left, ms / 2);
                             }
-                            EXPECT_LE(engine->minSearchTime, engine->searchTime);
-                            EXPECT_LE(engine->searchTime, engine->maxSearchTime);
+                            EXPECT_LE(engine->Worker().limits.minTime, engine->Worker().limits.time);
+                            EXPECT_LE(engine->Worker().limits.time, engine->Worker().limits.maxTime);
                         }
 }
 
@@ -136,12 +136,12 @@ TEST_F(SetSearchTimeTest, MoveOverheadComesOffEveryBudget) {
         SetClocks(c.fixed, c.moves, c.inc, 60000, 60000);
         config.moveOverhead = 0;
         setSearchTime(*engine);
-        const int32_t without = engine->searchTime;
+        const int32_t without = engine->Worker().limits.time;
         config.moveOverhead = 3000;
         setSearchTime(*engine);
-        EXPECT_LT(engine->searchTime, without) << c.fixed << c.moves << c.inc;
+        EXPECT_LT(engine->Worker().limits.time, without) << c.fixed << c.moves << c.inc;
         if (c.fixed) {
-            EXPECT_EQ(engine->searchTime, without - 3000);
+            EXPECT_EQ(engine->Worker().limits.time, without - 3000);
         }
     }
 }
@@ -159,12 +159,12 @@ TEST_F(SetSearchTimeTest, EmptyOrNegativeClockStillGivesASearch) {
                     setSearchTime(*engine);
                     SCOPED_TRACE(testing::Message()
                                  << "fixed " << fixed << " moves " << moves << " inc " << inc << " clock " << own);
-                    EXPECT_GT(engine->searchTime, 0);
-                    EXPECT_GT(engine->minSearchTime, 0);
-                    EXPECT_GT(engine->maxSearchTime, 0);
-                    EXPECT_LE(engine->minSearchTime, engine->searchTime);
-                    EXPECT_LE(engine->searchTime, 100);
-                    EXPECT_LE(engine->maxSearchTime, 100);
+                    EXPECT_GT(engine->Worker().limits.time, 0);
+                    EXPECT_GT(engine->Worker().limits.minTime, 0);
+                    EXPECT_GT(engine->Worker().limits.maxTime, 0);
+                    EXPECT_LE(engine->Worker().limits.minTime, engine->Worker().limits.time);
+                    EXPECT_LE(engine->Worker().limits.time, 100);
+                    EXPECT_LE(engine->Worker().limits.maxTime, 100);
                 }
 }
 
@@ -174,13 +174,13 @@ TEST_F(SetSearchTimeTest, HugeClockValuesDoNotWrap) {
     for (int64_t inc : {int64_t(0), int64_t(1000000), int64_t(UINT32_MAX) * 1000}) {
         incrementMillis = inc;
         setSearchTime(*engine);
-        EXPECT_GT(engine->searchTime, 0);
-        EXPECT_GT(engine->maxSearchTime, 0);
+        EXPECT_GT(engine->Worker().limits.time, 0);
+        EXPECT_GT(engine->Worker().limits.maxTime, 0);
     }
     incrementMillis = 0;
     movesPerControl = UINT32_MAX;  // "level -1 ..." stored as unsigned
     setSearchTime(*engine);
-    EXPECT_GT(engine->searchTime, 0);
+    EXPECT_GT(engine->Worker().limits.time, 0);
 }
 
 // A later "time" replaces the clock also in fixed-time mode.
@@ -188,11 +188,11 @@ TEST_F(SetSearchTimeTest, TimeCommandReplacesFixedTime) {
     fixedTime = true;
     ownClock = 1000;
     setSearchTime(*engine);
-    EXPECT_EQ(engine->searchTime, 9870);
+    EXPECT_EQ(engine->Worker().limits.time, 9870);
     ownClock = 250;
     setSearchTime(*engine);
-    EXPECT_EQ(engine->searchTime, 2370);
-    EXPECT_EQ(engine->maxSearchTime, 2370);
+    EXPECT_EQ(engine->Worker().limits.time, 2370);
+    EXPECT_EQ(engine->Worker().limits.maxTime, 2370);
 }
 
 }  // namespace

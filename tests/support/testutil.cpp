@@ -60,7 +60,7 @@ void BuildPosition(Position& pos, const Pieces& pieces, colorT toMove, uint8_t c
 
 void Play(Engine& engine, const char* text) {
     SimpleMove m{};
-    ASSERT_EQ(engine.gamePos.ParseMove(m, text), OK) << text;
+    ASSERT_EQ(engine.GamePosition().ParseMove(m, text), OK) << text;
     engine.PlayMove(m);
 }
 
