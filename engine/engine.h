@@ -22,11 +22,14 @@
 
 #include "board/movelist.h"
 #include "board/position.h"
+#include "engine/strength.h"
 #include "engine/timer.h"
 
 constexpr uint32_t MAX_PLY = 40;
 // Search threads an engine may use, its own included.
 constexpr uint32_t MAX_THREADS = 256;
+// The most best lines a multi-line search keeps apart.
+constexpr uint32_t MAX_PV_LINES = 8;
 // Initial room of the game record; it grows for longer games.
 constexpr uint32_t MAX_GAME_MOVES = 1024;
 
@@ -277,6 +280,12 @@ public:
     uint32_t rootMoveCount;  // number of root moves
     SimpleMove rootMove;     // the root move under search
     bool multiLine;          // several best lines are searched (no thinking line per move)
+    // The lines of the last iteration a multi-line search completed, best
+    // first (completedLines 0: none).
+    uint32_t completedLines = 0;
+    uint32_t completedDepth = 0;
+    int32_t completedScore[MAX_PV_LINES] = {};
+    PVLine completedLine[MAX_PV_LINES] = {};
 
     uint32_t threadIndex;                  // 0 for the main thread, 1 ... for the helpers
     const std::atomic<bool>* stopSignal;   // in a helper: the engine's stopHelpers
@@ -378,6 +387,12 @@ public:
     // one line apiece, by the main thread alone.
     int32_t Think(MoveList* list, uint32_t lines = 1);
     int32_t ThinkMultiPV(MoveList* list, uint32_t lines) { return Think(list, lines); }
+    // Play at a level (strength.h): a search within the level's node budget
+    // (and within the limits set) over the level's number of best lines,
+    // then the move of one of them, picked with `random` (a uniform number
+    // in [0, 1)), goes to the front of the list and its line to the
+    // principal variation. Returns the chosen line's score.
+    int32_t ThinkAtStrength(MoveList* list, const StrengthLevel& level, double random);
     // Analysis: searches with no time limit up to the depth bound or a
     // forced mate, or until the callback stops it, and prints a thinking
     // line for every new best line and every completed iteration, from the

@@ -21,7 +21,7 @@ constexpr int32_t EASY_MOVE_MARGIN = 200;
 // subtree sizes, which are held below them however long the search.
 constexpr int32_t BEST_ROOT_SCORE = INT32_MAX;
 // The most lines a search keeps apart.
-constexpr uint32_t MAX_LINES = 8;
+constexpr uint32_t MAX_LINES = MAX_PV_LINES;
 constexpr int32_t MAX_SUBTREE_SCORE = BEST_ROOT_SCORE - int32_t(MAX_LINES);
 constexpr int32_t EARLY_STOP_DEPTH = 5;  // from here on a mate or the clock ends the search
 constexpr double ITERATION_TIME_RATIO = 0.7;
@@ -176,6 +176,7 @@ void SearchWorker::ResetSearch() {
     easyMove = false;
     hardMove = false;
     multiLine = false;
+    completedLines = 0;
     rootDepth = 0;
     rootMoveIndex = 0;
     rootMoveCount = 0;
@@ -288,6 +289,10 @@ int32_t SearchWorker::IterativeDeepening(MoveList& list, uint32_t lines) {
             }
             pv[0] = line[0];
             v = score[0];
+            completedLines = count;
+            completedDepth = depth;
+            std::copy_n(score, count, completedScore);
+            std::copy_n(line, count, completedLine);
         }
         prev = v;
         finishedDepth = depth;

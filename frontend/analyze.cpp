@@ -118,7 +118,7 @@ bool expectedNextMove(Engine& engine, SimpleMove& move) {
     engine.SetCallbackFunction(nullptr, nullptr);
     engine.SetPostMode(false);
     engine.SetSearchTime(HINT_SEARCH_MS);
-    engine.Think(&list);
+    thinkAtLevel(engine, list);
     engine.SetPostMode(post);
     engine.SetCallbackFunction(callback, nullptr);
     engine.SetSearchLimits(limits);
@@ -129,6 +129,9 @@ bool expectedNextMove(Engine& engine, SimpleMove& move) {
 }  // namespace
 
 void enterAnalyzeMode() {
+    if (!analyzeMode && config.strength != 0)
+        output("# Analysis at full strength: the strength setting (%u Elo) limits play and hints only.\n",
+               config.strength);
     analyzeMode = true;
     analysisDone = false;
 }

@@ -149,6 +149,7 @@ void startUp(Engine& engine, int argc, char** argv, const char* dataDir) {
     output("# Configuration file (%s) was %s.\n", configFile.c_str(), configLoaded ? "loaded" : "not loaded");
     output("# Log file (%s): %s.\n", config.logfile.c_str(), isLogging() ? "on" : "off");
     output("# Futility pruning: %s.\n", config.pruning ? "on" : "off");
+    if (config.strength != 0) output("# Strength: %s.\n", strengthText().c_str());
     reportHashTables(engine);
     output("# Search threads: %u.\n", config.threads);
     const std::string bookFile = findDataFile(config.bookfile, dataDir);
@@ -241,7 +242,7 @@ void mainLoop(Engine& engine) {
         }
         setSearchTime(engine);
         searchState = SEARCH_THINKING;
-        int32_t score = engine.Think(&list);
+        int32_t score = thinkAtLevel(engine, list);
         searchState = SEARCH_IDLE;
         // A move found within xboard's 50 ms silence still shows its score.
         if (engine.InXBoardMode()) engine.PrintHeldBackLine();

@@ -79,6 +79,8 @@ bool applyOption(Engine& engine, const SettingSpec& spec, const SettingValue& va
         output("# Draw offers: %s.\n", onOff(value.on));
     } else if (key == "log") {
         setLogging(engine, value.on);
+    } else if (key == "strength" || key == "skill") {
+        output("# Strength: %s.\n", strengthText().c_str());
     }
     return true;
 }
@@ -127,6 +129,8 @@ void sendOptionFeatures() {
     output("feature option=\"Draw -check %d\"\n", config.draw ? 1 : 0);
     output("feature option=\"Log -check %d\"\n", config.log ? 1 : 0);
     output("feature option=\"Book File -file %s\"\n", config.bookfile.c_str());
+    output("feature option=\"Strength -spin %u 0 %u\"\n", config.strength, STRENGTH_FULL_ELO);
+    output("feature option=\"Skill Level -spin %u 0 %u\"\n", SKILL_LEVEL_MAX, SKILL_LEVEL_MAX);
 }
 
 // "option NAME=VALUE": the name as the front end shows it or as the

@@ -75,7 +75,7 @@ void ponder(Engine& engine, const SimpleMove& move) {
 
     MoveList list;
     engine.GamePosition().GenerateMoves(&list);
-    ponderScore = engine.Think(&list);
+    ponderScore = thinkAtLevel(engine, list);
     // With no legal reply (the expected move mates or stalemates) there is
     // no reply to keep; the main loop then announces the result.
     if (list.Size() > 0) ponderReply = list.Get(0);

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "engine/engine.h"
+#include "engine/strength.h"
 #include "frontend/misc.h"
 #include "frontend/tolvane.h"
 
@@ -18,6 +19,8 @@ namespace {
 // Soft limits worked out on the machine: the table cap, the thread cap.
 constexpr int64_t TABLE_CAP = -1;
 constexpr int64_t THREAD_CAP = -2;
+// A rating above full strength is full strength, said without a note.
+constexpr int64_t FULL_CAP = -3;
 
 // The largest sizes the tables can have: the main table's entry count is a
 // 32-bit number of 16-byte entries, the pawn table is sized from a 32-bit
@@ -41,12 +44,17 @@ const SettingSpec SETTINGS[] = {
     {"useIID",       "IID",              "IID",              SETTING_BOOLEAN, 0,  0,                   0,          nullptr, true,  ""},
     {"threads",      nullptr,            "Threads",          SETTING_NUMBER,  1,  MAX_THREADS,         THREAD_CAP, nullptr, true,  ""},
     {"moveoverhead", nullptr,            "Move Overhead",    SETTING_NUMBER,  0,  MAX_MOVE_OVERHEAD_MS, 0,         nullptr, false, "ms"},
+    // Strength in Elo: 0, and anything from full strength up, is no limit.
+    {"strength",     "Strength",         nullptr,            SETTING_NUMBER,  0,  STRENGTH_FULL_ELO,   FULL_CAP,   nullptr, true,  "Elo"},
+    {"skill",        "Skill Level",      "Skill Level",      SETTING_NUMBER,  0,  SKILL_LEVEL_MAX,     0,          nullptr, true,  ""},
     // Options of a UCI session, kept by the session itself.
     {nullptr,        nullptr,            "Clear Hash",       SETTING_BUTTON,  0,  0,                   0,          nullptr, false, ""},
     {nullptr,        nullptr,            "Ponder",           SETTING_BOOLEAN, 0,  0,                   0,          nullptr, false, ""},
     {nullptr,        nullptr,            "OwnBook",          SETTING_BOOLEAN, 0,  0,                   0,          nullptr, false, ""},
     {nullptr,        nullptr,            "MultiPV",          SETTING_NUMBER,  1,  MAX_MULTI_PV,        0,          nullptr, true,  ""},
     {nullptr,        nullptr,            "UCI_AnalyseMode",  SETTING_BOOLEAN, 0,  0,                   0,          nullptr, false, ""},
+    {nullptr,        nullptr,            "UCI_LimitStrength", SETTING_BOOLEAN, 0, 0,                   0,          nullptr, true,  ""},
+    {nullptr,        nullptr,            "UCI_Elo",          SETTING_NUMBER,  STRENGTH_MIN_ELO, STRENGTH_FULL_ELO, 0, nullptr, true, "Elo"},
 };
 // clang-format on
 
@@ -144,6 +152,10 @@ bool readSettingValue(const SettingSpec& spec, const char* text, SettingValue& v
         why = " is more than the most; using ";
     }
     if (value.number <= cap) return true;
+    if (spec.softMax == FULL_CAP) {
+        value.number = cap;
+        return true;
+    }
     if (spec.softMax == 0) return false;
     note = std::to_string(value.number) + why + std::to_string(cap);
     if (spec.unit[0] != '\0') note += std::string(" ") + spec.unit;
@@ -165,6 +177,8 @@ bool storeSetting(const SettingSpec& spec, const SettingValue& value, ConfigReco
     else if (key == "useIID") record.useIID = value.on;
     else if (key == "threads") record.threads = uint32_t(value.number);
     else if (key == "moveoverhead") record.moveOverhead = uint32_t(value.number);
+    else if (key == "strength") record.strength = effectiveStrength(uint32_t(value.number));
+    else if (key == "skill") record.strength = effectiveStrength(skillLevelElo(uint32_t(value.number)));
     else return false;
     return true;
 }

@@ -177,6 +177,15 @@ void answerHint(Engine& engine);
 // "bk": the book moves of the game position with their shares.
 void answerBook(Engine& engine);
 
+// ---- Play at a chosen strength (level.cpp)
+// The search of a move to play (or to hint at): at config.strength when
+// that is set, else at full strength. The move comes first in the list.
+int32_t thinkAtLevel(Engine& engine, MoveList& list);
+// A uniform random number in [0, 1) for the choices of a level.
+double levelRandom();
+// "# Strength: ..." or the like, describing config.strength, without a line end.
+std::string strengthText();
+
 // ---- Settings from the front end (options.cpp)
 // The "feature option=..." lines and memory=1 of "protover".
 void sendOptionFeatures();

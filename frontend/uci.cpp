@@ -65,6 +65,10 @@ struct Session {
     bool ownBook = true;
     bool analyseMode = false;
     uint32_t multiPV = 1;
+    // The strength settings; config.strength holds the level they make.
+    bool limitStrength = false;
+    uint32_t elo = STRENGTH_FULL_ELO;
+    uint32_t skill = SKILL_LEVEL_MAX;
     // The running search.
     GoCommand go;
     bool pondering = false;      // "go ponder" and no "ponderhit" yet
@@ -188,6 +192,9 @@ void sendId() {
     sendSpin("Threads", config.threads);
     sendSpin("Move Overhead", config.moveOverhead);
     output("option name UCI_AnalyseMode type check default %s\n", session.analyseMode ? "true" : "false");
+    output("option name UCI_LimitStrength type check default %s\n", session.limitStrength ? "true" : "false");
+    sendSpin("UCI_Elo", session.elo);
+    sendSpin("Skill Level", session.skill);
     output("uciok\n");
 }
 
@@ -239,6 +246,13 @@ void setBookFile(std::string name) {
     }
     config.bookfile = name;
     output("info string opening book (%s): %u positions\n", name.c_str(), positions);
+}
+
+// The level the strength options make: UCI_Elo while UCI_LimitStrength is
+// on, else the skill level (20: full strength).
+void applyStrength() {
+    config.strength = session.limitStrength ? effectiveStrength(session.elo) : skillLevelElo(session.skill);
+    if (session.debug) output("info string strength: %s\n", strengthText().c_str());
 }
 
 // "setoption name NAME [value VALUE]": the name may hold spaces and is
@@ -304,6 +318,15 @@ void cmdSetOption(Engine& engine, const std::string& line, const std::vector<std
         setSearchThreads(engine, n);
     } else if (option == "UCI_AnalyseMode") {
         session.analyseMode = read.on;
+    } else if (option == "UCI_LimitStrength") {
+        session.limitStrength = read.on;
+        applyStrength();
+    } else if (option == "UCI_Elo") {
+        session.elo = n;
+        applyStrength();
+    } else if (option == "Skill Level") {
+        session.skill = n;
+        applyStrength();
     } else {
         storeSetting(*spec, read, config);
     }
@@ -365,6 +388,9 @@ int scoreText(int32_t score, char* text, size_t size) {
 // that repeats the last one but for time and nodes (an iteration's result
 // after its best move was reported) is left out.
 void reportLine(Engine* engine, int32_t depth, int32_t score, int kind, uint32_t rank, const PVLine& line) {
+    // A level searches lines of its own to choose among: only as many as
+    // MultiPV asks for are shown.
+    if (rank > session.multiPV) return;
     char head[96];
     int n = snprintf(head, sizeof head, "info depth %d", depth);
     if (session.multiPV > 1) n += snprintf(head + n, sizeof head - size_t(n), " multipv %u", rank);
@@ -655,8 +681,14 @@ void cmdGo(Engine& engine, const std::vector<std::string_view>& words) {
     engine.SetNodeLimit(go.nodes);
     engine.SetMateLimit(go.mate);
 
+    // The strength setting limits play; analysis runs at full strength.
+    const bool limited = config.strength != 0 && !go.infinite && !session.analyseMode && go.mate == 0;
+    if (config.strength != 0 && !limited)
+        output("info string analysis at full strength: the strength setting (%u Elo) limits play only\n",
+               config.strength);
     searchState = SEARCH_THINKING;
-    engine.ThinkMultiPV(&list, std::min(session.multiPV, list.Size()));
+    if (limited) engine.ThinkAtStrength(&list, strengthLevel(config.strength), levelRandom());
+    else engine.ThinkMultiPV(&list, std::min(session.multiPV, list.Size()));
     searchState = SEARCH_IDLE;
     engine.SetNodeLimit(0);
     engine.SetMateLimit(0);
@@ -715,6 +747,11 @@ void uciMain(Engine& engine) {
     if (!engine.InXBoardMode()) output("\n");
     session.line.reserve(LINE_RESERVE);
     session.lastInfo.reserve(LINE_RESERVE);
+    // A strength from the configuration is the UCI_Elo the GUI sees.
+    if (config.strength != 0) {
+        session.limitStrength = true;
+        session.elo = config.strength;
+    }
     engine.SetCallbackFunction(uciCallback, nullptr);
     engine.SetReportFunction(reportLine);
     sendId();

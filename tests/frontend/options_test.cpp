@@ -59,6 +59,16 @@ TEST(Options, EverySettingIsAppliedWithACommentLine) {
         // white space around name and value does not count.
         {"option pawnhash = 3", "# Pawn hash table: 3 MB from the next new game.\n"},
         {"option USEIID=true", "# Internal iterative deepening: on.\n"},
+        // Strength in Elo: 0 and full strength or more lift the limit, a
+        // rating below the weakest level is raised to it; the skill level
+        // maps 0 to 20 onto the same scale, 20 being full strength.
+        {"option Strength=1500", "# Strength: 1500 Elo.\n"},
+        {"option Strength=0", "# Strength: full.\n"},
+        {"option Strength=100", "# Strength: 800 Elo.\n"},
+        {"option Strength=1950", "# Strength: full.\n"},
+        {"option Skill Level=20", "# Strength: full.\n"},
+        {"option Skill Level=0", "# Strength: 800 Elo.\n"},
+        {"option skill = 10", "# Strength: 1375 Elo.\n"},
     };
     for (const auto& [line, reply] : cases) EXPECT_EQ(s.Ask(line), reply) << line;
 
@@ -71,7 +81,9 @@ TEST(Options, EverySettingIsAppliedWithACommentLine) {
               "feature option=\"Resign -check 0\"\n"
               "feature option=\"Draw -check 0\"\n"
               "feature option=\"Log -check 1\"\n"
-              "feature option=\"Book File -file book.tbk\"\n");
+              "feature option=\"Book File -file book.tbk\"\n"
+              "feature option=\"Strength -spin 1375 0 1950\"\n"
+              "feature option=\"Skill Level -spin 20 0 20\"\n");
     // The tables are reallocated at the next new game, and only once.
     EXPECT_EQ(s.Ask("new"),
               "# Main hash table size:   8 MB =   524288 entries.\n"
@@ -104,6 +116,8 @@ TEST(Options, BadValuesGetAnErrorAndChangeNothing) {
     std::string before = OptionLines(s);
     const std::string hash = "Error (bad option value, Hash takes 0 to 65535 MB): ";
     const std::string check = "takes true or false): ";
+    const std::string strength = "Error (bad option value, Strength takes 0 to 1950 Elo): ";
+    const std::string skill = "Error (bad option value, Skill Level takes 0 to 20): ";
     const struct {
         const char* line;
         std::string reply;
@@ -121,6 +135,11 @@ TEST(Options, BadValuesGetAnErrorAndChangeNothing) {
         {"option Log=2", "Error (bad option value, Log " + check},
         {"option Resign=", "Error (bad option value, Resign " + check},
         {"option Draw=o", "Error (bad option value, Draw " + check},
+        {"option Strength=-1", strength},
+        {"option Strength=strong", strength},
+        {"option Strength=", strength},
+        {"option Skill Level=21", skill},
+        {"option Skill Level=1.5", skill},
         {"option Colour=1", "Error (unknown option): "},
         {"option =1", "Error (unknown option): "},
         {"option", "Error (unknown option): "},

@@ -12,6 +12,7 @@
 
 #include "board/movelist.h"
 #include "board/position.h"
+#include "engine/strength.h"
 #include "support/testutil.h"
 #include "support/tolvane_session.h"
 
@@ -174,6 +175,9 @@ TEST(UciHandshake, IdentifiesItselfListsTheOptionsAndEndsWithUciok) {
         "option name Threads type spin default 1 min 1 max 256",
         "option name Move Overhead type spin default 30 min 0 max 5000",
         "option name UCI_AnalyseMode type check default false",
+        "option name UCI_LimitStrength type check default false",
+        "option name UCI_Elo type spin default 1950 min 800 max 1950",
+        "option name Skill Level type spin default 20 min 0 max 20",
     };
     EXPECT_EQ(said, expected);
     // The prompt the console printed before the first read ends its line,
@@ -649,6 +653,11 @@ TEST(UciOptions, SetoptionNamesIgnoreCaseAndBadValuesAreRefused) {
         "setoption name threads value 3",
         "setoption name move overhead value 250",
         "setoption name UCI_AnalyseMode value true",
+        "setoption name uci_limitstrength value true",
+        "setoption name UCI_Elo value 800",
+        "setoption name UCI_Elo value 1234",
+        "setoption name skill level value 0",
+        "setoption name Skill Level value 7",
     };
     for (const char* line : good) EXPECT_EQ(u.Ask(line), std::vector<std::string>{}) << line;
     const char* bad[] = {
@@ -665,6 +674,11 @@ TEST(UciOptions, SetoptionNamesIgnoreCaseAndBadValuesAreRefused) {
         "setoption name Threads value four",
         "setoption name Move Overhead value -5",
         "setoption name Move Overhead value 5001",
+        "setoption name UCI_LimitStrength value maybe",
+        "setoption name UCI_Elo value 799",
+        "setoption name UCI_Elo value 1951",
+        "setoption name Skill Level value 21",
+        "setoption name Skill Level value -1",
         "setoption name",
         "setoption Hash 8",
     };
@@ -682,7 +696,10 @@ TEST(UciOptions, SetoptionNamesIgnoreCaseAndBadValuesAreRefused) {
           "option name MultiPV type spin default 1 min 1 max 8",
           "option name Threads type spin default 3 min 1 max 256",
           "option name Move Overhead type spin default 250 min 0 max 5000",
-          "option name UCI_AnalyseMode type check default true"})
+          "option name UCI_AnalyseMode type check default true",
+          "option name UCI_LimitStrength type check default true",
+          "option name UCI_Elo type spin default 1234 min 800 max 1950",
+          "option name Skill Level type spin default 7 min 0 max 20"})
         EXPECT_NE(std::find(said.begin(), said.end(), line), said.end()) << line;
 }
 
@@ -819,6 +836,121 @@ TEST(UciOptions, UcinewgameStartsFromTheStartingPosition) {
     ASSERT_TRUE(u.Allows("e1g1"));
     EXPECT_TRUE(u.Ask("ucinewgame").empty());
     EXPECT_TRUE(u.Allows("b1c3"));
+}
+
+// ---- Play at a chosen strength
+
+// A middle-game position where every level has a real choice.
+constexpr const char* LEVEL_FEN = "r2q1rk1/pp2bppp/2n1bn2/2pp4/3P4/2NBPN2/PP3PPP/R1BQ1RK1 w - - 0 9";
+
+// The nodes a search visits past its node budget: those of the unwinding.
+constexpr uint64_t UNWINDING_NODES = 100;
+
+// The node total of the search that ended with the bestmove line.
+uint64_t SearchNodes(const std::vector<std::string>& said) {
+    for (auto l = said.rbegin(); l != said.rend(); ++l)
+        if (StartsWith(*l, "info time ")) return std::stoull(Field(*l, "nodes"));
+    return 0;
+}
+
+// Each way of choosing a level limits the search of a move to the level's
+// node budget, on a clock that would give a full-strength search many
+// seconds (longer than the tests wait): the move comes at once and it is
+// legal. Without a limit a search of six plies takes more than the weak
+// levels' whole budgets.
+TEST(UciStrength, ALimitedSearchStaysWithinTheLevelsBudget) {
+    struct Case {
+        std::vector<std::string> options;
+        uint32_t elo;
+    };
+    const Case cases[] = {
+        {{"UCI_LimitStrength value true", "UCI_Elo value 800"}, 800},
+        {{"UCI_LimitStrength value true", "UCI_Elo value 1400"}, 1400},
+        {{"UCI_Elo value 1900", "UCI_LimitStrength value true"}, 1900},
+        {{"Skill Level value 0"}, 800},
+        {{"Skill Level value 10"}, skillLevelElo(10)},
+        // UCI_LimitStrength rules over the skill level while it is on.
+        {{"Skill Level value 0", "UCI_Elo value 1400", "UCI_LimitStrength value true"}, 1400},
+    };
+    for (const Case& c : cases) {
+        UciSession u;
+        ASSERT_TRUE(u.Start());
+        u.Ask("setoption name OwnBook value false");
+        for (const std::string& option : c.options) EXPECT_TRUE(u.Ask("setoption name " + option).empty()) << option;
+        u.Ask(std::string("position fen ") + LEVEL_FEN);
+        const std::vector<std::string> said = u.Go("go wtime 600000 btime 600000 winc 5000 binc 5000");
+        const uint64_t nodes = SearchNodes(said);
+        EXPECT_GT(nodes, 0u) << c.elo;
+        EXPECT_LE(nodes, strengthLevel(c.elo).nodes + UNWINDING_NODES) << c.elo;
+        Position pos;
+        EXPECT_TRUE(PlayLine(pos, LEVEL_FEN, {BestMove(said)})) << c.elo;
+        EXPECT_TRUE(InfoStrings(said).empty()) << c.elo;
+    }
+    UciSession full;
+    ASSERT_TRUE(full.Start());
+    full.Ask("setoption name OwnBook value false");
+    for (const char* option : {"UCI_LimitStrength value false", "Skill Level value 20"})
+        full.Ask(std::string("setoption name ") + option);
+    full.Ask(std::string("position fen ") + LEVEL_FEN);
+    const uint64_t unlimited = SearchNodes(full.Go("go depth 6"));
+    for (uint32_t elo : {800u, 1400u}) EXPECT_GT(unlimited, strengthLevel(elo).nodes + UNWINDING_NODES) << elo;
+}
+
+// Analysis ignores the level and says so: an infinite search and the
+// analysis mode search past the budget, and stop still ends them.
+TEST(UciStrength, AnalysisRunsAtFullStrength) {
+    UciSession u;
+    ASSERT_TRUE(u.Start());
+    u.Ask("setoption name OwnBook value false");
+    u.Ask("setoption name UCI_LimitStrength value true");
+    u.Ask("setoption name UCI_Elo value 800");
+    u.Ask(std::string("position fen ") + LEVEL_FEN);
+    const uint64_t budget = strengthLevel(800).nodes;
+    const std::string note = "info string analysis at full strength: the strength setting (800 Elo) limits play only";
+    for (const char* go : {"go infinite", "go depth 7"}) {
+        if (std::string(go) == "go depth 7") u.Ask("setoption name UCI_AnalyseMode value true");
+        u.s.SetMark();
+        u.s.Send(go);
+        ASSERT_TRUE(u.s.WaitForLine(note)) << go << "\n" << u.s.Transcript();
+        auto deep = u.s.WaitForLine(
+            [&](const std::string& l) { return IsInfoWithPv(l) && std::stoull(Field(l, "nodes")) > budget; });
+        ASSERT_TRUE(deep) << go << "\n" << u.s.Transcript();
+        u.s.Send("stop");
+        EXPECT_FALSE(u.UntilBestMove().empty()) << go;
+    }
+}
+
+// A level ponders and uses several threads: the pondering search ends at
+// the budget and waits; at the hit the move comes; a miss is stopped.
+TEST(UciStrength, PonderingAndThreadsAtALevel) {
+    UciSession u;
+    ASSERT_TRUE(u.Start());
+    for (const char* option : {"OwnBook value false", "Threads value 2", "Ponder value true", "UCI_Elo value 1700",
+                               "UCI_LimitStrength value true"})
+        u.Ask(std::string("setoption name ") + option);
+    const std::vector<std::string> game = {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5"};
+    std::vector<std::string> moves;
+    for (const std::string& m : game) {
+        moves.push_back(m);
+        std::string position = "position startpos moves";
+        for (const std::string& played : moves) position += " " + played;
+        u.Ask(position);
+        u.s.SetMark();
+        const size_t from = u.s.LineMark();
+        u.s.Send("go ponder wtime 60000 btime 60000");
+        // The search of the budget ends, and the move waits for the hit.
+        ASSERT_TRUE(u.s.WaitForPrefix("info depth ")) << u.s.Transcript();
+        u.Ask("isready");
+        EXPECT_TRUE(u.NoBestMoveSince(from));
+        u.s.SetLineMark(from);
+        u.s.Send(moves.size() % 2 == 1 ? "ponderhit" : "stop");
+        const std::vector<std::string> said = u.UntilBestMove();
+        EXPECT_LE(SearchNodes(said), strengthLevel(1700).nodes + UNWINDING_NODES);
+        Position pos;
+        std::vector<std::string> line = moves;
+        line.push_back(BestMove(said));
+        EXPECT_TRUE(PlayLine(pos, "", line)) << BestMove(said);
+    }
 }
 
 // ---- Whole games

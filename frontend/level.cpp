@@ -1,0 +1,21 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The searches of play and hints at the configured strength.
+#include <random>
+
+#include "frontend/tolvane.h"
+
+double levelRandom() {
+    static std::mt19937_64 generator{std::random_device{}()};
+    return std::uniform_real_distribution<double>(0.0, 1.0)(generator);
+}
+
+int32_t thinkAtLevel(Engine& engine, MoveList& list) {
+    if (config.strength == 0) return engine.Think(&list);
+    return engine.ThinkAtStrength(&list, strengthLevel(config.strength), levelRandom());
+}
+
+std::string strengthText() {
+    if (config.strength == 0) return "full";
+    return std::to_string(config.strength) + " Elo";
+}
