@@ -22,7 +22,8 @@ const BenchPosition BenchSet[] = {
 };
 const size_t BenchSetSize = sizeof BenchSet / sizeof BenchSet[0];
 
-BenchResult RunBenchPosition(const BenchPosition& position, int depthChange, bool pruning, uint32_t threads) {
+BenchResult RunBenchPosition(const BenchPosition& position, int depthChange, bool pruning, uint32_t threads,
+                             SearchKind kind) {
     BenchResult result{};
     std::strcpy(result.move, "-");
     Position pos;
@@ -34,6 +35,7 @@ BenchResult RunBenchPosition(const BenchPosition& position, int depthChange, boo
     engine->SetHashTableKilobytes(BENCH_HASH_KILOBYTES);
     SearchOptions options;
     options.pruning = pruning;
+    options.kind = kind;
     engine->SetSearchOptions(options);
     engine->SetThreads(threads);
     engine->SetPosition(&pos);

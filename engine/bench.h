@@ -34,6 +34,7 @@ struct BenchResult {
 // Searches one position the way the benchmark does: a fresh engine with a
 // table of BENCH_HASH_KILOBYTES, the default search options (internal
 // iterative deepening on; futility pruning off unless asked for), no time
-// limit and the position's depth plus depthChange (at least 1).
+// limit and the position's depth plus depthChange (at least 1), with the
+// search of the given kind.
 BenchResult RunBenchPosition(const BenchPosition& position, int depthChange = 0, bool pruning = false,
-                             uint32_t threads = 1);
+                             uint32_t threads = 1, SearchKind kind = SearchKind::CLASSIC);

@@ -98,10 +98,19 @@ struct PawnTableEntry {
 };
 static_assert(sizeof(PawnTableEntry) == 16, "PawnTableEntry must be 16 bytes");
 
+// Which search plays: the classic one, or the strong one, which adds
+// reductions and pruning of late and hopeless moves to it (strong.cpp).
+enum class SearchKind : uint8_t { CLASSIC, STRONG };
+// "classic" or "strong".
+const char* searchKindName(SearchKind kind);
+// Reads "classic" or "strong" (any case); false for anything else.
+bool parseSearchKind(const char* text, SearchKind* kind);
+
 // The search's own settings; the front end sets them from its configuration.
 struct SearchOptions {
     bool useIID = true;    // internal iterative deepening where the table offers no move
     bool pruning = false;  // futility pruning at the last two plies
+    SearchKind kind = SearchKind::CLASSIC;
 };
 
 // The limits of one search, handed to the engine whole. The search stops at
@@ -238,6 +247,13 @@ public:
     void HelperSearch();
 
     void SetPawnTableKilobytes(uint32_t kb);
+
+    // ---- The strong search's own steps (strong.cpp); the classic search
+    // never calls them.
+    bool Strong() const { return options.kind == SearchKind::STRONG; }
+    // Plies by which a late quiet move is searched shallower at first.
+    int32_t StrongReduction(int32_t depth, uint32_t moveIndex, bool pvNode) const;
+
     int32_t Score(int32_t alpha, int32_t beta);
     bool isOutpost(squareT sq, colorT c) const;
     void ScorePawnStructure(PawnTableEntry* entry);

@@ -47,6 +47,8 @@ constexpr uint32_t FUTILITY_MIN_PLY = 2;
 constexpr int32_t FUTILITY_MARGIN_1 = 200;
 constexpr int32_t FUTILITY_MARGIN_2 = 500;
 constexpr int32_t HASH_MOVE_SCORE = 100000000;
+// Ordering scores from here up are killers (and above them good captures).
+constexpr int32_t KILLER_SCORE = 100000;
 
 // The time test consults the clock and the callback once per this many nodes.
 constexpr uint32_t TIME_CHECK_INTERVAL = 1024;
@@ -652,6 +654,8 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
         onlyHashMove = false;
     };
     const int32_t oldAlpha = alpha;
+    const bool strong = Strong();
+    const bool pvNode = beta - alpha > 1;
     SimpleMove bestMove{};
     for (uint32_t i = 0; i < list.Size(); i++) {
         scores.PickBest(list, i);
@@ -690,6 +694,17 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
         int32_t v;
         if (i == 0) {
             v = -Search(depth - 1 + e, -beta, -alpha, true);
+        } else if (strong) {
+            // A late quiet move is looked at shallower first, and again at
+            // full depth when it beats alpha there.
+            int32_t r = 0;
+            if (e == 0 && !givesCheck && !inCheck[p] && m.Captured == EMPTY && m.Promotion == EMPTY &&
+                scores.score[i] < KILLER_SCORE) {
+                r = StrongReduction(depth, i, pvNode);
+            }
+            v = -Search(depth - 1 + e - r, -alpha - 1, -alpha, true);
+            if (r > 0 && v > alpha) v = -Search(depth - 1 + e, -alpha - 1, -alpha, true);
+            if (v > alpha && v < beta) v = -Search(depth - 1 + e, -beta, -v, true);
         } else {
             v = -Search(depth - 1 + e, -alpha - 1, -alpha, true);
             if (v > alpha && v < beta) v = -Search(depth - 1 + e, -beta, -v, true);

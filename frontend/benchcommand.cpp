@@ -9,12 +9,13 @@
 #include "engine/bench.h"
 #include "frontend/tolvane.h"
 
-void runBench(uint32_t depth) {
+void runBench(uint32_t depth, SearchKind kind) {
+    output("# Search: %s.\n", searchKindName(kind));
     Timer timer;
     uint64_t nodes = 0;
     for (size_t i = 0; i < BenchSetSize; i++) {
         const BenchPosition& p = BenchSet[i];
-        const BenchResult r = RunBenchPosition(p, depth == 0 ? 0 : int(depth) - int(p.depth));
+        const BenchResult r = RunBenchPosition(p, depth == 0 ? 0 : int(depth) - int(p.depth), false, 1, kind);
         output("# %-16s depth %2u  %-7s %6d %10u nodes\n", p.name, unsigned(r.depth), r.move, int(r.score),
                unsigned(r.nodes));
         nodes += r.nodes;

@@ -18,13 +18,14 @@ namespace {
 
 const char* const USAGE =
     "Usage: tolvane [key=value ...]   play over the xboard or UCI protocol on standard input\n"
-    "       tolvane bench [depth]     search the benchmark set (every position to depth, if given)\n"
+    "       tolvane bench [depth] [classic|strong]\n"
+    "                                 search the benchmark set (every position to depth, if given)\n"
     "       tolvane perft N [FEN]     count the leaves of the move tree to depth N (0 to 20)\n"
     "       tolvane --help            this summary\n"
     "       tolvane --version         the version and the licence\n"
     "Settings, from tolvane.ini and then the command line, written key=value, -key=value,\n"
     "--key=value or /key=value: hash=MB pawnhash=MB threads=N pruning=BOOL useIID=BOOL\n"
-    "resign=BOOL draw=BOOL log=BOOL logfile=FILE bookfile=FILE.\n"
+    "resign=BOOL draw=BOOL log=BOOL logfile=FILE bookfile=FILE search=classic|strong.\n"
     "At the prompt, \"help\" lists the commands; the manual page is tolvane(6).\n";
 
 // Reads a whole argument as a decimal number up to `limit`; false for
@@ -46,11 +47,23 @@ int usageError(const char* form) {
     return USAGE_EXIT_STATUS;
 }
 
+// The depth and the search, each optional, in either order.
 int runBenchForm(int argc, char** argv) {
     uint32_t depth = 0;  // the set's own depths
-    if (argc > 3 || (argc == 3 && (!readNumber(argv[2], MAX_PLY, depth) || depth == 0)))
-        return usageError("bench [depth], with a depth of 1 to 40");
-    runBench(depth);
+    SearchKind kind = SearchKind::CLASSIC;
+    bool depthGiven = false, kindGiven = false;
+    bool ok = argc <= 4;
+    for (int i = 2; ok && i < argc; i++) {
+        if (!kindGiven && parseSearchKind(argv[i], &kind)) {
+            kindGiven = true;
+        } else if (!depthGiven && readNumber(argv[i], MAX_PLY, depth) && depth > 0) {
+            depthGiven = true;
+        } else {
+            ok = false;
+        }
+    }
+    if (!ok) return usageError("bench [depth] [classic|strong], with a depth of 1 to 40");
+    runBench(depth, kind);
     return 0;
 }
 

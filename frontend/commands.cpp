@@ -491,17 +491,35 @@ bool cmdTest(Engine& engine, const Command& cmd) {
 bool cmdQuit(Engine&, const Command&) { quitProgram(); }
 
 // The fixed benchmark set, each position to its own depth or all to the
-// depth given; during a search it waits as "test" does.
-bool cmdBench(Engine&, const Command& cmd) {
+// depth given, by the search in use or the one named ("bench strong",
+// "bench 5 classic"); during a search it waits as "test" does.
+bool cmdBench(Engine& engine, const Command& cmd) {
     if (searchState != SEARCH_IDLE) return defer(cmd);
-    // Only digits, with white space around them.
-    int64_t value = 0;
-    const char* digits = strTrimLeft(cmd.args);
-    if (*digits != '\0' && (*digits < '0' || *digits > '9' || !strReadInteger(digits, 1, MAX_PLY, value))) {
-        output("Usage: bench [depth], with a depth of 1 to %u\n", MAX_PLY);
+    // The depth (digits only) and the search, each optional, in either order.
+    uint32_t depth = 0;
+    SearchKind kind = engine.GetSearchOptions().kind;
+    bool depthGiven = false, kindGiven = false;
+    char words[3][INPUT_LINE_SIZE];
+    const char* args = strTrimLeft(cmd.args);
+    const int n = args[0] == '\0' ? 0 : sscanf(args, "%s %s %s", words[0], words[1], words[2]);
+    bool ok = n <= 2;
+    for (int i = 0; ok && i < n; i++) {
+        const char* w = words[i];
+        int64_t value = 0;
+        if (!kindGiven && parseSearchKind(w, &kind)) {
+            kindGiven = true;
+        } else if (!depthGiven && w[0] >= '0' && w[0] <= '9' && strReadInteger(w, 1, MAX_PLY, value)) {
+            depth = uint32_t(value);
+            depthGiven = true;
+        } else {
+            ok = false;
+        }
+    }
+    if (!ok) {
+        output("Usage: bench [depth] [classic|strong], with a depth of 1 to %u\n", MAX_PLY);
         return false;
     }
-    runBench(uint32_t(value));
+    runBench(depth, kind);
     return false;
 }
 

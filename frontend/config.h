@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/engine.h"
+
 struct ConfigRecord {
     std::string bookfile = "tolvane.tbk";
     std::string logfile = "tolvane.log";
@@ -19,7 +21,8 @@ struct ConfigRecord {
     bool useIID = true;
     uint32_t threads = 1;        // search threads (Engine::SetThreads keeps it in range)
     uint32_t moveOverhead = 30;  // milliseconds taken off every time budget
-    uint32_t strength = 0;       // Elo of play and hints; 0 for full strength (see engine/strength.h)
+    SearchKind search = SearchKind::CLASSIC;
+    uint32_t strength = 0;  // Elo of play and hints; 0 for full strength (see engine/strength.h)
 };
 
 // The one configuration of the run; applySearchOptions hands its search

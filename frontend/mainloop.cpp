@@ -94,6 +94,7 @@ void applySearchOptions(Engine& engine) {
     SearchOptions options;
     options.useIID = config.useIID;
     options.pruning = config.pruning;
+    options.kind = config.search;
     engine.SetSearchOptions(options);
 }
 
@@ -149,6 +150,7 @@ void startUp(Engine& engine, int argc, char** argv, const char* dataDir) {
     output("# Configuration file (%s) was %s.\n", configFile.c_str(), configLoaded ? "loaded" : "not loaded");
     output("# Log file (%s): %s.\n", config.logfile.c_str(), isLogging() ? "on" : "off");
     output("# Futility pruning: %s.\n", config.pruning ? "on" : "off");
+    output("# Search: %s.\n", searchKindName(config.search));
     if (config.strength != 0) output("# Strength: %s.\n", strengthText().c_str());
     reportHashTables(engine);
     output("# Search threads: %u.\n", config.threads);

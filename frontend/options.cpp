@@ -79,6 +79,9 @@ bool applyOption(Engine& engine, const SettingSpec& spec, const SettingValue& va
         output("# Draw offers: %s.\n", onOff(value.on));
     } else if (key == "log") {
         setLogging(engine, value.on);
+    } else if (key == "search") {
+        applySearchOptions(engine);
+        output("# Search: %s.\n", searchKindName(config.search));
     } else if (key == "strength" || key == "skill") {
         output("# Strength: %s.\n", strengthText().c_str());
     }
@@ -125,6 +128,8 @@ void sendOptionFeatures() {
     output("feature option=\"Pawn Hash -spin %u 0 %u\"\n", std::min(config.pawnhash, maxPawnHash), maxPawnHash);
     output("feature option=\"Futility Pruning -check %d\"\n", config.pruning ? 1 : 0);
     output("feature option=\"IID -check %d\"\n", config.useIID ? 1 : 0);
+    const bool strong = config.search == SearchKind::STRONG;
+    output("feature option=\"Search -combo %sclassic /// %sstrong\"\n", strong ? "" : "*", strong ? "*" : "");
     output("feature option=\"Resign -check %d\"\n", config.resign ? 1 : 0);
     output("feature option=\"Draw -check %d\"\n", config.draw ? 1 : 0);
     output("feature option=\"Log -check %d\"\n", config.log ? 1 : 0);

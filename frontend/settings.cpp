@@ -38,6 +38,7 @@ const SettingSpec SETTINGS[] = {
     {"hash",         "Hash",             "Hash",             SETTING_NUMBER,  0,  MAX_HASH_MB,         TABLE_CAP,  nullptr, false, "MB"},
     {"pawnhash",     "Pawn Hash",        "PawnHash",         SETTING_NUMBER,  0,  MAX_PAWN_HASH_MB,    TABLE_CAP,  nullptr, false, "MB"},
     {"pruning",      "Futility Pruning", "Futility Pruning", SETTING_BOOLEAN, 0,  0,                   0,          nullptr, true,  ""},
+    {"search",       "Search",           "Search",           SETTING_CHOICE,  0,  0,                   0,          "classic|strong", true, ""},
     {"resign",       "Resign",           nullptr,            SETTING_BOOLEAN, 0,  0,                   0,          nullptr, false, ""},
     {"draw",         "Draw",             nullptr,            SETTING_BOOLEAN, 0,  0,                   0,          nullptr, false, ""},
     {"log",          "Log",              nullptr,            SETTING_BOOLEAN, 0,  0,                   0,          nullptr, false, ""},
@@ -91,10 +92,13 @@ bool readChoice(const char* choices, const char* text, std::string& choice) {
     return false;
 }
 
+// "a or b", "a, b or c".
 std::string choiceList(const char* choices) {
     std::string list = choices;
-    std::replace(list.begin(), list.end(), '|', ',');
-    return "one of " + list;
+    const size_t last = list.rfind('|');
+    if (last != std::string::npos) list.replace(last, 1, " or ");
+    for (size_t bar = list.find('|'); bar != std::string::npos; bar = list.find('|')) list.replace(bar, 1, ", ");
+    return list;
 }
 
 bool matches(const char* name, const char* wanted) { return name != nullptr && strCaseEqual(name, wanted); }
@@ -177,6 +181,7 @@ bool storeSetting(const SettingSpec& spec, const SettingValue& value, ConfigReco
     else if (key == "useIID") record.useIID = value.on;
     else if (key == "threads") record.threads = uint32_t(value.number);
     else if (key == "moveoverhead") record.moveOverhead = uint32_t(value.number);
+    else if (key == "search") parseSearchKind(value.text.c_str(), &record.search);
     else if (key == "strength") record.strength = effectiveStrength(uint32_t(value.number));
     else if (key == "skill") record.strength = effectiveStrength(skillLevelElo(uint32_t(value.number)));
     else return false;

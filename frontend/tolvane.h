@@ -223,6 +223,7 @@ inputReadT takeInputLine(char* line);
 bool callback(Engine* engine, void* data);
 
 // ---- Benchmark (benchcommand.cpp)
-// Searches the fixed benchmark set and prints its nodes, time and speed:
-// each position to its own depth, or every one to `depth` when it is not 0.
-void runBench(uint32_t depth = 0);
+// Searches the fixed benchmark set by the search of the given kind and
+// prints its nodes, time and speed: each position to its own depth, or
+// every one to `depth` when it is not 0.
+void runBench(uint32_t depth = 0, SearchKind kind = SearchKind::CLASSIC);

@@ -188,6 +188,7 @@ void sendId() {
     sendSpin("PawnHash", config.pawnhash);
     output("option name Futility Pruning type check default %s\n", config.pruning ? "true" : "false");
     output("option name IID type check default %s\n", config.useIID ? "true" : "false");
+    output("option name Search type combo default %s var classic var strong\n", searchKindName(config.search));
     sendSpin("MultiPV", session.multiPV);
     sendSpin("Threads", config.threads);
     sendSpin("Move Overhead", config.moveOverhead);
@@ -309,7 +310,7 @@ void cmdSetOption(Engine& engine, const std::string& line, const std::vector<std
     } else if (option == "PawnHash") {
         config.pawnhash = n;
         sizeHashTables(engine);
-    } else if (option == "Futility Pruning" || option == "IID") {
+    } else if (option == "Futility Pruning" || option == "IID" || option == "Search") {
         storeSetting(*spec, read, config);
         applySearchOptions(engine);
     } else if (option == "MultiPV") {

@@ -763,6 +763,16 @@ const BenchPin BENCH_PINS[] = {
 };
 constexpr uint64_t BENCH_TOTAL_NODES = 3496806;
 
+// The same set searched by the strong search: its own signature, which
+// moves with every change of the strong search and only with one.
+const BenchPin STRONG_BENCH_PINS[] = {
+    {"start", 135098, "e4"},       {"kiwipete", 86479, "Bxa6"},       {"rook ending", 227230, "Rxf4+"},
+    {"promotions", 49549, "c5"},   {"pawn on d7", 71838, "dxc8=R"},   {"symmetrical", 112474, "Nd5"},
+    {"sicilian", 139997, "Be3"},   {"queen's gambit", 130818, "Nc6"}, {"yugoslav", 103971, "Bb5"},
+    {"pawn ending", 191075, "c5"}, {"back-rank mate", 4127, "Ra8#"},  {"king and pawn", 4317, "Kd2"},
+};
+constexpr uint64_t STRONG_BENCH_TOTAL_NODES = 1256973;
+
 // Under the address sanitizer only the smaller searches run.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr uint32_t BENCH_NODE_BUDGET = 250000;
@@ -785,9 +795,9 @@ std::vector<BenchLine> ReadBenchFile() {
 }
 
 // One benchmark search as the "bench" command and the benchmark program make it.
-void BenchSearch(const BenchLine& b, uint32_t* nodes, std::string* move) {
+void BenchSearch(const BenchLine& b, uint32_t* nodes, std::string* move, SearchKind kind = SearchKind::CLASSIC) {
     const BenchPosition p{b.name.c_str(), b.fen.c_str(), uint32_t(b.depth)};
-    const BenchResult r = RunBenchPosition(p);
+    const BenchResult r = RunBenchPosition(p, 0, false, 1, kind);
     ASSERT_TRUE(r.ok) << b.fen;
     *nodes = r.nodes;
     *move = r.move;
@@ -813,6 +823,27 @@ TEST(SearchBench, NodeCountsAndMovesArePinned) {
         searched++;
     }
     EXPECT_EQ(total, BENCH_TOTAL_NODES);
+    EXPECT_GE(searched, 5);
+}
+
+TEST(SearchBench, StrongSearchHasItsOwnPinnedCounts) {
+    const std::vector<BenchLine> set = ReadBenchFile();
+    ASSERT_EQ(set.size(), sizeof STRONG_BENCH_PINS / sizeof STRONG_BENCH_PINS[0]);
+    uint64_t total = 0;
+    int searched = 0;
+    for (size_t i = 0; i < set.size(); i++) {
+        const BenchPin& pin = STRONG_BENCH_PINS[i];
+        ASSERT_EQ(set[i].name, pin.name);
+        total += pin.nodes;
+        if (pin.nodes > BENCH_NODE_BUDGET) continue;
+        uint32_t nodes = 0;
+        std::string move;
+        BenchSearch(set[i], &nodes, &move, SearchKind::STRONG);
+        EXPECT_EQ(nodes, pin.nodes) << pin.name;
+        EXPECT_EQ(move, pin.move) << pin.name;
+        searched++;
+    }
+    EXPECT_EQ(total, STRONG_BENCH_TOTAL_NODES);
     EXPECT_GE(searched, 5);
 }
 
@@ -858,4 +889,30 @@ TEST(SearchBench, BenchCommandPrintsThePinnedTotal) {
     EXPECT_EQ(comments, BenchSetSize);
     // Black to move after 1.e4: twenty replies.
     EXPECT_NE(s.Ask("perft 1").find("Moves: 20  "), std::string::npos);
+}
+
+// "bench" names the search it runs: the one in force, or the one named
+// after it; a name that is no search gets the usage line and runs nothing.
+TEST(SearchBench, BenchCommandRunsEitherSearch) {
+    TolvaneSession s;
+    ASSERT_TRUE(s.Start({"search=strong", "hash=1"}));
+    ASSERT_TRUE(s.WaitFor("# Opening book")) << s.Output();
+    s.Send("xboard");
+    auto total = [&](const std::string& command, const char* search) -> std::string {
+        s.SetMark();
+        s.Send(command);
+        const auto line = s.WaitForPrefix("Nodes: ", 20 * WAIT_MS);
+        if (!line) return "no total\n" + s.Output();
+        std::string named;
+        for (size_t i = s.LineMark(); i < *line; i++)
+            if (s.Lines()[i].rfind("# Search: ", 0) == 0) named = s.Lines()[i];
+        EXPECT_EQ(named, std::string("# Search: ") + search + ".") << command;
+        const std::string text = s.Lines()[*line];
+        s.SetLineMark(*line + 1);
+        return text.substr(0, text.find("  Time: "));
+    };
+    EXPECT_EQ(total("bench", "strong"), "Nodes: " + std::to_string(STRONG_BENCH_TOTAL_NODES));
+    EXPECT_EQ(total("bench classic", "classic"), "Nodes: " + std::to_string(BENCH_TOTAL_NODES));
+    EXPECT_EQ(total("bench STRONG", "strong"), "Nodes: " + std::to_string(STRONG_BENCH_TOTAL_NODES));
+    EXPECT_EQ(s.Ask("bench fastest"), "Usage: bench [depth] [classic|strong], with a depth of 1 to 40\n");
 }

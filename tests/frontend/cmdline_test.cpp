@@ -69,7 +69,8 @@ void ReadBench(const FormRun& run, std::vector<BenchLine>& positions, unsigned l
 }  // namespace
 
 // "tolvane bench" searches the set at its own depths, prints its usual
-// lines (a line per position, then the total) and nothing else, and exits 0.
+// lines (the search's name, a line per position, then the total) and
+// nothing else, and exits 0.
 TEST(CommandLine, BenchSearchesTheSetAndExitsZero) {
     const FormRun run = RunForm({"bench"}, 20 * WAIT_MS);
     ASSERT_EQ(run.status, 0) << run.output;
@@ -83,26 +84,41 @@ TEST(CommandLine, BenchSearchesTheSetAndExitsZero) {
         sum += positions[i].nodes;
     }
     EXPECT_EQ(total, sum);
-    // Nothing else: no banner of a started engine.
-    EXPECT_EQ(run.lines.size(), BenchSetSize + 1) << run.output;
+    // Nothing else (no banner of a started engine) but the search's name.
+    EXPECT_EQ(run.lines.size(), BenchSetSize + 2) << run.output;
+    EXPECT_EQ(run.lines[0], "# Search: classic.");
 }
 
 // "tolvane bench D" searches every position to depth D, node for node as
-// the benchmark's own search of that depth.
+// the benchmark's own search of that depth; with a search named (before
+// or after the depth) by that search, which it names first.
 TEST(CommandLine, BenchDepthSearchesEveryPositionToThatDepth) {
-    const FormRun run = RunForm({"bench", "3"});
-    ASSERT_EQ(run.status, 0) << run.output;
-    std::vector<BenchLine> positions;
-    unsigned long long total = 0, sum = 0;
-    ReadBench(run, positions, total);
-    ASSERT_EQ(positions.size(), BenchSetSize) << run.output;
-    for (size_t i = 0; i < BenchSetSize; i++) {
-        const BenchResult r = RunBenchPosition(BenchSet[i], 3 - int(BenchSet[i].depth));
-        EXPECT_EQ(positions[i].depth, 3u) << BenchSet[i].name;
-        EXPECT_EQ(positions[i].nodes, r.nodes) << BenchSet[i].name;
-        sum += r.nodes;
+    const struct {
+        std::vector<std::string> args;
+        int depth;
+        SearchKind kind;
+    } cases[] = {{{"bench", "3"}, 3, SearchKind::CLASSIC},
+                 {{"bench", "3", "strong"}, 3, SearchKind::STRONG},
+                 {{"bench", "classic", "4"}, 4, SearchKind::CLASSIC},
+                 {{"bench", "Strong", "4"}, 4, SearchKind::STRONG}};
+    for (const auto& c : cases) {
+        const FormRun run = RunForm(c.args);
+        const int depth = c.depth;
+        ASSERT_EQ(run.status, 0) << run.output;
+        ASSERT_FALSE(run.lines.empty());
+        EXPECT_EQ(run.lines[0], std::string("# Search: ") + searchKindName(c.kind) + ".");
+        std::vector<BenchLine> positions;
+        unsigned long long total = 0, sum = 0;
+        ReadBench(run, positions, total);
+        ASSERT_EQ(positions.size(), BenchSetSize) << run.output;
+        for (size_t i = 0; i < BenchSetSize; i++) {
+            const BenchResult r = RunBenchPosition(BenchSet[i], depth - int(BenchSet[i].depth), false, 1, c.kind);
+            EXPECT_EQ(positions[i].depth, uint32_t(depth)) << BenchSet[i].name;
+            EXPECT_EQ(positions[i].nodes, r.nodes) << BenchSet[i].name;
+            sum += r.nodes;
+        }
+        EXPECT_EQ(total, sum);
     }
-    EXPECT_EQ(total, sum);
 }
 
 // "tolvane perft N [FEN]" prints the count as the console's perft does and
@@ -139,6 +155,9 @@ TEST(CommandLine, UnreadableArgumentsExitWithStatusTwo) {
         {"bench", "x"},
         {"bench", "-3"},
         {"bench", "3", "4"},
+        {"bench", "strong", "strong"},
+        {"bench", "3", "strong", "4"},
+        {"bench", "fast"},
         {"perft"},
         {"perft", "x"},
         {"perft", "21"},
@@ -165,7 +184,8 @@ TEST(CommandLine, HelpAndVersionPrintAndExitZero) {
         EXPECT_EQ(run.status, 0) << run.output;
         ASSERT_FALSE(run.lines.empty());
         EXPECT_TRUE(StartsWith(run.lines[0], "Usage: tolvane [key=value ...]")) << run.output;
-        for (const char* form : {"tolvane bench [depth]", "tolvane perft N [FEN]", "tolvane --version"})
+        for (const char* form :
+             {"tolvane bench [depth] [classic|strong]", "tolvane perft N [FEN]", "tolvane --version"})
             EXPECT_NE(run.output.find(form), std::string::npos) << form;
         EXPECT_EQ(run.output.find("# Tolvane"), std::string::npos) << "no banner";
     }
@@ -199,8 +219,9 @@ TEST(CommandLine, ConsoleBenchTakesTheDepthToo) {
     ASSERT_TRUE(s.Start());
     ASSERT_TRUE(s.WaitFor("# Opening book")) << s.Output();
     s.Ask("xboard");
-    for (const char* bad : {"bench 0", "bench 41", "bench 4000000000000", "bench two", "bench 2x"})
-        EXPECT_EQ(s.Ask(bad), "Usage: bench [depth], with a depth of 1 to 40\n") << bad;
+    for (const char* bad : {"bench 0", "bench 41", "bench 4000000000000", "bench two", "bench 2x", "bench 2 3",
+                            "bench strong classic", "bench 2 strong x"})
+        EXPECT_EQ(s.Ask(bad), "Usage: bench [depth] [classic|strong], with a depth of 1 to 40\n") << bad;
     const std::string said = s.Ask("bench 2");
     FormRun run;
     std::istringstream lines(said);

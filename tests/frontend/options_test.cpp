@@ -78,6 +78,7 @@ TEST(Options, EverySettingIsAppliedWithACommentLine) {
               "feature option=\"Pawn Hash -spin 3 0 4095\"\n"
               "feature option=\"Futility Pruning -check 1\"\n"
               "feature option=\"IID -check 1\"\n"
+              "feature option=\"Search -combo *classic /// strong\"\n"
               "feature option=\"Resign -check 0\"\n"
               "feature option=\"Draw -check 0\"\n"
               "feature option=\"Log -check 1\"\n"
@@ -233,6 +234,38 @@ TEST(Options, PruningAndIIDChangeTheSearchAtOnce) {
     EXPECT_NE(SearchNodes({"option IID=0"}), plain);
     EXPECT_EQ(SearchNodes({"option Futility Pruning=1", "option Futility Pruning=0", "option IID=0", "option IID=1"}),
               plain);
+}
+
+// The search setting chooses the search of the next move; switching back
+// gives the classic search's count again, and the command-line setting
+// gives the same search as the option.
+TEST(Options, SearchOptionChoosesTheSearchOfTheNextMove) {
+    const unsigned classic = SearchNodes({});
+    ASSERT_GT(classic, 0u);
+    const unsigned strong = SearchNodes({"option Search=strong"});
+    ASSERT_GT(strong, 0u);
+    EXPECT_NE(strong, classic);
+    EXPECT_EQ(SearchNodes({}, {"search=strong"}), strong);
+    EXPECT_EQ(SearchNodes({"option search=STRONG", "option Search=classic"}), classic);
+    EXPECT_EQ(SearchNodes({"option Search=classic"}, {"search=strong"}), classic);
+}
+
+// The option is offered as a combo with the setting in force marked, each
+// change is confirmed, and a name that is no search changes nothing.
+TEST(Options, SearchOptionIsAComboOfTheTwoSearches) {
+    {
+        TolvaneSession s;
+        StartXBoard(s);
+        EXPECT_NE(OptionLines(s).find("feature option=\"Search -combo *classic /// strong\"\n"), std::string::npos);
+        EXPECT_EQ(s.Ask("option Search=strong"), "# Search: strong.\n");
+        for (const char* line : {"option Search=fast", "option Search=", "option Search"})
+            EXPECT_EQ(s.Ask(line),
+                      std::string("Error (bad option value, Search takes classic or strong): ") + line + "\n");
+        EXPECT_NE(OptionLines(s).find("feature option=\"Search -combo classic /// *strong\"\n"), std::string::npos);
+    }
+    TolvaneSession s;
+    ASSERT_TRUE(s.Start({"search=strong"}));
+    EXPECT_TRUE(s.WaitFor("# Search: strong.\n")) << s.Output();
 }
 
 // The settings of the command line (as of the configuration file) reach the

@@ -56,6 +56,7 @@ TEST(StartUp, BannerInOrderThenPromptAndQuitExitsZero) {
                           "# Configuration file (tolvane.ini) was not loaded.\n"
                           "# Log file (tolvane.log): off.\n"
                           "# Futility pruning: off.\n"
+                          "# Search: classic.\n"
                           "# Main hash table size:  16 MB =  1048576 entries.\n"
                           "# Pawn hash table size:   1 MB =    65536 entries.\n"
                           "# Search threads: 1.\n"
@@ -132,6 +133,7 @@ TEST_F(XBoardTest, ProtoverAnnouncesTheFeatureAndOptionLines) {
                                  "feature option=\"Pawn Hash -spin 1 0 4095\"\n"
                                  "feature option=\"Futility Pruning -check 0\"\n"
                                  "feature option=\"IID -check 1\"\n"
+                                 "feature option=\"Search -combo *classic /// strong\"\n"
                                  "feature option=\"Resign -check 1\"\n"
                                  "feature option=\"Draw -check 1\"\n"
                                  "feature option=\"Log -check 0\"\n"
@@ -140,7 +142,7 @@ TEST_F(XBoardTest, ProtoverAnnouncesTheFeatureAndOptionLines) {
                                  "feature option=\"Skill Level -spin 20 0 20\"\n"
                                  "feature colors=0 done=1\n");
     // Whatever the version number, or none.
-    EXPECT_EQ(Occurrences(Ask("protover"), "feature "), 16u);
+    EXPECT_EQ(Occurrences(Ask("protover"), "feature "), 17u);
 }
 
 TEST_F(XBoardTest, PingAnswersWithItsArgument) {

@@ -171,6 +171,7 @@ TEST(UciHandshake, IdentifiesItselfListsTheOptionsAndEndsWithUciok) {
         "option name PawnHash type spin default 1 min 0 max 4095",
         "option name Futility Pruning type check default false",
         "option name IID type check default true",
+        "option name Search type combo default classic var classic var strong",
         "option name MultiPV type spin default 1 min 1 max 8",
         "option name Threads type spin default 1 min 1 max 256",
         "option name Move Overhead type spin default 30 min 0 max 5000",
@@ -189,7 +190,7 @@ TEST(UciHandshake, IdentifiesItselfListsTheOptionsAndEndsWithUciok) {
 
 TEST(UciHandshake, OptionDefaultsFollowTheCommandLineSettings) {
     UciSession u;
-    ASSERT_TRUE(u.Start({"hash=4", "pawnhash=2", "pruning=on", "useIID=off", "bookfile=my.tbk"}));
+    ASSERT_TRUE(u.Start({"hash=4", "pawnhash=2", "pruning=on", "useIID=off", "bookfile=my.tbk", "search=strong"}));
     const std::vector<std::string> said = u.Ask("uci");
     auto has = [&](const std::string& l) { return std::find(said.begin(), said.end(), l) != said.end(); };
     EXPECT_TRUE(has("option name Hash type spin default 4 min 0 max 65535"));
@@ -197,6 +198,7 @@ TEST(UciHandshake, OptionDefaultsFollowTheCommandLineSettings) {
     EXPECT_TRUE(has("option name Futility Pruning type check default true"));
     EXPECT_TRUE(has("option name IID type check default false"));
     EXPECT_TRUE(has("option name BookFile type string default my.tbk"));
+    EXPECT_TRUE(has("option name Search type combo default strong var classic var strong"));
 }
 
 TEST(UciHandshake, OnlyTheFirstCommandChoosesUci) {
@@ -1118,3 +1120,45 @@ TEST(UciThreads, FourThreadsSearchStopAndPonder) {
 }
 
 }  // namespace
+
+// ---- the search setting
+
+// The nodes of a search to depth 5 from a fresh table, read from the totals
+// line before the best move.
+unsigned long long UciSearchNodes(UciSession& u) {
+    u.Ask("setoption name Clear Hash");
+    u.Ask("position startpos moves e2e4 e7e5 g1f3 b8c6");
+    const std::vector<std::string> said = u.Go("go depth 5");
+    if (said.size() < 2 || !StartsWith(said[said.size() - 2], "info time ")) {
+        ADD_FAILURE() << "no totals line\n" << u.s.Transcript();
+        return 0;
+    }
+    const std::vector<std::string> w = Words(said[said.size() - 2]);
+    return w.size() > 4 ? std::stoull(w[4]) : 0;
+}
+
+// "setoption name Search" switches the search of the next "go": the strong
+// search's count is the one a session started with it gives, and switching
+// back gives the classic count again. A bad value changes nothing.
+TEST(UciOptions, SearchSwitchesTheSearchOfTheNextGo) {
+    UciSession started;
+    ASSERT_TRUE(started.Start({"search=strong"}));
+    started.Ask("setoption name OwnBook value false");
+    const unsigned long long strongFromStart = UciSearchNodes(started);
+
+    UciSession u;
+    ASSERT_TRUE(u.Start());
+    u.Ask("setoption name OwnBook value false");
+    const unsigned long long classic = UciSearchNodes(u);
+    ASSERT_GT(classic, 0u);
+    EXPECT_TRUE(u.Ask("setoption name Search value strong").empty());
+    const unsigned long long strong = UciSearchNodes(u);
+    EXPECT_NE(strong, classic);
+    EXPECT_EQ(strong, strongFromStart);
+    const std::vector<std::string> bad = u.Ask("setoption name Search value quick");
+    ASSERT_EQ(bad.size(), 1u);
+    EXPECT_EQ(bad[0], "info string setoption: bad value 'quick' for Search (classic or strong)");
+    EXPECT_EQ(UciSearchNodes(u), strong);
+    u.Ask("setoption name Search value classic");
+    EXPECT_EQ(UciSearchNodes(u), classic);
+}

@@ -1,0 +1,79 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The strong search's own steps. The strong search is the classic one with
+// these added: late quiet moves are searched shallower first (and again at
+// full depth when they surprise). The classic search never calls them.
+#include <strings.h>
+#include <algorithm>
+
+#include "engine/engine.h"
+
+namespace {
+
+// Late-move reductions grow with the logarithms of the depth and of the
+// move's place in the list: a move tried late at a deep node is unlikely
+// to be best, and a shallower look at it costs little.
+constexpr int32_t LMR_MIN_DEPTH = 3;
+constexpr uint32_t LMR_MIN_MOVE = 3;  // the first moves are searched in full
+constexpr double LMR_BASE = 0.75;
+constexpr double LMR_DIVISOR = 2.25;
+constexpr int LMR_TABLE_SIZE = 64;
+
+// The natural logarithm, at compile time: x halved into [1, 2), then the
+// series of 2 atanh((x - 1) / (x + 1)).
+constexpr double compileTimeLog(double x) {
+    constexpr double LN2 = 0.6931471805599453;
+    int halvings = 0;
+    while (x >= 2.0) {
+        x /= 2.0;
+        halvings++;
+    }
+    const double y = (x - 1.0) / (x + 1.0);
+    double term = y, sum = 0.0;
+    for (int n = 1; n < 60; n += 2) {
+        sum += term / n;
+        term *= y * y;
+    }
+    return 2.0 * sum + halvings * LN2;
+}
+
+struct ReductionTable {
+    int8_t plies[LMR_TABLE_SIZE][LMR_TABLE_SIZE] = {};
+    constexpr ReductionTable() {
+        for (int d = 1; d < LMR_TABLE_SIZE; d++) {
+            for (int m = 1; m < LMR_TABLE_SIZE; m++) {
+                plies[d][m] = int8_t(LMR_BASE + compileTimeLog(d) * compileTimeLog(m) / LMR_DIVISOR);
+            }
+        }
+    }
+};
+constexpr ReductionTable reductions;
+static_assert(reductions.plies[1][1] == 0 && reductions.plies[8][8] == 2 && reductions.plies[20][40] == 5,
+              "reductions of 0.75 + ln(depth) ln(move) / 2.25 plies");
+
+}  // namespace
+
+const char* searchKindName(SearchKind kind) { return kind == SearchKind::STRONG ? "strong" : "classic"; }
+
+bool parseSearchKind(const char* text, SearchKind* kind) {
+    if (strcasecmp(text, "classic") == 0) {
+        *kind = SearchKind::CLASSIC;
+    } else if (strcasecmp(text, "strong") == 0) {
+        *kind = SearchKind::STRONG;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The reduction of a quiet move that neither gives nor evades check and is
+// no killer; the caller has checked that. A principal-variation node
+// reduces a ply less.
+int32_t SearchWorker::StrongReduction(int32_t depth, uint32_t moveIndex, bool pvNode) const {
+    if (depth < LMR_MIN_DEPTH || moveIndex < LMR_MIN_MOVE) return 0;
+    int32_t r =
+        reductions.plies[std::min(depth, LMR_TABLE_SIZE - 1)][std::min<uint32_t>(moveIndex, LMR_TABLE_SIZE - 1)];
+    if (pvNode) r--;
+    // At least one ply is left for the move itself.
+    return std::clamp(r, 0, depth - 2);
+}
