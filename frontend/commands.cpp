@@ -263,10 +263,8 @@ bool cmdCores(Engine& engine, const Command& cmd) {
         output("Error (bad number of cores): %s\n", cmd.line);
         return false;
     }
-    uint32_t threads = capThreads(cores);
-    config.threads = threads;
-    engine.SetThreads(threads);
-    if (engine.InPostMode() || !engine.InXBoardMode()) output("# Search threads: %u.\n", threads);
+    setSearchThreads(engine, capThreads(cores));
+    if (engine.InPostMode() || !engine.InXBoardMode()) output("# Search threads: %u.\n", engine.NumThreads());
     return false;
 }
 
@@ -582,6 +580,25 @@ bool ponderHitTest(Engine& engine, const Command& cmd) {
 
 bool deferCommand(Engine&, const Command& cmd) { return defer(cmd); }
 
+// A setting that the pondering search does not read (table sizes for the
+// next game, resigning, draws, the log, the book) is set while it goes on;
+// one that it reads stops it, and it starts again with the new setting.
+bool ponderOption(Engine& engine, const Command& cmd) {
+    if (optionChangesSearch(cmd.args)) return defer(cmd);
+    return cmdOption(engine, cmd);
+}
+
+// "bk" while pondering answers for the game as the opponent sees it, before
+// the expected move that the pondering search plays on it.
+bool ponderBook(Engine& engine, const Command& cmd) {
+    if (engine.NumGameMoves() == 0) return defer(cmd);
+    SimpleMove played = *engine.LastMove();
+    engine.GamePosition().UndoSimpleMove(played);
+    answerBook(engine);
+    engine.GamePosition().DoSimpleMove(played);
+    return false;
+}
+
 struct CommandEntry {
     const char* word;
     handlerT handler;
@@ -633,8 +650,9 @@ const CommandEntry MAIN_TABLE[] = {
 };
 
 const CommandEntry PONDER_TABLE[] = {
-    {".", cmdIgnore},  {"hint", cmdHint}, {"draw", cmdDraw},      {"otim", cmdOtim},
-    {"time", cmdTime}, {"ping", cmdPing}, {"test", deferCommand}, {"cores", cmdCores},
+    {".", cmdIgnore},         {"hint", cmdHint},     {"draw", cmdDraw},      {"otim", cmdOtim},
+    {"time", cmdTime},        {"ping", cmdPing},     {"test", deferCommand}, {"cores", cmdCores},
+    {"option", ponderOption}, {"memory", cmdMemory}, {"bk", ponderBook},
 };
 
 // During an analysis: reports and settings are handled while the search

@@ -68,8 +68,12 @@ bool adjudicate(Engine& engine);
 const char* drawByRule(Engine& engine);
 // Ends the program as "quit" does: closes the log and exits with status 0.
 [[noreturn]] void quitProgram();
-// Sizes both hash tables from the configuration record.
+// Sizes both hash tables from the configuration record; neither table, nor
+// the pawn tables of all threads together, passes the cap on table memory.
 void sizeHashTables(Engine& engine);
+// Sets the search threads (already held to what the machine runs) from the
+// next search on; their pawn tables together stay within the cap.
+void setSearchThreads(Engine& engine, uint32_t threads);
 // Hands the configuration's search settings (IID, futility pruning) to the
 // engine; every change of either goes through here.
 void applySearchOptions(Engine& engine);
@@ -120,8 +124,13 @@ std::string findDataFile(const std::string& name, const char* dataDir);
 bool readConfigFile(ConfigRecord& record);
 // Reads the named file instead (the program uses CONFIG_FILE_NAME).
 bool readConfigFile(ConfigRecord& record, const char* fileName);
-// Applies one key=value line; false when it is not one with a known key.
+// Applies one key=value line; false when it is not one with a known key and
+// a value the setting takes.
 bool readConfigLine(const char* text, ConfigRecord& record);
+// The same, telling a line that is no setting from a bad value (`why` then
+// says what the setting takes).
+enum configLineT { CONFIG_OK, CONFIG_UNKNOWN, CONFIG_BAD_VALUE };
+configLineT readSettingLine(const char* text, ConfigRecord& record, std::string& why);
 
 // ---- Output and logging (output.cpp)
 void output(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -202,6 +211,13 @@ void sendOptionFeatures();
 // "option NAME=VALUE" and "memory N"; the whole line is given for errors.
 void setOption(Engine& engine, const char* args, const char* line);
 void setMemory(Engine& engine, const char* args, const char* line);
+// True when an "option" line names a setting that a running search reads
+// (a ponder search then restarts for it).
+bool optionChangesSearch(const char* args);
+// Loads a new book in place of the one in use, with the "# Opening book"
+// line; a file that is not a sound book leaves the book in use, with an
+// error line that says why (false).
+bool loadBook(const char* name);
 // Reallocates the hash tables at a new game when a new size waits.
 void applyPendingTableSizes(Engine& engine);
 

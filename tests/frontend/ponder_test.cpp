@@ -299,6 +299,51 @@ protected:
     Position game;
 };
 
+// A setting that the pondering search does not read is set while it goes
+// on; one that it reads stops it, and pondering starts again (a new
+// "# Pondering" line before the next thinking line).
+TEST_F(PonderTest, OnlySettingsTheSearchReadsRestartThePondering) {
+    engine.Send("st 1");
+    ASSERT_FALSE(PlayAndWaitForPondering("e4").empty());
+    const struct {
+        const char* line;
+        const char* reply;
+        bool restarts;
+    } cases[] = {
+        {"option Hash=8", "# Main hash table: 8 MB from the next new game.", false},
+        {"option Resign=0", "# Resigning: off.", false},
+        {"memory 20", "# Memory 20 MB: main hash table 19 MB, pawn hash table 1 MB from the next new game.", false},
+        {"bk", "   No book information.", false},
+        {"option IID=0", "# Internal iterative deepening: off.", true},
+    };
+    int serial = 10;
+    for (const auto& c : cases) {
+        const size_t from = engine.Lines().size();
+        engine.Send(c.line);
+        const std::string pong = "pong " + std::to_string(serial);
+        engine.Send("ping " + std::to_string(serial++));
+        auto is = [](const std::string& text) { return [text](const std::string& l) { return l == text; }; };
+        auto answered = engine.WaitForLine(is(pong), WAIT_MS, from);
+        ASSERT_TRUE(answered) << c.line << "\n" << engine.Transcript();
+        auto reply = engine.WaitForLine(is(c.reply), WAIT_MS, from);
+        ASSERT_TRUE(reply) << c.line << "\n" << engine.Transcript();
+        EXPECT_LT(*reply, *answered) << c.line;
+        if (c.restarts) {
+            // The search stopped; pondering starts again after the settings.
+            EXPECT_TRUE(engine.WaitForLine(IsPonderLine, WAIT_MS, from)) << c.line << "\n" << engine.Transcript();
+            continue;
+        }
+        // The same search goes on: its next line is at least as deep as its
+        // last one before the setting, with no new pondering between.
+        const int depth = MaxDepth(engine.LineMark(), from);
+        auto next = engine.WaitForLine([](const std::string& l) { return ThinkingDepth(l) >= 0; }, WAIT_MS, *answered);
+        ASSERT_TRUE(next) << c.line << "\n" << engine.Transcript();
+        EXPECT_GE(ThinkingDepth(engine.Lines()[*next]), depth) << c.line << "\n" << engine.Transcript();
+        EXPECT_EQ(Count(from, *next, IsPonderLine), 0u) << c.line << "\n" << engine.Transcript();
+        EXPECT_EQ(Count(from, *next, IsMoveLine), 0u) << c.line;
+    }
+}
+
 TEST_F(PonderTest, PondersOnItsPredictionAfterItsReply) {
     engine.Send("st 1");
     std::string expected = PlayAndWaitForPondering("e4");
