@@ -385,10 +385,12 @@ int scoreText(int32_t score, char* text, size_t size) {
     return snprintf(text, size, "cp %d", score);
 }
 
+}  // namespace
+
 // The report function: one info line per root line of the search. A line
 // that repeats the last one but for time and nodes (an iteration's result
 // after its best move was reported) is left out.
-void reportLine(Engine* engine, int32_t depth, int32_t score, int kind, uint32_t rank, const PVLine& line) {
+void uciReportLine(Engine* engine, int32_t depth, int32_t score, int kind, uint32_t rank, const PVLine& line) {
     // A level searches lines of its own to choose among: only as many as
     // MultiPV asks for are shown.
     if (rank > session.multiPV) return;
@@ -425,12 +427,14 @@ void reportLine(Engine* engine, int32_t depth, int32_t score, int kind, uint32_t
 }
 
 // The totals of the search just ended.
-void reportTotals(Engine& engine) {
+void uciReportTotals(Engine& engine) {
     const int32_t ms = std::max(engine.ElapsedMilliSecs(), 0);
     const uint64_t nodes = engine.TotalNodes();
     output("info time %d nodes %llu nps %llu hashfull %u\n", ms, (unsigned long long)nodes,
            (unsigned long long)(nodes * 1000 / uint64_t(std::max(ms, 1))), engine.HashFull());
 }
+
+namespace {
 
 void sendBestMove(Engine& engine, const SimpleMove& best) {
     char text[6], ponderText[6];
@@ -664,7 +668,7 @@ void cmdGo(Engine& engine, const std::vector<std::string_view>& words) {
     engine.SetSearchLimits(limits);
 
     waitForStop(engine);
-    reportTotals(engine);
+    uciReportTotals(engine);
     sendBestMove(engine, list.Get(0));
 }
 
@@ -723,7 +727,7 @@ void uciMain(Engine& engine) {
         session.elo = config.strength;
     }
     engine.SetCallbackFunction(uciCallback, nullptr);
-    engine.SetReportFunction(reportLine);
+    engine.SetReportFunction(uciReportLine);
     sendId();
     for (;;) {
         std::string line;
