@@ -67,19 +67,19 @@ void ponder(Engine& engine, const SimpleMove& move) {
     // xboard shows the hint as the move being pondered on.
     if (engine.InXBoardMode()) output("Hint: %s\n", text);
 
-    ponderHit = false;
-    expectedMove = move;
-    searchState = SEARCH_PONDERING;
+    frontEnd.ponderHit = false;
+    frontEnd.expectedMove = move;
+    frontEnd.searchState = SEARCH_PONDERING;
     engine.PlayMove(move);
     engine.SetSearchTime(PONDER_SEARCH_MS);
 
     MoveList list;
     engine.GamePosition().GenerateMoves(&list);
-    ponderScore = thinkAtLevel(engine, list);
+    frontEnd.ponderScore = thinkAtLevel(engine, list);
     // With no legal reply (the expected move mates or stalemates) there is
     // no reply to keep; the main loop then announces the result.
-    if (list.Size() > 0) ponderReply = list.Get(0);
+    if (list.Size() > 0) frontEnd.ponderReply = list.Get(0);
 
     engine.RetractMove();
-    searchState = SEARCH_IDLE;
+    frontEnd.searchState = SEARCH_IDLE;
 }

@@ -69,29 +69,29 @@ void makeReply(Engine& engine, MoveList& list, int32_t score) {
         if (score == 0) output("1/2-1/2 {Stalemate}\n");
         else if (game.GetToMove() == BLACK) output("1-0 {White mates}\n");
         else output("0-1 {Black mates}\n");
-        drawOffered = false;
+        frontEnd.drawOffered = false;
         return;
     }
     bool scoreKnown = score > -MATE_SCORE;
     if (list.Size() > 1 && scoreKnown) {
-        if (config.draw && drawOffered && (score < -50 || (score == 0 && ScoreMaterial(engine) <= 0)))
+        if (config.draw && frontEnd.drawOffered && (score < -50 || (score == 0 && ScoreMaterial(engine) <= 0)))
             output("offer draw\n");
         if (score == 0) {
-            drawScoreCount++;
-            if (config.draw && drawScoreCount >= 4 && ScoreMaterial(engine) <= 0) {
+            frontEnd.drawScoreCount++;
+            if (config.draw && frontEnd.drawScoreCount >= 4 && ScoreMaterial(engine) <= 0) {
                 output("offer draw\n");
-                drawScoreCount = 0;
+                frontEnd.drawScoreCount = 0;
             }
         } else {
-            drawScoreCount = 0;
+            frontEnd.drawScoreCount = 0;
         }
-        if (config.resign && score < -800 && opponentClock > 2000) {
+        if (config.resign && score < -800 && frontEnd.clocks.opponentClock > 2000) {
             // The plain word first: some front ends know no other resignation.
             output("resign\n");
             output(game.GetToMove() == BLACK ? "1-0 {Black resigns}\n" : "0-1 {White resigns}\n");
             engine.SetPosition(nullptr);
-            drawOffered = false;
-            drawScoreCount = 0;
+            frontEnd.drawOffered = false;
+            frontEnd.drawScoreCount = 0;
             return;
         }
     }
@@ -101,5 +101,5 @@ void makeReply(Engine& engine, MoveList& list, int32_t score) {
     engine.PlayMove(move);
     output("move %s\n", san);
     if (game.IsKingInMate()) output(game.GetToMove() == BLACK ? "1-0 {White mates}\n" : "0-1 {Black mates}\n");
-    drawOffered = false;
+    frontEnd.drawOffered = false;
 }

@@ -26,29 +26,43 @@ constexpr uint32_t INPUT_LINE_SIZE = 512;
 enum searchStateT { SEARCH_IDLE = 0, SEARCH_THINKING = 1, SEARCH_PONDERING = 2, SEARCH_ANALYZING = 3 };
 
 // ---- Front-end state (lives for the whole run)
-extern uint32_t movesPerControl;   // moves per control; 0 for the whole game
-extern int32_t ownClock;           // centiseconds; the fixed time per move in "st" mode
-extern uint32_t opponentClock;     // centiseconds
-extern uint32_t incrementSeconds;  // increment per move from "level"
-extern int64_t incrementMillis;    // the same in milliseconds, fractions of a second kept
-extern int32_t controlBase;        // centiseconds: the base time of "level"
-extern bool fixedTime;             // "st": every move gets exactly ownClock
-extern bool forceMode;             // the engine makes no moves of its own
-extern bool ponderMode;            // the engine may think on the opponent's time
-extern searchStateT searchState;
-extern bool drawOffered;                      // the opponent offered a draw since our last reply
-extern uint32_t drawScoreCount;               // consecutive replies scored exactly 0
-extern SimpleMove expectedMove;               // the opponent move being pondered on
-extern SimpleMove ponderReply;                // best reply found while pondering
-extern int32_t ponderScore;                   // its score
-extern bool ponderHit;                        // the opponent played expectedMove while pondering
-extern char pendingCommand[INPUT_LINE_SIZE];  // a line held back during a search
-extern colorT engineSide;                     // the side the engine plays: Black after "new"
-extern bool gameEnded;                        // "result" came: no pondering until the game changes
-extern bool searchAbandoned;                  // "force" or "result" stopped the search: no reply
-extern bool inputEnded;                       // standard input ended during a search
-extern FILE* logFile;                         // the open log file, or nullptr
-extern bool analyzeMode;                      // "analyze": search the game position, never move
+// The clocks and the time control as "level", "st", "time" and "otim" set
+// them; the values of a fresh run are 40 seconds on both clocks and the
+// whole game in one control.
+struct GameClocks {
+    uint32_t movesPerControl = 0;   // moves per control; 0 for the whole game
+    int32_t ownClock = 4000;        // centiseconds; the fixed time per move in "st" mode
+    uint32_t opponentClock = 4000;  // centiseconds
+    uint32_t incrementSeconds = 0;  // increment per move from "level"
+    int64_t incrementMillis = 0;    // the same in milliseconds, fractions of a second kept
+    int32_t controlBase = 0;        // centiseconds: the base time of "level"
+    bool fixedTime = false;         // "st": every move gets exactly ownClock
+};
+
+// What the main loop, the interpreter, replies, pondering and input polling
+// share beside the configuration record: the clocks, the modes, the game's
+// draw and result state, the pondering record and a line held back during a
+// search. Its initial values are those of a fresh run, the engine idle and
+// ready to move.
+struct FrontEndState {
+    GameClocks clocks;
+    bool forceMode = false;   // the engine makes no moves of its own
+    bool ponderMode = false;  // the engine may think on the opponent's time
+    searchStateT searchState = SEARCH_IDLE;
+    bool drawOffered = false;                   // the opponent offered a draw since our last reply
+    uint32_t drawScoreCount = 0;                // consecutive replies scored exactly 0
+    SimpleMove expectedMove{};                  // the opponent move being pondered on
+    SimpleMove ponderReply{};                   // best reply found while pondering
+    int32_t ponderScore = 0;                    // its score
+    bool ponderHit = false;                     // the opponent played expectedMove while pondering
+    char pendingCommand[INPUT_LINE_SIZE] = {};  // a line held back during a search
+    colorT engineSide = BLACK;                  // the side the engine plays: Black after "new"
+    bool gameEnded = false;                     // "result" came: no pondering until the game changes
+    bool searchAbandoned = false;               // "force" or "result" stopped the search: no reply
+    bool inputEnded = false;                    // standard input ended during a search
+    bool analyzeMode = false;                   // "analyze": search the game position, never move
+};
+extern FrontEndState frontEnd;
 
 // Gives the front-end state its initial values.
 void initFrontEndState();
@@ -134,9 +148,13 @@ configLineT readSettingLine(const char* text, ConfigRecord& record, std::string&
 
 // ---- Output and logging (output.cpp)
 void output(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void startLogging(const char* fileName);
+// Opens the log (mode "w" starts it afresh, "a" appends) unless one is open;
+// returns the open log, or nullptr when the file cannot be opened.
+FILE* startLogging(const char* fileName, const char* mode = "w");
 void stopLogging();
 bool isLogging();
+// The open log file, for the engine's own lines; nullptr when none is open.
+FILE* currentLog();
 // Writes an input line to the log, marked as input ("tolvane> " first).
 void logInput(const char* line);
 

@@ -656,10 +656,10 @@ void cmdGo(Engine& engine, const std::vector<std::string_view>& words) {
     if (config.strength != 0 && !limited)
         output("info string analysis at full strength: the strength setting (%u Elo) limits play only\n",
                config.strength);
-    searchState = SEARCH_THINKING;
+    frontEnd.searchState = SEARCH_THINKING;
     if (limited) engine.ThinkAtStrength(&list, strengthLevel(config.strength), levelRandom());
     else engine.Think(&list, std::min(session.multiPV, list.Size()));
-    searchState = SEARCH_IDLE;
+    frontEnd.searchState = SEARCH_IDLE;
     // Nodes and mate hold for one command; the times (a ponder hit sets
     // them anew) and the depth stay.
     limits = engine.GetSearchLimits();

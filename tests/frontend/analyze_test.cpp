@@ -272,11 +272,11 @@ TEST(AnalysisStatus, NodeTotalAboveThirtyTwoBitsPrintsWhole) {
     w.rootMoveIndex = 3;
     w.rootMoveCount = 20;
     ASSERT_EQ(engine.GamePosition().ReadCoordMove(w.rootMove, "g1f3"), OK);
-    searchState = SEARCH_ANALYZING;
+    frontEnd.searchState = SEARCH_ANALYZING;
     testing::internal::CaptureStdout();
     reportAnalysisStatus(engine);
     const std::string stat = testing::internal::GetCapturedStdout();
-    searchState = SEARCH_IDLE;
+    frontEnd.searchState = SEARCH_IDLE;
     unsigned centis, depth, left, total;
     unsigned long long nodes;
     char move[16];
