@@ -71,6 +71,7 @@ struct Session {
     uint32_t skill = SKILL_LEVEL_MAX;
     // The running search.
     GoCommand go;
+    bool searching = false;      // a "go" search runs
     bool pondering = false;      // "go ponder" and no "ponderhit" yet
     bool infinite = false;       // "go infinite"
     bool stopRequested = false;  // "stop" arrived
@@ -316,7 +317,7 @@ void cmdSetOption(Engine& engine, const std::string& line, const std::vector<std
     } else if (option == "MultiPV") {
         session.multiPV = n;
     } else if (option == "Threads") {
-        setSearchThreads(engine, n);
+        setSearchThreads(engine, n, session.searching);
     } else if (option == "UCI_AnalyseMode") {
         session.analyseMode = read.on;
     } else if (option == "UCI_LimitStrength") {
@@ -530,7 +531,7 @@ bool handleDuringSearch(Engine& engine, const std::string& line) {
 
 // The search's input poll.
 bool uciCallback(Engine* engine, void* /*data*/) {
-    if (session.inputEnded || !inputReady()) return false;
+    if (session.inputEnded || !linesWaiting()) return false;
     if (!readLine(session.line)) {
         // Nobody will send "stop": an open-ended search ends now, one with
         // limits of its own finishes and gives its move.
@@ -656,10 +657,10 @@ void cmdGo(Engine& engine, const std::vector<std::string_view>& words) {
     if (config.strength != 0 && !limited)
         output("info string analysis at full strength: the strength setting (%u Elo) limits play only\n",
                config.strength);
-    frontEnd.searchState = SEARCH_THINKING;
+    session.searching = true;
     if (limited) engine.ThinkAtStrength(&list, strengthLevel(config.strength), levelRandom());
     else engine.Think(&list, std::min(session.multiPV, list.Size()));
-    frontEnd.searchState = SEARCH_IDLE;
+    session.searching = false;
     // Nodes and mate hold for one command; the times (a ponder hit sets
     // them anew) and the depth stay.
     limits = engine.GetSearchLimits();
