@@ -75,7 +75,7 @@ void sizeHashTables(Engine& engine) {
 void setSearchThreads(Engine& engine, uint32_t threads) {
     const int64_t cap = tableMegabytesCap();
     const uint64_t pawnMb = uint64_t(engine.NumPawnTableEntries()) * sizeof(PawnTableEntry) / (1024 * 1024);
-    if (searchState != SEARCH_IDLE) {
+    if (frontEnd.searchState != SEARCH_IDLE) {
         if (pawnMb > 0 && int64_t(pawnMb * threads) > cap) {
             threads = uint32_t(std::max<int64_t>(cap / int64_t(pawnMb), 1));
             output("# The pawn tables of more threads would pass half this machine's memory; using %u threads.\n",
@@ -143,7 +143,7 @@ void startUp(Engine& engine, int argc, char** argv, const char* dataDir) {
 
     if (config.log) {
         startLogging(config.logfile.c_str());
-        engine.SetLogFile(logFile);
+        engine.SetLogFile(currentLog());
     }
 
     output("# Tolvane %s\n", TOLVANE_VERSION);
@@ -171,7 +171,7 @@ bool adjudicate(Engine& engine) {
     const char* result = drawByRule(engine);
     if (result == nullptr) return false;
     output("%s", result);
-    drawOffered = false;
+    frontEnd.drawOffered = false;
     return true;
 }
 
@@ -179,8 +179,8 @@ bool adjudicate(Engine& engine) {
 // plays a side and it is the other side's turn, the game goes on, and no
 // input is waiting.
 static bool mayPonder(Engine& engine) {
-    if (!ponderMode || forceMode || gameEnded) return false;
-    if (engine.GamePosition().GetToMove() == engineSide) return false;
+    if (!frontEnd.ponderMode || frontEnd.forceMode || frontEnd.gameEnded) return false;
+    if (engine.GamePosition().GetToMove() == frontEnd.engineSide) return false;
     if (drawByRule(engine) != nullptr) return false;
     return !inputReady();
 }
@@ -193,15 +193,15 @@ static void playBookMove(Engine& engine, SimpleMove move) {
     engine.PlayMove(move);
     if (engine.InXBoardMode() && engine.InPostMode()) output(" 0  0  0  0  %s\n", san);
     output("move %s\n", san);
-    drawOffered = false;
+    frontEnd.drawOffered = false;
 }
 
 void mainLoop(Engine& engine) {
     for (;;) {
-        ponderHit = false;
+        frontEnd.ponderHit = false;
         // Analyze mode: the engine searches the game position and never
         // moves; a command that changes the position restarts the search.
-        if (analyzeMode) {
+        if (frontEnd.analyzeMode) {
             analyzeGame(engine);
             executeCommand(engine);
             continue;
@@ -210,48 +210,49 @@ void mainLoop(Engine& engine) {
             SimpleMove guess;
             if (guessPonderMove(engine, guess)) ponder(engine, guess);
         }
-        if (ponderHit) {
-            engine.PlayMove(expectedMove);
+        if (frontEnd.ponderHit) {
+            engine.PlayMove(frontEnd.expectedMove);
         } else if (!executeCommand(engine)) {
             continue;
         }
         // "force" or "result" ended the search begun on a ponder hit.
-        if (searchAbandoned) {
-            searchAbandoned = false;
+        if (frontEnd.searchAbandoned) {
+            frontEnd.searchAbandoned = false;
             continue;
         }
-        if (forceMode) continue;
-        engineSide = engine.GamePosition().GetToMove();
+        if (frontEnd.forceMode) continue;
+        frontEnd.engineSide = engine.GamePosition().GetToMove();
         if (adjudicate(engine)) continue;
 
         MoveList list;
         engine.GamePosition().GenerateMoves(&list);
-        if (ponderHit) {
-            int32_t index = list.Find(ponderReply);
+        if (frontEnd.ponderHit) {
+            int32_t index = list.Find(frontEnd.ponderReply);
             if (index >= 0) list.MoveToFront(uint32_t(index));
             if (engine.InXBoardMode()) engine.PrintHeldBackLine();
-            makeReply(engine, list, ponderScore);
+            makeReply(engine, list, frontEnd.ponderScore);
             continue;
         }
-        if (list.Size() == 1) {
+        SimpleMove move;
+        const shortcutT shortcut = moveWithoutSearch(engine, list, true, move);
+        if (shortcut == ONLY_MOVE) {
             makeReply(engine, list, 0);
             continue;
         }
-        int32_t bookIndex = lookupBook(engine.GamePosition(), list);
-        if (bookIndex >= 0) {
-            playBookMove(engine, list.Get(uint32_t(bookIndex)));
+        if (shortcut == BOOK_MOVE) {
+            playBookMove(engine, move);
             continue;
         }
         setSearchTime(engine);
-        searchState = SEARCH_THINKING;
+        frontEnd.searchState = SEARCH_THINKING;
         int32_t score = thinkAtLevel(engine, list);
-        searchState = SEARCH_IDLE;
+        frontEnd.searchState = SEARCH_IDLE;
         // A move found within xboard's 50 ms silence still shows its score.
         if (engine.InXBoardMode()) engine.PrintHeldBackLine();
         // After "force" or "result" no move is sent. At the end of input the
         // best move found so far is, and the next read ends the program.
-        if (searchAbandoned) {
-            searchAbandoned = false;
+        if (frontEnd.searchAbandoned) {
+            frontEnd.searchAbandoned = false;
             continue;
         }
         makeReply(engine, list, score);

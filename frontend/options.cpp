@@ -39,10 +39,9 @@ std::string trimmed(const std::string& text) {
 }
 
 void setLogging(Engine& engine, bool on) {
-    if (on && logFile == nullptr) {
+    if (on && !isLogging()) {
         // Appended to: a log switched off and on again keeps what it held.
-        logFile = fopen(config.logfile.c_str(), "a");
-        if (logFile == nullptr) {
+        if (startLogging(config.logfile.c_str(), "a") == nullptr) {
             output("# Log file (%s) could not be opened.\n", config.logfile.c_str());
             return;
         }
@@ -50,7 +49,7 @@ void setLogging(Engine& engine, bool on) {
         stopLogging();
     }
     config.log = on;
-    engine.SetLogFile(logFile);
+    engine.SetLogFile(currentLog());
     output("# Log file (%s): %s.\n", config.logfile.c_str(), onOff(isLogging()));
 }
 

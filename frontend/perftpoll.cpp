@@ -40,7 +40,7 @@ void readArrivedInput(PerftPoll& poll) {
             break;
         }
         if (result == INPUT_REFUSED) continue;
-        if (logFile != nullptr) fprintf(logFile, "tolvane> %s\n", line.c_str());
+        logInput(line.c_str());
         const char* start = strTrimLeft(line.c_str());
         size_t wordLength = strcspn(start, " ");
         // "quit" behind lines that wait runs in its turn, as a script means it.

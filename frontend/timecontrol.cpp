@@ -86,14 +86,14 @@ TimeBudget budgetSearchTime(const ClockState& clock) {
 // from the number of full moves played; the base is that of "level".
 void setSearchTime(Engine& engine) {
     ClockState clock;
-    clock.clockMs = int64_t(ownClock) * 10;
-    clock.baseMs = int64_t(controlBase) * 10;
-    clock.incrementMs = incrementMillis;
-    clock.fixed = fixedTime;
+    clock.clockMs = int64_t(frontEnd.clocks.ownClock) * 10;
+    clock.baseMs = int64_t(frontEnd.clocks.controlBase) * 10;
+    clock.incrementMs = frontEnd.clocks.incrementMillis;
+    clock.fixed = frontEnd.clocks.fixedTime;
     clock.overheadMs = config.moveOverhead;
-    if (!fixedTime && movesPerControl != 0) {
+    if (!frontEnd.clocks.fixedTime && frontEnd.clocks.movesPerControl != 0) {
         uint32_t played = engine.GetPosition()->PlyNumber / 2u;
-        clock.movesToGo = movesPerControl - played % movesPerControl;
+        clock.movesToGo = frontEnd.clocks.movesPerControl - played % frontEnd.clocks.movesPerControl;
     }
     const TimeBudget limits = budgetSearchTime(clock);
     SearchLimits searchLimits = engine.GetSearchLimits();

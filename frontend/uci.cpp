@@ -159,7 +159,7 @@ bool readLine(std::string& line) {
     }
     if (!any) return false;
     while (!line.empty() && isBlank(line.back())) line.pop_back();
-    if (logFile != nullptr) fprintf(logFile, "tolvane> %s\n", line.c_str());
+    logInput(line.c_str());
     if (tooLong) {
         output("info string input line longer than %zu characters ignored\n", MAX_LINE_LENGTH);
         line.clear();
@@ -386,10 +386,12 @@ int scoreText(int32_t score, char* text, size_t size) {
     return snprintf(text, size, "cp %d", score);
 }
 
+}  // namespace
+
 // The report function: one info line per root line of the search. A line
 // that repeats the last one but for time and nodes (an iteration's result
 // after its best move was reported) is left out.
-void reportLine(Engine* engine, int32_t depth, int32_t score, int kind, uint32_t rank, const PVLine& line) {
+void uciReportLine(Engine* engine, int32_t depth, int32_t score, int kind, uint32_t rank, const PVLine& line) {
     // A level searches lines of its own to choose among: only as many as
     // MultiPV asks for are shown.
     if (rank > session.multiPV) return;
@@ -404,20 +406,12 @@ void reportLine(Engine* engine, int32_t depth, int32_t score, int kind, uint32_t
     // The line played out on the root position, up to a move it does not allow.
     char pvText[MAX_PLY * 6 + 1];
     size_t length = 0;
-    Position& pos = engine->GamePosition();
-    SimpleMove played[MAX_PLY];
-    uint32_t numPlayed = 0;
-    for (uint32_t i = 0; i < line.length && i < MAX_PLY; i++) {
-        SimpleMove m = line.moves[i];
-        if (!pos.IsLegalMove(m)) break;
+    ReplayLine(engine->GamePosition(), line, [&](const SimpleMove& m, uint32_t) {
         pvText[length++] = ' ';
         writeMove(m, pvText + length);
         length += strlen(pvText + length);
-        pos.DoSimpleMove(m);
-        played[numPlayed++] = m;
-    }
+    });
     pvText[length] = '\0';
-    while (numPlayed > 0) pos.UndoSimpleMove(played[--numPlayed]);
 
     // Compared without allocating: the lines fit the reserved room.
     const size_t headLength = strlen(head);
@@ -434,48 +428,22 @@ void reportLine(Engine* engine, int32_t depth, int32_t score, int kind, uint32_t
 }
 
 // The totals of the search just ended.
-void reportTotals(Engine& engine) {
+void uciReportTotals(Engine& engine) {
     const int32_t ms = std::max(engine.ElapsedMilliSecs(), 0);
     const uint64_t nodes = engine.TotalNodes();
     output("info time %d nodes %llu nps %llu hashfull %u\n", ms, (unsigned long long)nodes,
            (unsigned long long)(nodes * 1000 / uint64_t(std::max(ms, 1))), engine.HashFull());
 }
 
-// The reply the engine expects to its move: the principal variation's
-// second move, else the hash move of the position after it, else a book
-// move there. False when there is none.
-bool expectedReply(Engine& engine, const SimpleMove& best, SimpleMove& reply) {
-    Position& pos = engine.GamePosition();
-    SimpleMove move = best;
-    pos.DoSimpleMove(move);
-    bool found = false;
-    const PVLine* pv = engine.GetPV();
-    if (pv->length >= 2 && pv->moves[0].SameMove(best)) {
-        reply = pv->moves[1];
-        found = pos.IsLegalMove(reply);
-    }
-    if (!found) {
-        reply = engine.TableMoveAfter(best);
-        found = reply.From != NO_SQUARE && pos.IsLegalMove(reply);
-    }
-    if (!found) {
-        MoveList replies;
-        pos.GenerateMoves(&replies);
-        const int32_t index = lookupBook(pos, replies);
-        if (index >= 0) {
-            reply = replies.Get(uint32_t(index));
-            found = true;
-        }
-    }
-    pos.UndoSimpleMove(move);
-    return found;
-}
+namespace {
 
 void sendBestMove(Engine& engine, const SimpleMove& best) {
     char text[6], ponderText[6];
     writeMove(best, text);
     SimpleMove reply;
-    if (expectedReply(engine, best, reply)) {
+    // The reply the engine expects: the principal variation's second move,
+    // else the table's move after the best move, else a book move there.
+    if (expectedReply(engine, &best, {.table = true, .book = true}, reply)) {
         writeMove(reply, ponderText);
         output("bestmove %s ponder %s\n", text, ponderText);
     } else {
@@ -665,29 +633,30 @@ void cmdGo(Engine& engine, const std::vector<std::string_view>& words) {
     // In play, a single legal move or a book move needs no search; a
     // pondering GUI gets it at the ponder hit.
     const bool playing = !go.infinite && !go.restricted && !session.analyseMode && session.multiPV == 1 && go.mate == 0;
-    if (playing) {
-        int32_t index = list.Size() == 1 ? 0 : -1;
-        const bool book = index < 0 && session.ownBook && (index = lookupBook(engine.GamePosition(), list)) >= 0;
-        if (index >= 0) {
-            const SimpleMove move = list.Get(uint32_t(index));
-            waitForStop(engine);
-            if (book) {
-                char text[6];
-                writeMove(move, text);
-                output("info string book move %s\n", text);
-            }
-            sendBestMove(engine, move);
-            return;
+    SimpleMove move;
+    const shortcutT shortcut = playing ? moveWithoutSearch(engine, list, session.ownBook, move) : NO_SHORTCUT;
+    if (shortcut != NO_SHORTCUT) {
+        waitForStop(engine);
+        if (shortcut == BOOK_MOVE) {
+            char text[6];
+            writeMove(move, text);
+            output("info string book move %s\n", text);
         }
+        sendBestMove(engine, move);
+        return;
     }
 
     if (go.ponder) engine.SetSearchTime(UNLIMITED_MS);
     else setLimits(engine, go);
+    // The limits of this search as one value: the times just set, the
+    // depth, nodes and mate of the command.
+    SearchLimits limits = engine.GetSearchLimits();
     uint32_t depth = go.depth;
     if (depth == 0 && go.mate != 0) depth = uint32_t(std::min<uint64_t>(2ull * go.mate + 2, MAX_PLY));
-    engine.SetSearchDepth(depth == 0 ? MAX_PLY : depth);
-    engine.SetNodeLimit(go.nodes);
-    engine.SetMateLimit(go.mate);
+    limits.depth = depth == 0 ? MAX_PLY : depth;
+    limits.nodes = go.nodes;
+    limits.mate = go.mate;
+    engine.SetSearchLimits(limits);
 
     // The strength setting limits play; analysis runs at full strength.
     const bool limited = config.strength != 0 && !go.infinite && !session.analyseMode && go.mate == 0;
@@ -698,15 +667,19 @@ void cmdGo(Engine& engine, const std::vector<std::string_view>& words) {
     const colorT side = engine.GamePosition().GetToMove();
     session.bounded = limited || go.moveTime >= 0 || go.hasTime[side] || go.nodes != 0 ||
                       (go.depth != 0 && go.depth < MAX_PLY) || (go.mate != 0 && 2ull * go.mate + 2 < MAX_PLY);
-    searchState = SEARCH_THINKING;
+    frontEnd.searchState = SEARCH_THINKING;
     if (limited) engine.ThinkAtStrength(&list, strengthLevel(config.strength), levelRandom());
-    else engine.ThinkMultiPV(&list, std::min(session.multiPV, list.Size()));
-    searchState = SEARCH_IDLE;
-    engine.SetNodeLimit(0);
-    engine.SetMateLimit(0);
+    else engine.Think(&list, std::min(session.multiPV, list.Size()));
+    frontEnd.searchState = SEARCH_IDLE;
+    // Nodes and mate hold for one command; the times (a ponder hit sets
+    // them anew) and the depth stay.
+    limits = engine.GetSearchLimits();
+    limits.nodes = 0;
+    limits.mate = 0;
+    engine.SetSearchLimits(limits);
 
     waitForStop(engine);
-    reportTotals(engine);
+    uciReportTotals(engine);
     sendBestMove(engine, list.Get(0));
 }
 
@@ -765,7 +738,7 @@ void uciMain(Engine& engine) {
         session.elo = config.strength;
     }
     engine.SetCallbackFunction(uciCallback, nullptr);
-    engine.SetReportFunction(reportLine);
+    engine.SetReportFunction(uciReportLine);
     sendId();
     for (;;) {
         std::string line;

@@ -81,6 +81,40 @@ TEST_F(GuessTest, PrincipalVariationGivesTheExpectedAnswer) {
     EXPECT_TRUE(guess.SameMove(predicted))
         << San(engine.GamePosition(), guess) << " instead of " << San(engine.GamePosition(), predicted);
     EXPECT_EQ(pollCount, 0) << "no search was needed";
+    EXPECT_EQ(engine.GetSearchLimits().time, 60000) << "no ordering search ran";
+}
+
+// The principal variation's second move is the guess whenever it is legal,
+// also when the line began with another move than the one played (as after
+// a move the engine chose without that search).
+TEST_F(GuessTest, SecondMoveOfAnOlderLineStillPredicts) {
+    SetFen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    engine.SetSearchDepth(5);
+    engine.SetSearchTime(60000);
+    MoveList list;
+    engine.GamePosition().GenerateMoves(&list);
+    engine.Think(&list);
+    const PVLine* pv = engine.GetPV();
+    ASSERT_GE(pv->length, 2u);
+    const SimpleMove predicted = pv->moves[1];
+    // Another move of White's after which the line's answer is still legal.
+    Position& pos = engine.GamePosition();
+    int32_t other = -1;
+    for (uint32_t i = 1; i < list.Size() && other < 0; i++) {
+        SimpleMove m = list.Get(i);
+        pos.DoSimpleMove(m);
+        MoveList answers;
+        pos.GenerateMoves(&answers);
+        if (answers.Find(predicted) >= 0) other = int32_t(i);
+        pos.UndoSimpleMove(m);
+    }
+    ASSERT_GE(other, 0);
+    engine.PlayMove(list.Get(uint32_t(other)));
+
+    SimpleMove guess;
+    ASSERT_TRUE(guessPonderMove(engine, guess));
+    EXPECT_TRUE(guess.SameMove(predicted)) << San(engine.GamePosition(), guess);
+    EXPECT_EQ(engine.GetSearchLimits().time, 60000) << "no ordering search ran";
 }
 
 // Without a prediction a 10 ms search orders the opponent's moves; it does

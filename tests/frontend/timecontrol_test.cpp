@@ -33,12 +33,12 @@ protected:
         engine = std::make_unique<Engine>();
     }
     void SetClocks(bool fixed, uint32_t moves, int64_t incrementMs, int32_t base, int32_t own) {
-        fixedTime = fixed;
-        movesPerControl = moves;
-        incrementMillis = incrementMs;
-        incrementSeconds = uint32_t(incrementMs / 1000);
-        controlBase = base;
-        ownClock = own;
+        frontEnd.clocks.fixedTime = fixed;
+        frontEnd.clocks.movesPerControl = moves;
+        frontEnd.clocks.incrementMillis = incrementMs;
+        frontEnd.clocks.incrementSeconds = uint32_t(incrementMs / 1000);
+        frontEnd.clocks.controlBase = base;
+        frontEnd.clocks.ownClock = own;
     }
     std::unique_ptr<Engine> engine;
 };
@@ -170,26 +170,26 @@ TEST_F(SetSearchTimeTest, EmptyOrNegativeClockStillGivesASearch) {
 
 // Absurd values from the protocol must not overflow into negative limits.
 TEST_F(SetSearchTimeTest, HugeClockValuesDoNotWrap) {
-    ownClock = INT32_MAX;
+    frontEnd.clocks.ownClock = INT32_MAX;
     for (int64_t inc : {int64_t(0), int64_t(1000000), int64_t(UINT32_MAX) * 1000}) {
-        incrementMillis = inc;
+        frontEnd.clocks.incrementMillis = inc;
         setSearchTime(*engine);
         EXPECT_GT(engine->Worker().limits.time, 0);
         EXPECT_GT(engine->Worker().limits.maxTime, 0);
     }
-    incrementMillis = 0;
-    movesPerControl = UINT32_MAX;  // "level -1 ..." stored as unsigned
+    frontEnd.clocks.incrementMillis = 0;
+    frontEnd.clocks.movesPerControl = UINT32_MAX;  // "level -1 ..." stored as unsigned
     setSearchTime(*engine);
     EXPECT_GT(engine->Worker().limits.time, 0);
 }
 
 // A later "time" replaces the clock also in fixed-time mode.
 TEST_F(SetSearchTimeTest, TimeCommandReplacesFixedTime) {
-    fixedTime = true;
-    ownClock = 1000;
+    frontEnd.clocks.fixedTime = true;
+    frontEnd.clocks.ownClock = 1000;
     setSearchTime(*engine);
     EXPECT_EQ(engine->Worker().limits.time, 9870);
-    ownClock = 250;
+    frontEnd.clocks.ownClock = 250;
     setSearchTime(*engine);
     EXPECT_EQ(engine->Worker().limits.time, 2370);
     EXPECT_EQ(engine->Worker().limits.maxTime, 2370);

@@ -13,6 +13,7 @@
 #include "board/movelist.h"
 #include "board/position.h"
 #include "engine/strength.h"
+#include "frontend/uci.h"
 #include "support/testutil.h"
 #include "support/tolvane_session.h"
 
@@ -510,6 +511,33 @@ TEST(UciGo, NoResignationDrawOfferOrResultInUciMode) {
         EXPECT_EQ(l.find("resign"), std::string::npos) << l;
         EXPECT_EQ(l.find("draw"), std::string::npos) << l;
     }
+}
+
+// ---- Node totals, in process
+
+// Totals past 2^32, of the main thread and a helper together, print whole in
+// the root line and in the totals line.
+TEST(UciInfo, NodeTotalsAboveThirtyTwoBitsPrintWhole) {
+    Engine engine;
+    engine.SetThreads(2);
+    ASSERT_EQ(engine.NumWorkers(), 2u);
+    engine.Worker().nodeCount = 3000000000u;
+    engine.Worker(1).publishedNodes.store(2000000007u);
+    PVLine line{};
+    ASSERT_EQ(engine.GamePosition().ReadCoordMove(line.moves[0], "e2e4"), OK);
+    line.length = 1;
+    testing::internal::CaptureStdout();
+    uciReportLine(&engine, 5, 12, SCORE_EXACT, 1, line);
+    uciReportTotals(engine);
+    std::istringstream out(testing::internal::GetCapturedStdout());
+    std::string root, totals;
+    std::getline(out, root);
+    std::getline(out, totals);
+    EXPECT_TRUE(StartsWith(root, "info depth 5 score cp 12 ")) << root;
+    EXPECT_EQ(Field(root, "nodes"), "5000000007") << root;
+    EXPECT_EQ(PvMoves(root), std::vector<std::string>{"e2e4"}) << root;
+    EXPECT_TRUE(StartsWith(totals, "info time ")) << totals;
+    EXPECT_EQ(Field(totals, "nodes"), "5000000007") << totals;
 }
 
 // ---- Searches that only "stop" or "ponderhit" end
