@@ -484,7 +484,7 @@ bool cmdTest(Engine& engine, const Command& cmd) {
         engine.SetPosition(&pos);
         frontEnd.forceMode = false;
         output("%s", line.c_str());
-        setSearchTime(engine);
+        setSearchTime(engine, frontEnd.clocks);
         frontEnd.searchState = SEARCH_THINKING;
         engine.Think(nullptr);
         frontEnd.searchState = SEARCH_IDLE;
@@ -583,7 +583,7 @@ bool ponderHitTest(Engine& engine, const Command& cmd) {
     engine.GamePosition().DoSimpleMove(played);
     if (err != OK || !move.SameMove(frontEnd.expectedMove)) return defer(cmd);
     frontEnd.ponderHit = true;
-    setSearchTime(engine);
+    setSearchTime(engine, frontEnd.clocks);
     frontEnd.searchState = SEARCH_THINKING;
     return false;
 }

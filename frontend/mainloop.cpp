@@ -230,20 +230,20 @@ void mainLoop(Engine& engine) {
             int32_t index = list.Find(frontEnd.ponderReply);
             if (index >= 0) list.MoveToFront(uint32_t(index));
             if (engine.InXBoardMode()) engine.PrintHeldBackLine();
-            makeReply(engine, list, frontEnd.ponderScore);
+            makeReply(engine, frontEnd, list, frontEnd.ponderScore);
             continue;
         }
         SimpleMove move;
         const shortcutT shortcut = moveWithoutSearch(engine, list, true, move);
         if (shortcut == ONLY_MOVE) {
-            makeReply(engine, list, 0);
+            makeReply(engine, frontEnd, list, 0);
             continue;
         }
         if (shortcut == BOOK_MOVE) {
             playBookMove(engine, move);
             continue;
         }
-        setSearchTime(engine);
+        setSearchTime(engine, frontEnd.clocks);
         frontEnd.searchState = SEARCH_THINKING;
         int32_t score = thinkAtLevel(engine, list);
         frontEnd.searchState = SEARCH_IDLE;
@@ -255,6 +255,6 @@ void mainLoop(Engine& engine) {
             frontEnd.searchAbandoned = false;
             continue;
         }
-        makeReply(engine, list, score);
+        makeReply(engine, frontEnd, list, score);
     }
 }

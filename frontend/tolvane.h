@@ -105,8 +105,8 @@ void reportHashTables(const Engine& engine);
 bool executeCommand(Engine& engine);
 
 // ---- Time control (timecontrol.cpp)
-// Turns the clock state into the engine's three search-time limits.
-void setSearchTime(Engine& engine);
+// Turns the clocks into the engine's three search-time limits.
+void setSearchTime(Engine& engine, const GameClocks& clocks);
 // The three limits of one move, in milliseconds.
 struct TimeBudget {
     int32_t normal;
@@ -160,8 +160,9 @@ void logInput(const char* line);
 
 // ---- Replies (reply.cpp)
 // Plays the first move of the list as the engine's reply, or announces
-// mate, stalemate, a resignation or a draw offer.
-void makeReply(Engine& engine, MoveList& list, int32_t score);
+// mate, stalemate, a resignation or a draw offer. Reads the opponent's clock
+// and keeps the draw offer and the count of level replies in the state.
+void makeReply(Engine& engine, FrontEndState& state, MoveList& list, int32_t score);
 // The move to play without a search: the only legal move, else a book move
 // when `useBook` and the book has one. NO_SHORTCUT when a search decides.
 enum shortcutT { NO_SHORTCUT, ONLY_MOVE, BOOK_MOVE };

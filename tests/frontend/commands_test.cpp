@@ -230,7 +230,7 @@ TEST_F(CommandTest, LevelReadsMinutesAndSecondsAndNoNegativeIncrement) {
     initFrontEndState();
     Script("level 0 5 -1\n");
     Run();
-    setSearchTime(*engine);
+    setSearchTime(*engine, frontEnd.clocks);
     EXPECT_EQ(engine->Worker().limits.time, (300000 - 30 - 15000) / 30);
     // A base broken after its colon changes nothing.
     for (const char* line : {"level 0 1: 5", "level 0 1:x 5", "level 0 1:30"}) {

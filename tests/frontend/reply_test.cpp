@@ -47,7 +47,7 @@ protected:
     // Runs makeReply and returns what it printed.
     std::string Reply(MoveList list, int32_t score) {
         testing::internal::CaptureStdout();
-        makeReply(*engine, list, score);
+        makeReply(*engine, frontEnd, list, score);
         return testing::internal::GetCapturedStdout();
     }
 
