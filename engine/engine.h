@@ -56,6 +56,26 @@ struct PVLine {
     SimpleMove moves[MAX_PLY];
 };
 
+// Plays a line out on a position, from its first move, up to the first
+// move the position does not allow, and takes it all back. `each(move, i)`
+// sees every move before it is made, the position as it stands then.
+// Returns the number of moves played.
+template <typename F>
+uint32_t ReplayLine(Position& pos, const PVLine& line, F&& each) {
+    SimpleMove played[MAX_PLY];
+    uint32_t numPlayed = 0;
+    for (uint32_t i = 0; i < line.length && i < MAX_PLY; i++) {
+        SimpleMove m = line.moves[i];
+        if (!pos.IsLegalMove(m)) break;
+        each(m, i);
+        pos.DoSimpleMove(m);
+        played[numPlayed++] = m;
+    }
+    const uint32_t count = numPlayed;
+    while (numPlayed > 0) pos.UndoSimpleMove(played[--numPlayed]);
+    return count;
+}
+
 // Transposition-table entry, 16 bytes, as the probe and the store see it.
 struct HashEntry {
     uint32_t key;   // HashKey, complemented when Black is to move
@@ -408,7 +428,6 @@ public:
     // one, the best `lines` root moves are each searched to an exact score,
     // one line apiece, by the main thread alone.
     int32_t Think(MoveList* list, uint32_t lines = 1);
-    int32_t ThinkMultiPV(MoveList* list, uint32_t lines) { return Think(list, lines); }
     // Play at a level (strength.h): a search within the level's node budget
     // (and within the limits set) over the level's number of best lines,
     // then the move of one of them, picked with `random` (a uniform number

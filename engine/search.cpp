@@ -482,25 +482,16 @@ void Engine::WriteThinkingLine(int32_t depth, int32_t score, const char* label, 
     }
 
     Position& searchPos = mainWorker().searchPos;
-    SimpleMove played[MAX_PLY];
-    uint32_t numPlayed = 0;
     if (searchPos.SideToMove == BLACK) Output("%u...", unsigned(searchPos.PlyNumber / 2 + 1));
-    for (uint32_t i = 0; i < line.length && i < MAX_PLY; i++) {
-        SimpleMove m = line.moves[i];
-        if (!searchPos.IsLegalMove(m)) {
-            Output(" <illegal>");
-            break;
-        }
+    const uint32_t played = ReplayLine(searchPos, line, [&](SimpleMove& m, uint32_t i) {
         if (i > 0) Output(" ");
         if (searchPos.SideToMove == WHITE) Output("%u.", unsigned(searchPos.PlyNumber / 2 + 1));
         char san[16];
         searchPos.WriteSAN(m, san);
         Output("%s", san);
-        searchPos.DoSimpleMove(m);
-        played[numPlayed++] = m;
-    }
+    });
+    if (played < std::min(line.length, MAX_PLY)) Output(" <illegal>");
     Output("\n");
-    while (numPlayed > 0) searchPos.UndoSimpleMove(played[--numPlayed]);
 }
 
 // ---- Main search ------------------------------------------------------------

@@ -52,7 +52,7 @@ struct {
     SimpleMove best;
 } doneStatus;
 
-bool analysisCurrent(const Engine& engine) { return analyzeMode && analysisDone && doneKey == keyOf(engine); }
+bool analysisCurrent(const Engine& engine) { return frontEnd.analyzeMode && analysisDone && doneKey == keyOf(engine); }
 
 std::string san(Position& pos, const SimpleMove& m) {
     SimpleMove copy = m;
@@ -65,7 +65,7 @@ std::string san(Position& pos, const SimpleMove& m) {
 // search position, which equals the game position only while idle.
 bool gameFinished(Engine& engine, const MoveList& list) {
     if (list.Size() == 0) return true;
-    if (searchState != SEARCH_IDLE) return false;
+    if (frontEnd.searchState != SEARCH_IDLE) return false;
     return engine.NoMatingMaterial() || engine.FiftyMoveDraw() || engine.RepeatedPosition() >= 3;
 }
 
@@ -86,31 +86,19 @@ bool bestLineMove(Engine& engine, const MoveList& list, SimpleMove& move) {
 // variation, when it follows the engine's last move; a book move; a short
 // search. False in a finished game.
 bool expectedNextMove(Engine& engine, SimpleMove& move) {
-    if (searchState == SEARCH_PONDERING) {
-        move = expectedMove;
+    if (frontEnd.searchState == SEARCH_PONDERING) {
+        move = frontEnd.expectedMove;
         return true;
     }
     Position& pos = engine.GamePosition();
     MoveList list;
     pos.GenerateMoves(&list);
     if (gameFinished(engine, list)) return false;
-    if (searchState != SEARCH_IDLE || analysisCurrent(engine)) {
+    if (frontEnd.searchState != SEARCH_IDLE || analysisCurrent(engine)) {
         if (bestLineMove(engine, list, move)) return true;
-        if (searchState != SEARCH_IDLE) return false;
+        if (frontEnd.searchState != SEARCH_IDLE) return false;
     }
-    const PVLine* pv = engine.GetPV();
-    if (pv->length >= 2 && engine.NumGameMoves() > 0 && pv->moves[0].SameMove(*engine.LastMove())) {
-        int32_t index = list.Find(pv->moves[1]);
-        if (index >= 0) {
-            move = list.Get(uint32_t(index));
-            return true;
-        }
-    }
-    int32_t bookIndex = lookupBook(pos, list);
-    if (bookIndex >= 0) {
-        move = list.Get(uint32_t(bookIndex));
-        return true;
-    }
+    if (expectedReply(engine, nullptr, {.book = true}, move)) return true;
     // A short quiet search: no input polling, no thinking lines, and the
     // time limits of before afterwards.
     const SearchLimits limits = engine.GetSearchLimits();
@@ -129,26 +117,26 @@ bool expectedNextMove(Engine& engine, SimpleMove& move) {
 }  // namespace
 
 void enterAnalyzeMode() {
-    if (!analyzeMode && config.strength != 0)
+    if (!frontEnd.analyzeMode && config.strength != 0)
         output("# Analysis at full strength: the strength setting (%u Elo) limits play and hints only.\n",
                config.strength);
-    analyzeMode = true;
+    frontEnd.analyzeMode = true;
     analysisDone = false;
 }
 
 void leaveAnalyzeMode() {
-    analyzeMode = false;
+    frontEnd.analyzeMode = false;
     analysisDone = false;
-    forceMode = true;
+    frontEnd.forceMode = true;
 }
 
 void analyzeGame(Engine& engine) {
     if (analysisCurrent(engine) || inputReady()) return;
     MoveList list;
     engine.GamePosition().GenerateMoves(&list);
-    searchState = SEARCH_ANALYZING;
+    frontEnd.searchState = SEARCH_ANALYZING;
     engine.Analyze(&list);
-    searchState = SEARCH_IDLE;
+    frontEnd.searchState = SEARCH_IDLE;
     // Stopped by input: the command runs next and the analysis starts again.
     analysisDone = !engine.WasStopped();
     if (!analysisDone) return;
@@ -165,7 +153,7 @@ void analyzeGame(Engine& engine) {
 // after an analysis that ended, its final figures with its best move.
 // Nothing when there is no move to name.
 void reportAnalysisStatus(Engine& engine) {
-    if (searchState == SEARCH_ANALYZING) {
+    if (frontEnd.searchState == SEARCH_ANALYZING) {
         const SearchProgress progress = engine.Progress();
         if (progress.moveCount == 0) return;
         output("stat01: %u %llu %u %u %u %s\n", unsigned(engine.ElapsedCentiSecs()),
@@ -182,7 +170,7 @@ void answerHint(Engine& engine) {
     SimpleMove move;
     if (!expectedNextMove(engine, move)) return;
     // While pondering, the expected move has been played on the game.
-    if (searchState == SEARCH_PONDERING && engine.NumGameMoves() > 0) {
+    if (frontEnd.searchState == SEARCH_PONDERING && engine.NumGameMoves() > 0) {
         SimpleMove played = *engine.LastMove();
         engine.GamePosition().UndoSimpleMove(played);
         std::string text = san(engine.GamePosition(), move);

@@ -18,16 +18,22 @@
 
 namespace {
 
-// All entries live in one block; the buckets point into it.
-std::unique_ptr<BookEntry[]> bookBlock;
-BookEntry* bookBuckets[BOOK_BUCKETS];
-uint32_t bookEntries = 0;
+// A book read from its file: all entries in one block, the buckets pointing
+// into it, and the file it came from (device and inode), so that the book
+// maker never writes over it.
+struct LoadedBook {
+    std::unique_ptr<BookEntry[]> block;
+    BookEntry* buckets[BOOK_BUCKETS] = {};
+    uint32_t entries = 0;
+    bool fileKnown = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
 
-// The file the book in memory came from (device and inode), so that the
-// book maker never writes over it.
-bool bookFileKnown = false;
-dev_t bookDevice;
-ino_t bookInode;
+enum bookReadT { BOOK_READ, BOOK_MISSING, BOOK_BAD_HEADER, BOOK_BAD_DATA, BOOK_TOO_LARGE };
+
+// The book in use; never null.
+std::unique_ptr<LoadedBook> book = std::make_unique<LoadedBook>();
 
 // The smallest an entry can be on file: a one-byte pawn-hash difference, the
 // four-byte key and a one-byte frequency.
@@ -41,9 +47,56 @@ struct FileCloser {
 // The frequency of the first entry of the key's chain whose key and pawn hash
 // both match, or 0 when the position is not in the book.
 uint32_t bookFrequency(uint32_t key, uint32_t pawnHash) {
-    for (const BookEntry* e = bookBuckets[key % BOOK_BUCKETS]; e != nullptr; e = e->Next)
+    for (const BookEntry* e = book->buckets[key % BOOK_BUCKETS]; e != nullptr; e = e->Next)
         if (e->Key == key && e->PawnHash == pawnHash) return e->Frequency;
     return 0;
+}
+
+// Reads a book file into `into`, as far as it can be read. Entries are put
+// at the head of their chain, so among equal positions the one stored last
+// in the file (by the sort order, the one with the highest frequency) is
+// found first.
+bookReadT loadBookFile(const char* fileName, LoadedBook& into) {
+    std::unique_ptr<FILE, FileCloser> file(fopen(fileName, "rb"));
+    if (!file) return BOOK_MISSING;
+    FILE* fp = file.get();
+
+    char tag[4];
+    if (!readString(fp, tag, 4) || memcmp(tag, "TBK", 4) != 0) return BOOK_BAD_HEADER;
+    struct stat info;
+    if (fstat(fileno(fp), &info) == 0) {
+        into.fileKnown = true;
+        into.device = info.st_dev;
+        into.inode = info.st_ino;
+    }
+
+    uint32_t count = 0;
+    bool complete = readFourBytes(fp, count);
+    // A damaged count must not make us allocate more than the file can hold.
+    uint64_t room = fileBytesLeft(fp) / MIN_ENTRY_BYTES;
+    uint32_t capacity = uint64_t(count) < room ? count : uint32_t(room);
+    if (capacity > 0) {
+        into.block.reset(new (std::nothrow) BookEntry[capacity]);
+        if (!into.block) return BOOK_TOO_LARGE;
+    }
+
+    uint32_t pawnHash = 0;
+    for (uint32_t i = 0; complete && i < count; i++) {
+        uint32_t diff, key, frequency;
+        if (i >= capacity || !readCompactUint(fp, diff) || !readFourBytes(fp, key) || !readCompactUint(fp, frequency)) {
+            complete = false;
+            break;
+        }
+        pawnHash += diff;
+        BookEntry& e = into.block[into.entries++];
+        e.Key = key;
+        e.PawnHash = pawnHash;
+        e.Frequency = frequency;
+        BookEntry*& head = into.buckets[key % BOOK_BUCKETS];
+        e.Next = head;
+        head = &e;
+    }
+    return complete ? BOOK_READ : BOOK_BAD_DATA;
 }
 
 }  // namespace
@@ -55,72 +108,43 @@ uint32_t bookKey(const Position& pos) {
     return pos.GetToMove() == BLACK ? ~key : key;
 }
 
-uint32_t bookEntryCount() { return bookEntries; }
+uint32_t bookEntryCount() { return book->entries; }
 
 bool isLoadedBookFile(const char* fileName) {
     struct stat info;
-    if (!bookFileKnown || stat(fileName, &info) != 0) return false;
-    return info.st_dev == bookDevice && info.st_ino == bookInode;
+    if (!book->fileKnown || stat(fileName, &info) != 0) return false;
+    return info.st_dev == book->device && info.st_ino == book->inode;
 }
 
-// Loads a book file. Entries are put at the head of their chain, so among
-// equal positions the one stored last in the file (by the sort order, the one
-// with the highest frequency) is found first.
+// At start-up: whatever the file holds is the book, the entries before a
+// damaged part included.
 uint32_t readBook(const char* fileName) {
-    for (BookEntry*& head : bookBuckets) head = nullptr;
-    bookEntries = 0;
-    bookBlock.reset();
-    bookFileKnown = false;
+    auto loaded = std::make_unique<LoadedBook>();
+    const bookReadT result = loadBookFile(fileName, *loaded);
+    if (result == BOOK_BAD_HEADER) output("# Opening book file (%s) has a corrupt header.\n", fileName);
+    if (result == BOOK_TOO_LARGE) output("# Opening book file (%s) is too large to load.\n", fileName);
+    if (result == BOOK_BAD_DATA) output("# Opening book file (%s) has corrupt data.\n", fileName);
+    if (result == BOOK_BAD_HEADER || result == BOOK_TOO_LARGE) loaded = std::make_unique<LoadedBook>();
+    book = std::move(loaded);
+    if (result != BOOK_MISSING) srand(unsigned(time(nullptr)));
+    return book->entries;
+}
 
-    std::unique_ptr<FILE, FileCloser> file(fopen(fileName, "rb"));
-    if (!file) return 0;
-    FILE* fp = file.get();
-
-    char tag[4];
-    if (!readString(fp, tag, 4) || memcmp(tag, "TBK", 4) != 0) {
-        output("# Opening book file (%s) has a corrupt header.\n", fileName);
-        return 0;
+// While the engine runs: the new file is read whole and checked first, and
+// only a sound book replaces the one in use.
+bool replaceBook(const char* fileName, uint32_t& positions, std::string& why) {
+    auto loaded = std::make_unique<LoadedBook>();
+    switch (loadBookFile(fileName, *loaded)) {
+    case BOOK_READ: break;
+    case BOOK_MISSING: why = "the file cannot be opened"; return false;
+    case BOOK_BAD_HEADER: why = "the file has a corrupt header"; return false;
+    case BOOK_BAD_DATA: why = "the file has corrupt data"; return false;
+    case BOOK_TOO_LARGE: why = "the file is too large to load"; return false;
     }
-    struct stat info;
-    if (fstat(fileno(fp), &info) == 0) {
-        bookFileKnown = true;
-        bookDevice = info.st_dev;
-        bookInode = info.st_ino;
-    }
-
-    uint32_t count = 0;
-    bool complete = readFourBytes(fp, count);
-    // A damaged count must not make us allocate more than the file can hold.
-    uint64_t room = fileBytesLeft(fp) / MIN_ENTRY_BYTES;
-    uint32_t capacity = uint64_t(count) < room ? count : uint32_t(room);
-    if (capacity > 0) {
-        bookBlock.reset(new (std::nothrow) BookEntry[capacity]);
-        if (!bookBlock) {
-            output("# Opening book file (%s) is too large to load.\n", fileName);
-            return 0;
-        }
-    }
-
-    uint32_t pawnHash = 0;
-    for (uint32_t i = 0; complete && i < count; i++) {
-        uint32_t diff, key, frequency;
-        if (i >= capacity || !readCompactUint(fp, diff) || !readFourBytes(fp, key) || !readCompactUint(fp, frequency)) {
-            complete = false;
-            break;
-        }
-        pawnHash += diff;
-        BookEntry& e = bookBlock[bookEntries++];
-        e.Key = key;
-        e.PawnHash = pawnHash;
-        e.Frequency = frequency;
-        BookEntry*& head = bookBuckets[key % BOOK_BUCKETS];
-        e.Next = head;
-        head = &e;
-    }
-    if (!complete) output("# Opening book file (%s) has corrupt data.\n", fileName);
-
+    book = std::move(loaded);
     srand(unsigned(time(nullptr)));
-    return bookEntries;
+    positions = book->entries;
+    return true;
 }
 
 // Makes every legal move, weighs it by the book frequency of the position it
@@ -154,7 +178,7 @@ int32_t lookupBook(Position& pos, MoveList& list) {
 uint64_t bookMoveWeights(Position& pos, MoveList& list, uint32_t* weights) {
     uint64_t total = 0;
     for (uint32_t i = 0; i < list.Size(); i++) weights[i] = 0;
-    if (bookEntries == 0 || pos.PlyNumber / 2 + 1 > 30) return 0;
+    if (book->entries == 0 || pos.PlyNumber / 2 + 1 > 30) return 0;
     for (uint32_t i = 0; i < list.Size(); i++) {
         SimpleMove& m = list.Get(i);
         pos.DoSimpleMove(m);

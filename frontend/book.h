@@ -31,6 +31,11 @@ constexpr uint32_t BOOK_BUCKETS = 65536;
 // was read.
 uint32_t readBook(const char* fileName);
 
+// Loads the named book file in place of the book in memory only when the
+// whole file reads as a book: true with its number of entries, or false with
+// the reason, the book in memory left as it was.
+bool replaceBook(const char* fileName, uint32_t& positions, std::string& why);
+
 // The number of entries of the book in memory (0: no book).
 uint32_t bookEntryCount();
 

@@ -49,8 +49,8 @@ typedef bool (*handlerT)(Engine& engine, const Command& cmd);
 // Holds the whole line back until the search has returned; the true result
 // stops the search.
 bool defer(const Command& cmd) {
-    strncpy(pendingCommand, cmd.line, INPUT_LINE_SIZE - 1);
-    pendingCommand[INPUT_LINE_SIZE - 1] = '\0';
+    strncpy(frontEnd.pendingCommand, cmd.line, INPUT_LINE_SIZE - 1);
+    frontEnd.pendingCommand[INPUT_LINE_SIZE - 1] = '\0';
     return true;
 }
 
@@ -76,13 +76,13 @@ bool cmdIgnore(Engine&, const Command&) { return false; }
 // The game is over: a running search stops and its move is not sent, and
 // the engine does not ponder until the game changes.
 bool cmdResult(Engine&, const Command&) {
-    gameEnded = true;
-    if (searchState != SEARCH_THINKING) return false;
-    searchAbandoned = true;
+    frontEnd.gameEnded = true;
+    if (frontEnd.searchState != SEARCH_THINKING) return false;
+    frontEnd.searchAbandoned = true;
     return true;
 }
 
-bool cmdStop(Engine&, const Command&) { return searchState == SEARCH_THINKING; }
+bool cmdStop(Engine&, const Command&) { return frontEnd.searchState == SEARCH_THINKING; }
 
 bool cmdHelp(Engine&, const Command&) {
     for (const char* word : HELP_KEYWORDS) printf("%s\n", word);
@@ -101,7 +101,7 @@ bool cmdHint(Engine& engine, const Command&) {
 
 // "." asks for the progress of an analysis; outside analyze mode it is ignored.
 bool cmdStatus(Engine& engine, const Command&) {
-    if (analyzeMode) reportAnalysisStatus(engine);
+    if (frontEnd.analyzeMode) reportAnalysisStatus(engine);
     return false;
 }
 
@@ -116,39 +116,39 @@ bool cmdMemory(Engine& engine, const Command& cmd) {
 }
 
 bool cmdDraw(Engine&, const Command&) {
-    drawOffered = true;
+    frontEnd.drawOffered = true;
     return false;
 }
 
 bool cmdEasy(Engine&, const Command&) {
-    ponderMode = false;
+    frontEnd.ponderMode = false;
     return false;
 }
 
 bool cmdHard(Engine&, const Command&) {
-    ponderMode = true;
+    frontEnd.ponderMode = true;
     return false;
 }
 
 // Force mode; a running search of the engine's own move stops, and its
 // move is not sent.
 bool cmdForce(Engine&, const Command&) {
-    forceMode = true;
-    if (searchState != SEARCH_THINKING) return false;
-    searchAbandoned = true;
+    frontEnd.forceMode = true;
+    if (frontEnd.searchState != SEARCH_THINKING) return false;
+    frontEnd.searchAbandoned = true;
     return true;
 }
 
 bool cmdGo(Engine&, const Command&) {
-    forceMode = false;
-    gameEnded = false;
+    frontEnd.forceMode = false;
+    frontEnd.gameEnded = false;
     return true;
 }
 
 bool cmdPlayOther(Engine& engine, const Command&) {
-    forceMode = false;
-    gameEnded = false;
-    engineSide = color_Flip(engine.GamePosition().GetToMove());
+    frontEnd.forceMode = false;
+    frontEnd.gameEnded = false;
+    frontEnd.engineSide = color_Flip(engine.GamePosition().GetToMove());
     return false;
 }
 
@@ -196,12 +196,12 @@ bool cmdLevel(Engine&, const Command& cmd) {
         for (int64_t scale = 100; *p >= '0' && *p <= '9'; p++, scale /= 10) fractionMs += (*p - '0') * scale;
     }
     if (*strTrimLeft(p) != '\0') return badNumber(cmd);
-    movesPerControl = uint32_t(moves);
-    fixedTime = false;
-    ownClock = clampToInt32(minutes * 6000 + seconds * 100);
-    controlBase = ownClock;
-    incrementSeconds = negative ? 0 : uint32_t(increment);
-    incrementMillis = negative ? 0 : increment * 1000 + fractionMs;
+    frontEnd.clocks.movesPerControl = uint32_t(moves);
+    frontEnd.clocks.fixedTime = false;
+    frontEnd.clocks.ownClock = clampToInt32(minutes * 6000 + seconds * 100);
+    frontEnd.clocks.controlBase = frontEnd.clocks.ownClock;
+    frontEnd.clocks.incrementSeconds = negative ? 0 : uint32_t(increment);
+    frontEnd.clocks.incrementMillis = negative ? 0 : increment * 1000 + fractionMs;
     return false;
 }
 
@@ -209,8 +209,8 @@ bool cmdLevel(Engine&, const Command& cmd) {
 bool cmdSt(Engine&, const Command& cmd) {
     int64_t seconds;
     if (!strReadInteger(cmd.args, 1, INT64_MAX, seconds)) return badNumber(cmd);
-    ownClock = clampToInt32(std::min<int64_t>(seconds, INT32_MAX) * 100);
-    fixedTime = true;
+    frontEnd.clocks.ownClock = clampToInt32(std::min<int64_t>(seconds, INT32_MAX) * 100);
+    frontEnd.clocks.fixedTime = true;
     return false;
 }
 
@@ -219,14 +219,14 @@ bool cmdSt(Engine&, const Command& cmd) {
 bool cmdTime(Engine&, const Command& cmd) {
     int64_t centis;
     if (!strReadInteger(cmd.args, INT64_MIN, INT64_MAX, centis)) return badNumber(cmd);
-    ownClock = clampToInt32(centis);
+    frontEnd.clocks.ownClock = clampToInt32(centis);
     return false;
 }
 
 bool cmdOtim(Engine&, const Command& cmd) {
     int64_t centis;
     if (!strReadInteger(cmd.args, INT64_MIN, INT64_MAX, centis)) return badNumber(cmd);
-    opponentClock = uint32_t(clampToInt32(centis));
+    frontEnd.clocks.opponentClock = uint32_t(clampToInt32(centis));
     return false;
 }
 
@@ -249,8 +249,8 @@ bool cmdNoPost(Engine& engine, const Command&) {
 }
 
 bool cmdModes(Engine&, const Command&) {
-    output("# Force: %d\n", forceMode ? 1 : 0);
-    output("# Ponder: %d\n", ponderMode ? 1 : 0);
+    output("# Force: %d\n", frontEnd.forceMode ? 1 : 0);
+    output("# Ponder: %d\n", frontEnd.ponderMode ? 1 : 0);
     return false;
 }
 
@@ -263,10 +263,8 @@ bool cmdCores(Engine& engine, const Command& cmd) {
         output("Error (bad number of cores): %s\n", cmd.line);
         return false;
     }
-    uint32_t threads = capThreads(cores);
-    config.threads = threads;
-    engine.SetThreads(threads);
-    if (engine.InPostMode() || !engine.InXBoardMode()) output("# Search threads: %u.\n", threads);
+    setSearchThreads(engine, capThreads(cores));
+    if (engine.InPostMode() || !engine.InXBoardMode()) output("# Search threads: %u.\n", engine.NumThreads());
     return false;
 }
 
@@ -316,29 +314,29 @@ bool cmdMakeBook(Engine&, const Command& cmd) {
 // left and the engine playing Black, as xboard expects. Pondering, post
 // mode, the clocks and the depth limit stay as they were.
 bool cmdNew(Engine& engine, const Command& cmd) {
-    if (searchState == SEARCH_THINKING) return defer(cmd);
+    if (frontEnd.searchState == SEARCH_THINKING) return defer(cmd);
     engine.SetPosition(nullptr);
-    drawOffered = false;
-    drawScoreCount = 0;
+    frontEnd.drawOffered = false;
+    frontEnd.drawScoreCount = 0;
     applyPendingTableSizes(engine);
-    forceMode = false;
-    engineSide = BLACK;
-    gameEnded = false;
+    frontEnd.forceMode = false;
+    frontEnd.engineSide = BLACK;
+    frontEnd.gameEnded = false;
     return false;
 }
 
 bool cmdUndo(Engine& engine, const Command& cmd) {
-    if (searchState == SEARCH_THINKING) return defer(cmd);
+    if (frontEnd.searchState == SEARCH_THINKING) return defer(cmd);
     engine.RetractMove();
-    gameEnded = false;
+    frontEnd.gameEnded = false;
     return false;
 }
 
 bool cmdRemove(Engine& engine, const Command& cmd) {
-    if (searchState == SEARCH_THINKING) return defer(cmd);
+    if (frontEnd.searchState == SEARCH_THINKING) return defer(cmd);
     engine.RetractMove();
     engine.RetractMove();
-    gameEnded = false;
+    frontEnd.gameEnded = false;
     return false;
 }
 
@@ -393,7 +391,7 @@ bool halfMoveFieldIsCount(const char* fen) {
 // A position is read into a scratch position first, so a rejected FEN
 // leaves the game as it was.
 bool cmdSetBoard(Engine& engine, const Command& cmd) {
-    if (searchState == SEARCH_THINKING) return defer(cmd);
+    if (frontEnd.searchState == SEARCH_THINKING) return defer(cmd);
     Position pos;
     fenErrorT why;
     if (pos.ReadFromFEN(cmd.args, &why) != OK) {
@@ -405,8 +403,8 @@ bool cmdSetBoard(Engine& engine, const Command& cmd) {
         return false;
     }
     engine.SetPosition(&pos);
-    drawOffered = false;
-    gameEnded = false;
+    frontEnd.drawOffered = false;
+    frontEnd.gameEnded = false;
     return false;
 }
 
@@ -417,7 +415,7 @@ bool cmdSetBoard(Engine& engine, const Command& cmd) {
 // is printed, and every other line (a "ping", the next "perft") runs after
 // it, in order, also when the input has ended meanwhile.
 bool cmdPerft(Engine& engine, const Command& cmd) {
-    if (searchState == SEARCH_THINKING) return defer(cmd);
+    if (frontEnd.searchState == SEARCH_THINKING) return defer(cmd);
     uint32_t depth;
     if (!readPerftDepth(cmd.args, depth)) {
         output("Usage: perft <depth>\n");
@@ -448,7 +446,7 @@ bool cmdPerft(Engine& engine, const Command& cmd) {
 // say) set the engine's limits last. While a search runs the command waits
 // for it to end, as "setboard" does; the end of input ends the file.
 bool cmdTest(Engine& engine, const Command& cmd) {
-    if (searchState != SEARCH_IDLE) return defer(cmd);
+    if (frontEnd.searchState != SEARCH_IDLE) return defer(cmd);
     const char* start = strTrimLeft(cmd.args);
     size_t length = strcspn(start, " \t\r\n");
     if (length == 0) return false;
@@ -474,15 +472,15 @@ bool cmdTest(Engine& engine, const Command& cmd) {
             continue;
         }
         engine.SetPosition(&pos);
-        forceMode = false;
+        frontEnd.forceMode = false;
         output("%s", line);
-        setSearchTime(engine);
-        searchState = SEARCH_THINKING;
+        setSearchTime(engine, frontEnd.clocks);
+        frontEnd.searchState = SEARCH_THINKING;
         engine.Think(nullptr);
-        searchState = SEARCH_IDLE;
-        searchAbandoned = false;
+        frontEnd.searchState = SEARCH_IDLE;
+        frontEnd.searchAbandoned = false;
         output("\n");
-        if (inputEnded) break;
+        if (frontEnd.inputEnded) break;
     }
     // A directory opens, and a read can fail half way: both are said.
     if (ferror(fp)) output("Error (cannot read test file): %s\n", fileName);
@@ -496,7 +494,7 @@ bool cmdQuit(Engine&, const Command&) { quitProgram(); }
 // depth given, by the search in use or the one named ("bench strong",
 // "bench 5 classic"); during a search it waits as "test" does.
 bool cmdBench(Engine& engine, const Command& cmd) {
-    if (searchState != SEARCH_IDLE) return defer(cmd);
+    if (frontEnd.searchState != SEARCH_IDLE) return defer(cmd);
     // The depth (digits only) and the search, each optional, in either order.
     uint32_t depth = 0;
     SearchKind kind = engine.GetSearchOptions().kind;
@@ -527,7 +525,7 @@ bool cmdBench(Engine& engine, const Command& cmd) {
 
 // Analyze mode; a second "analyze" starts the analysis afresh.
 bool cmdAnalyze(Engine&, const Command& cmd) {
-    if (searchState == SEARCH_THINKING) return defer(cmd);
+    if (frontEnd.searchState == SEARCH_THINKING) return defer(cmd);
     enterAnalyzeMode();
     return false;
 }
@@ -536,7 +534,7 @@ bool cmdMove(Engine& engine, const Command& cmd);
 
 // "exit" leaves analyze mode; elsewhere it is no command.
 bool cmdExit(Engine& engine, const Command& cmd) {
-    if (!analyzeMode) return cmdMove(engine, cmd);
+    if (!frontEnd.analyzeMode) return cmdMove(engine, cmd);
     leaveAnalyzeMode();
     return false;
 }
@@ -552,12 +550,12 @@ bool cmdMove(Engine& engine, const Command& cmd) {
         else output("Error (unknown command): %s\n", cmd.line);
         return false;
     }
-    if (searchState == SEARCH_THINKING) {
+    if (frontEnd.searchState == SEARCH_THINKING) {
         output("Error (move input while thinking): %s\n", cmd.line);
         return false;
     }
     engine.PlayMove(move);
-    gameEnded = false;
+    frontEnd.gameEnded = false;
     return true;
 }
 
@@ -573,14 +571,33 @@ bool ponderHitTest(Engine& engine, const Command& cmd) {
     SimpleMove move;
     errorT err = engine.GamePosition().ParseMove(move, cmd.line);
     engine.GamePosition().DoSimpleMove(played);
-    if (err != OK || !move.SameMove(expectedMove)) return defer(cmd);
-    ponderHit = true;
-    setSearchTime(engine);
-    searchState = SEARCH_THINKING;
+    if (err != OK || !move.SameMove(frontEnd.expectedMove)) return defer(cmd);
+    frontEnd.ponderHit = true;
+    setSearchTime(engine, frontEnd.clocks);
+    frontEnd.searchState = SEARCH_THINKING;
     return false;
 }
 
 bool deferCommand(Engine&, const Command& cmd) { return defer(cmd); }
+
+// A setting that the pondering search does not read (table sizes for the
+// next game, resigning, draws, the log, the book) is set while it goes on;
+// one that it reads stops it, and it starts again with the new setting.
+bool ponderOption(Engine& engine, const Command& cmd) {
+    if (optionChangesSearch(cmd.args)) return defer(cmd);
+    return cmdOption(engine, cmd);
+}
+
+// "bk" while pondering answers for the game as the opponent sees it, before
+// the expected move that the pondering search plays on it.
+bool ponderBook(Engine& engine, const Command& cmd) {
+    if (engine.NumGameMoves() == 0) return defer(cmd);
+    SimpleMove played = *engine.LastMove();
+    engine.GamePosition().UndoSimpleMove(played);
+    answerBook(engine);
+    engine.GamePosition().DoSimpleMove(played);
+    return false;
+}
 
 struct CommandEntry {
     const char* word;
@@ -633,8 +650,9 @@ const CommandEntry MAIN_TABLE[] = {
 };
 
 const CommandEntry PONDER_TABLE[] = {
-    {".", cmdIgnore},  {"hint", cmdHint}, {"draw", cmdDraw},      {"otim", cmdOtim},
-    {"time", cmdTime}, {"ping", cmdPing}, {"test", deferCommand}, {"cores", cmdCores},
+    {".", cmdIgnore},         {"hint", cmdHint},     {"draw", cmdDraw},      {"otim", cmdOtim},
+    {"time", cmdTime},        {"ping", cmdPing},     {"test", deferCommand}, {"cores", cmdCores},
+    {"option", ponderOption}, {"memory", cmdMemory}, {"bk", ponderBook},
 };
 
 // During an analysis: reports and settings are handled while the search
@@ -662,19 +680,19 @@ handlerT findHandler(const CommandEntry (&table)[N], const char* word, handlerT 
 // engine's own search, which then stops so that its move is sent. The end of
 // input at any other time ends the program as "quit" does.
 bool readLine(char* line) {
-    if (pendingCommand[0] != '\0') {
-        strcpy(line, pendingCommand);
-        pendingCommand[0] = '\0';
+    if (frontEnd.pendingCommand[0] != '\0') {
+        strcpy(line, frontEnd.pendingCommand);
+        frontEnd.pendingCommand[0] = '\0';
         return true;
     }
     inputReadT result = takeInputLine(line);
     if (result == INPUT_ENDED) {
-        if (searchState != SEARCH_THINKING) quitProgram();
-        inputEnded = true;
+        if (frontEnd.searchState != SEARCH_THINKING) quitProgram();
+        frontEnd.inputEnded = true;
         return false;
     }
     if (result == INPUT_REFUSED) return false;
-    if (logFile != nullptr) fprintf(logFile, "tolvane> %s\n", line);
+    logInput(line);
     return true;
 }
 
@@ -689,7 +707,7 @@ bool executeCommand(Engine& engine) {
         fputs("tolvane> ", stdout);
     }
     char line[INPUT_LINE_SIZE];
-    if (!readLine(line)) return inputEnded;
+    if (!readLine(line)) return frontEnd.inputEnded;
 
     // The command word runs from the first non-blank character to the first
     // space; a tab does not end it.
@@ -704,13 +722,13 @@ bool executeCommand(Engine& engine) {
 
     // A first command "uci" makes the rest of the run a UCI session.
     static bool firstCommand = true;
-    if (firstCommand && searchState == SEARCH_IDLE) {
+    if (firstCommand && frontEnd.searchState == SEARCH_IDLE) {
         firstCommand = false;
         if (isUciCommand(word)) uciMain(engine);
     }
 
-    handlerT handler = searchState == SEARCH_PONDERING   ? findHandler(PONDER_TABLE, word, ponderHitTest)
-                       : searchState == SEARCH_ANALYZING ? findHandler(ANALYZE_TABLE, word, deferCommand)
-                                                         : findHandler(MAIN_TABLE, word, cmdMove);
+    handlerT handler = frontEnd.searchState == SEARCH_PONDERING   ? findHandler(PONDER_TABLE, word, ponderHitTest)
+                       : frontEnd.searchState == SEARCH_ANALYZING ? findHandler(ANALYZE_TABLE, word, deferCommand)
+                                                                  : findHandler(MAIN_TABLE, word, cmdMove);
     return handler(engine, cmd);
 }

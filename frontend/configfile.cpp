@@ -3,72 +3,69 @@
 // The configuration file "tolvane.ini" and key=value lines, which the command
 // line uses as well.
 #include <cstring>
+#include <string>
 
 #include "frontend/misc.h"
+#include "frontend/settings.h"
 #include "frontend/tolvane.h"
 
 bool readConfigFile(ConfigRecord& record) { return readConfigFile(record, CONFIG_FILE_NAME); }
 
 // Reads the file line by line; comments ('#'), section headers ('[') and
 // blank lines are skipped but counted, so that a bad-line message names
-// the line as an editor numbers it.
+// the line as an editor numbers it. A line longer than a line may be is
+// refused whole, so that no part of it is read as a setting.
 bool readConfigFile(ConfigRecord& record, const char* fileName) {
     FILE* fp = fopen(fileName, "r");
     if (fp == nullptr) return false;
-    char line[INPUT_LINE_SIZE];
+    std::string line;
     uint32_t lineNumber = 0;
-    while (fgets(line, sizeof(line), fp) != nullptr) {
+    bool tooLong = false;
+    while (readTextLine(fp, line, INPUT_LINE_SIZE - 1, tooLong)) {
         lineNumber++;
-        const char* text = strTrimLeft(line);
+        if (tooLong) {
+            output("# Bad line in %s: line %u: longer than %u characters.\n", fileName, lineNumber,
+                   INPUT_LINE_SIZE - 1);
+            continue;
+        }
+        const char* text = strTrimLeft(line.c_str());
         if (*text == '\0' || *text == '#' || *text == '[') continue;
-        if (!readConfigLine(text, record)) output("# Bad line in %s: line %u: %s\n", fileName, lineNumber, line);
+        if (!readConfigLine(text, record))
+            output("# Bad line in %s: line %u: %s\n", fileName, lineNumber, line.c_str());
     }
     fclose(fp);
     return true;
 }
 
 // Splits "key = value" at the first '=', trims both halves and stores the
-// value under the key, which is matched ignoring case.
-bool readConfigLine(const char* text, ConfigRecord& record) {
-    char buffer[INPUT_LINE_SIZE];
-    strncpy(buffer, text, sizeof(buffer) - 1);
-    buffer[sizeof(buffer) - 1] = '\0';
-    if (buffer[0] == '\0') return false;
-    char* equals = strchr(buffer, '=');
-    if (equals == nullptr) return false;
-    *equals = '\0';
-    strTrimRight(buffer);
-    const char* key = strTrimLeft(buffer);
-    char* value = const_cast<char*>(strTrimLeft(equals + 1));
-    strTrimRight(value);
-
-    if (strCaseEqual(key, "bookfile")) {
-        record.bookfile = value;
-    } else if (strCaseEqual(key, "logfile")) {
-        record.logfile = value;
-    } else if (strCaseEqual(key, "hash")) {
-        record.hash = strGetUnsigned(value);
-    } else if (strCaseEqual(key, "pawnhash")) {
-        record.pawnhash = strGetUnsigned(value);
-    } else if (strCaseEqual(key, "pruning")) {
-        record.pruning = strGetBoolean(value);
-    } else if (strCaseEqual(key, "resign")) {
-        record.resign = strGetBoolean(value);
-    } else if (strCaseEqual(key, "draw")) {
-        record.draw = strGetBoolean(value);
-    } else if (strCaseEqual(key, "log")) {
-        record.log = strGetBoolean(value);
-    } else if (strCaseEqual(key, "useIID")) {
-        record.useIID = strGetBoolean(value);
-        output(record.useIID ? "Using IID\n" : "Not using IID\n");
-    } else if (strCaseEqual(key, "threads")) {
-        record.threads = strGetUnsigned(value);
-    } else if (strCaseEqual(key, "search")) {
-        return parseSearchKind(value, &record.search);
-    } else if (strCaseEqual(key, "strength")) {
-        record.strength = effectiveStrength(strGetUnsigned(value));
-    } else {
-        return false;
+// value under the key, which is matched ignoring case. A key that is no
+// setting, and a value the setting does not take, change nothing.
+configLineT readSettingLine(const char* text, ConfigRecord& record, std::string& why) {
+    why.clear();
+    std::string line = text;
+    const size_t equals = line.find('=');
+    if (line.empty() || equals == std::string::npos) return CONFIG_UNKNOWN;
+    std::string key = line.substr(0, equals);
+    std::string value = line.substr(equals + 1);
+    for (std::string* part : {&key, &value}) {
+        part->erase(0, size_t(strTrimLeft(part->c_str()) - part->c_str()));
+        while (!part->empty() && strIsWhiteSpace(part->back())) part->pop_back();
     }
-    return true;
+    const SettingSpec* spec = findSetting(key.c_str(), FROM_CONFIG);
+    if (spec == nullptr) return CONFIG_UNKNOWN;
+    SettingValue read;
+    std::string expected, note;
+    if (!readSettingValue(*spec, value.c_str(), read, expected, note)) {
+        why = spec->key + std::string(" takes ") + expected;
+        return CONFIG_BAD_VALUE;
+    }
+    if (!note.empty()) output("# The %s setting: %s.\n", spec->key, note.c_str());
+    storeSetting(*spec, read, record);
+    if (strcmp(spec->key, "useIID") == 0) output(record.useIID ? "Using IID\n" : "Not using IID\n");
+    return CONFIG_OK;
+}
+
+bool readConfigLine(const char* text, ConfigRecord& record) {
+    std::string why;
+    return readSettingLine(text, record, why) == CONFIG_OK;
 }

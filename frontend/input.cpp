@@ -78,7 +78,7 @@ bool standardInputReady() {
 // buffered by stdio, a stream already at its end, or data (or a hang-up) on
 // descriptor 0.
 bool inputReady() {
-    if (pendingCommand[0] != '\0' || !queuedLines.empty()) return true;
+    if (frontEnd.pendingCommand[0] != '\0' || !queuedLines.empty()) return true;
     return standardInputReady();
 }
 

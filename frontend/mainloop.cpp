@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "frontend/book.h"
+#include "frontend/settings.h"
 #include "frontend/tolvane.h"
 
 // The engine of the run, so that quitting can stop a running search's
@@ -49,9 +50,44 @@ static void sizePawnTable(Engine& engine, uint32_t mb) {
                tableMegabytes(engine.NumPawnTableEntries()));
 }
 
+// The pawn table of each thread: the setting, unless the tables of all the
+// threads together would pass the cap on table memory.
+static uint32_t pawnMegabytesPerThread(uint32_t threads) {
+    const int64_t cap = tableMegabytesCap();
+    const uint32_t n = std::max(threads, 1u);
+    if (int64_t(config.pawnhash) * n <= cap) return config.pawnhash;
+    const uint32_t each = uint32_t(cap / n);
+    output(
+        "# The pawn tables of %u threads would take %llu MB, more than half this machine's memory; each gets %u "
+        "MB.\n",
+        n, (unsigned long long)config.pawnhash * n, each);
+    return each;
+}
+
 void sizeHashTables(Engine& engine) {
-    engine.SetHashTableKilobytes(megabytesToKilobytes(config.hash));
-    sizePawnTable(engine, config.pawnhash);
+    const uint32_t main = uint32_t(std::min<int64_t>(config.hash, tableMegabytesCap()));
+    engine.SetHashTableKilobytes(megabytesToKilobytes(main));
+    sizePawnTable(engine, pawnMegabytesPerThread(config.threads));
+}
+
+// While a search runs its pawn tables cannot be resized: then the threads
+// are held to what the tables in use allow together.
+void setSearchThreads(Engine& engine, uint32_t threads) {
+    const int64_t cap = tableMegabytesCap();
+    const uint64_t pawnMb = uint64_t(engine.NumPawnTableEntries()) * sizeof(PawnTableEntry) / (1024 * 1024);
+    if (frontEnd.searchState != SEARCH_IDLE) {
+        if (pawnMb > 0 && int64_t(pawnMb * threads) > cap) {
+            threads = uint32_t(std::max<int64_t>(cap / int64_t(pawnMb), 1));
+            output("# The pawn tables of more threads would pass half this machine's memory; using %u threads.\n",
+                   threads);
+        }
+    } else {
+        config.threads = threads;
+        const uint32_t each = pawnMegabytesPerThread(threads);
+        if (each < pawnMb) sizePawnTable(engine, each);
+    }
+    config.threads = threads;
+    engine.SetThreads(threads);
 }
 
 void applySearchOptions(Engine& engine) {
@@ -67,28 +103,6 @@ void reportHashTables(const Engine& engine) {
            engine.NumHashTableEntries());
     output("# Pawn hash table size: %3u MB = %8u entries.\n", tableMegabytes(engine.NumPawnTableEntries()),
            engine.NumPawnTableEntries());
-}
-
-// The machine's physical memory in megabytes as the system reports it, or
-// 0 when it cannot be told.
-static uint64_t physicalMegabytes() {
-    long pages = sysconf(_SC_PHYS_PAGES);
-    long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0) return 0;
-    return uint64_t(pages) * uint64_t(pageSize) / (1024 * 1024);
-}
-
-// A table size that is negative (it reads as a huge number) or larger than
-// the machine's memory is a typo, not a wish: it is held at half the
-// physical memory, with a comment line, so that the engine starts at once
-// and leaves the machine room.
-static uint32_t cappedMegabytes(const char* key, uint32_t mb) {
-    uint64_t physical = physicalMegabytes();
-    if (physical == 0 || mb <= physical) return mb;
-    uint32_t capped = uint32_t(std::min<uint64_t>(physical / 2, UINT32_MAX));
-    output("# The %s setting is negative or above the machine's %llu MB; using %u MB.\n", key,
-           (unsigned long long)physical, capped);
-    return capped;
 }
 
 uint32_t maxUsefulThreads() {
@@ -117,19 +131,19 @@ void startUp(Engine& engine, int argc, char** argv, const char* dataDir) {
     for (int i = 1; i < argc; i++) {
         const char* text = argv[i];
         while (*text == '/' || *text == '-') text++;
-        if (!readConfigLine(text, config)) output("Unrecognised command-line parameter: %s\n", argv[i]);
+        std::string why;
+        const configLineT result = readSettingLine(text, config, why);
+        if (result == CONFIG_UNKNOWN) output("Unrecognised command-line parameter: %s\n", argv[i]);
+        if (result == CONFIG_BAD_VALUE) output("Error (bad value, %s): %s\n", why.c_str(), argv[i]);
     }
 
-    config.hash = cappedMegabytes("hash", config.hash);
-    config.pawnhash = cappedMegabytes("pawnhash", config.pawnhash);
     sizeHashTables(engine);
     applySearchOptions(engine);
-    config.threads = capThreads(config.threads);
     engine.SetThreads(config.threads);  // after the pawn table: each helper gets one of its size
 
     if (config.log) {
         startLogging(config.logfile.c_str());
-        engine.SetLogFile(logFile);
+        engine.SetLogFile(currentLog());
     }
 
     output("# Tolvane %s\n", TOLVANE_VERSION);
@@ -157,7 +171,7 @@ bool adjudicate(Engine& engine) {
     const char* result = drawByRule(engine);
     if (result == nullptr) return false;
     output("%s", result);
-    drawOffered = false;
+    frontEnd.drawOffered = false;
     return true;
 }
 
@@ -165,8 +179,8 @@ bool adjudicate(Engine& engine) {
 // plays a side and it is the other side's turn, the game goes on, and no
 // input is waiting.
 static bool mayPonder(Engine& engine) {
-    if (!ponderMode || forceMode || gameEnded) return false;
-    if (engine.GamePosition().GetToMove() == engineSide) return false;
+    if (!frontEnd.ponderMode || frontEnd.forceMode || frontEnd.gameEnded) return false;
+    if (engine.GamePosition().GetToMove() == frontEnd.engineSide) return false;
     if (drawByRule(engine) != nullptr) return false;
     return !inputReady();
 }
@@ -179,15 +193,15 @@ static void playBookMove(Engine& engine, SimpleMove move) {
     engine.PlayMove(move);
     if (engine.InXBoardMode() && engine.InPostMode()) output(" 0  0  0  0  %s\n", san);
     output("move %s\n", san);
-    drawOffered = false;
+    frontEnd.drawOffered = false;
 }
 
 void mainLoop(Engine& engine) {
     for (;;) {
-        ponderHit = false;
+        frontEnd.ponderHit = false;
         // Analyze mode: the engine searches the game position and never
         // moves; a command that changes the position restarts the search.
-        if (analyzeMode) {
+        if (frontEnd.analyzeMode) {
             analyzeGame(engine);
             executeCommand(engine);
             continue;
@@ -196,50 +210,51 @@ void mainLoop(Engine& engine) {
             SimpleMove guess;
             if (guessPonderMove(engine, guess)) ponder(engine, guess);
         }
-        if (ponderHit) {
-            engine.PlayMove(expectedMove);
+        if (frontEnd.ponderHit) {
+            engine.PlayMove(frontEnd.expectedMove);
         } else if (!executeCommand(engine)) {
             continue;
         }
         // "force" or "result" ended the search begun on a ponder hit.
-        if (searchAbandoned) {
-            searchAbandoned = false;
+        if (frontEnd.searchAbandoned) {
+            frontEnd.searchAbandoned = false;
             continue;
         }
-        if (forceMode) continue;
-        engineSide = engine.GamePosition().GetToMove();
+        if (frontEnd.forceMode) continue;
+        frontEnd.engineSide = engine.GamePosition().GetToMove();
         if (adjudicate(engine)) continue;
 
         MoveList list;
         engine.GamePosition().GenerateMoves(&list);
-        if (ponderHit) {
-            int32_t index = list.Find(ponderReply);
+        if (frontEnd.ponderHit) {
+            int32_t index = list.Find(frontEnd.ponderReply);
             if (index >= 0) list.MoveToFront(uint32_t(index));
             if (engine.InXBoardMode()) engine.PrintHeldBackLine();
-            makeReply(engine, list, ponderScore);
+            makeReply(engine, frontEnd, list, frontEnd.ponderScore);
             continue;
         }
-        if (list.Size() == 1) {
-            makeReply(engine, list, 0);
+        SimpleMove move;
+        const shortcutT shortcut = moveWithoutSearch(engine, list, true, move);
+        if (shortcut == ONLY_MOVE) {
+            makeReply(engine, frontEnd, list, 0);
             continue;
         }
-        int32_t bookIndex = lookupBook(engine.GamePosition(), list);
-        if (bookIndex >= 0) {
-            playBookMove(engine, list.Get(uint32_t(bookIndex)));
+        if (shortcut == BOOK_MOVE) {
+            playBookMove(engine, move);
             continue;
         }
-        setSearchTime(engine);
-        searchState = SEARCH_THINKING;
+        setSearchTime(engine, frontEnd.clocks);
+        frontEnd.searchState = SEARCH_THINKING;
         int32_t score = thinkAtLevel(engine, list);
-        searchState = SEARCH_IDLE;
+        frontEnd.searchState = SEARCH_IDLE;
         // A move found within xboard's 50 ms silence still shows its score.
         if (engine.InXBoardMode()) engine.PrintHeldBackLine();
         // After "force" or "result" no move is sent. At the end of input the
         // best move found so far is, and the next read ends the program.
-        if (searchAbandoned) {
-            searchAbandoned = false;
+        if (frontEnd.searchAbandoned) {
+            frontEnd.searchAbandoned = false;
             continue;
         }
-        makeReply(engine, list, score);
+        makeReply(engine, frontEnd, list, score);
     }
 }

@@ -78,3 +78,20 @@ bool strReadInteger(const char* text, int64_t min, int64_t max, int64_t& value) 
     value = v;
     return true;
 }
+
+bool readTextLine(FILE* fp, std::string& line, size_t limit, bool& tooLong) {
+    line.clear();
+    tooLong = false;
+    int ch;
+    size_t length = 0;  // characters before the line end
+    while ((ch = getc(fp)) != EOF) {
+        if (ch == '\n') {
+            line += '\n';
+            return true;
+        }
+        if (ch != '\r') length++;
+        if (length > limit) tooLong = true;
+        else line += char(ch);
+    }
+    return !line.empty() || length > 0;
+}

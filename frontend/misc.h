@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // ---- String routines (misc.cpp)
 // White space, for these routines: space, tab, carriage return, line feed.
@@ -34,6 +35,12 @@ bool strGetInteger(const char* text, int32_t& value, const char** end = nullptr)
 // other text, and for a number outside min to max. Digits beyond the 64-bit
 // range read as its end.
 bool strReadInteger(const char* text, int64_t min, int64_t max, int64_t& value);
+
+// Reads one line of a text file, its line end kept, into `line`: false at
+// the end of the file. A line of more than `limit` characters (its line end
+// not counted) sets `tooLong`, and only its first `limit` characters are
+// kept; the rest of it is read and dropped.
+bool readTextLine(FILE* fp, std::string& line, size_t limit, bool& tooLong);
 
 // ---- File routines of the book format (miscfile.cpp)
 // Multi-byte values are stored most significant byte first; a compact

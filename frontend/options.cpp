@@ -13,15 +13,11 @@
 
 #include "frontend/book.h"
 #include "frontend/misc.h"
+#include "frontend/settings.h"
 #include "frontend/tolvane.h"
 
 namespace {
 
-// The largest table sizes the engine can hold, in megabytes: the main
-// table's entry count is a 32-bit number of 16-byte entries, and the pawn
-// table is sized from a 32-bit byte count.
-constexpr uint32_t MAX_HASH_MB = 65535;
-constexpr uint32_t MAX_PAWN_HASH_MB = 4095;
 // "memory N" gives the pawn table one part in 17 and the main table the
 // rest, the 16 : 1 of the default sizes.
 constexpr uint32_t MEMORY_PARTS = 17;
@@ -33,23 +29,6 @@ bool tableSizesPending = false;
 bool memoryGiven = false;
 uint32_t lastMemory = 0;
 
-enum optionKindT { SPIN, CHECK, FILE_OPTION, COMBO, LEVEL };
-
-// One setting: the name the front end shows, the configuration key that
-// names it as well, and its kind.
-struct OptionEntry {
-    const char* name;
-    const char* key;
-    optionKindT kind;
-};
-
-const OptionEntry OPTIONS[] = {
-    {"Hash", "hash", SPIN},          {"Pawn Hash", "pawnhash", SPIN}, {"Futility Pruning", "pruning", CHECK},
-    {"IID", "useIID", CHECK},        {"Search", "search", COMBO},     {"Resign", "resign", CHECK},
-    {"Draw", "draw", CHECK},         {"Log", "log", CHECK},           {"Book File", "bookfile", FILE_OPTION},
-    {"Strength", "strength", LEVEL}, {"Skill Level", "skill", LEVEL},
-};
-
 const char* onOff(bool on) { return on ? "on" : "off"; }
 
 // The text without white space at either end.
@@ -59,52 +38,10 @@ std::string trimmed(const std::string& text) {
     return t;
 }
 
-// A whole unsigned decimal number (digits only, optional white space
-// around) not above max.
-bool readSize(const char* text, uint32_t max, uint32_t& value) {
-    text = strTrimLeft(text);
-    if (*text < '0' || *text > '9') return false;
-    errno = 0;
-    char* end;
-    unsigned long long v = strtoull(text, &end, 10);
-    if (errno != 0 || *strTrimLeft(end) != '\0' || v > max) return false;
-    value = uint32_t(v);
-    return true;
-}
-
-// A check box value: 1 or 0 as xboard sends it, or one of the words true,
-// false, on, off, yes, no.
-bool readCheck(const char* text, bool& value) {
-    struct Word {
-        const char* text;
-        bool value;
-    };
-    static const Word WORDS[] = {{"1", true},  {"true", true},   {"on", true},   {"yes", true},
-                                 {"0", false}, {"false", false}, {"off", false}, {"no", false}};
-    for (const Word& w : WORDS) {
-        if (!strCaseEqual(text, w.text)) continue;
-        value = w.value;
-        return true;
-    }
-    return false;
-}
-
-// A book file: one that opens and starts with the book's tag.
-bool isBookFile(const char* name) {
-    if (name[0] == '\0') return false;
-    FILE* fp = fopen(name, "rb");
-    if (fp == nullptr) return false;
-    char tag[4];
-    bool ok = readString(fp, tag, 4) && memcmp(tag, "TBK", 4) == 0;
-    fclose(fp);
-    return ok;
-}
-
 void setLogging(Engine& engine, bool on) {
-    if (on && logFile == nullptr) {
+    if (on && !isLogging()) {
         // Appended to: a log switched off and on again keeps what it held.
-        logFile = fopen(config.logfile.c_str(), "a");
-        if (logFile == nullptr) {
+        if (startLogging(config.logfile.c_str(), "a") == nullptr) {
             output("# Log file (%s) could not be opened.\n", config.logfile.c_str());
             return;
         }
@@ -112,73 +49,82 @@ void setLogging(Engine& engine, bool on) {
         stopLogging();
     }
     config.log = on;
-    engine.SetLogFile(logFile);
+    engine.SetLogFile(currentLog());
     output("# Log file (%s): %s.\n", config.logfile.c_str(), onOff(isLogging()));
 }
 
-// Applies a value already read; false for a bad one.
-bool applyOption(Engine& engine, const OptionEntry& option, const char* value) {
-    uint32_t size;
-    bool on;
-    if (option.kind == LEVEL) {
-        // Strength in Elo (0 or anything from full strength up: no limit),
-        // or a skill level from 0 to 20 (20: no limit).
-        const bool skill = strcmp(option.key, "skill") == 0;
-        if (!readSize(value, skill ? SKILL_LEVEL_MAX : UINT32_MAX, size)) return false;
-        config.strength = effectiveStrength(skill ? skillLevelElo(size) : size);
-        output("# Strength: %s.\n", strengthText().c_str());
-        return true;
-    }
-    if (option.kind == SPIN) {
-        bool main = strcmp(option.key, "hash") == 0;
-        if (!readSize(value, main ? MAX_HASH_MB : MAX_PAWN_HASH_MB, size)) return false;
-        (main ? config.hash : config.pawnhash) = size;
+// Applies a value already read; false when it cannot be (a book that does
+// not load).
+bool applyOption(Engine& engine, const SettingSpec& spec, const SettingValue& value) {
+    const std::string key = spec.key;
+    if (key == "hash" || key == "pawnhash") {
+        const bool main = key == "hash";
+        storeSetting(spec, value, config);
         tableSizesPending = true;
-        output("# %s hash table: %u MB from the next new game.\n", main ? "Main" : "Pawn", size);
+        output("# %s hash table: %u MB from the next new game.\n", main ? "Main" : "Pawn", uint32_t(value.number));
         return true;
     }
-    if (option.kind == FILE_OPTION) {
-        if (!isBookFile(value)) return false;
-        config.bookfile = value;
-        uint32_t positions = readBook(value);
-        output("# Opening book (%s): %u positions.\n", value, positions);
-        return true;
-    }
-    if (option.kind == COMBO) {
-        if (!parseSearchKind(value, &config.search)) return false;
+    if (key == "bookfile") return loadBook(value.text.c_str());
+    storeSetting(spec, value, config);
+    if (key == "pruning") {
+        applySearchOptions(engine);
+        output("# Futility pruning: %s.\n", onOff(value.on));
+    } else if (key == "useIID") {
+        applySearchOptions(engine);
+        output("# Internal iterative deepening: %s.\n", onOff(value.on));
+    } else if (key == "resign") {
+        output("# Resigning: %s.\n", onOff(value.on));
+    } else if (key == "draw") {
+        output("# Draw offers: %s.\n", onOff(value.on));
+    } else if (key == "log") {
+        setLogging(engine, value.on);
+    } else if (key == "search") {
         applySearchOptions(engine);
         output("# Search: %s.\n", searchKindName(config.search));
-        return true;
-    }
-    if (!readCheck(value, on)) return false;
-    const char* key = option.key;
-    if (strcmp(key, "pruning") == 0) {
-        config.pruning = on;
-        applySearchOptions(engine);
-        output("# Futility pruning: %s.\n", onOff(on));
-    } else if (strcmp(key, "useIID") == 0) {
-        config.useIID = on;
-        applySearchOptions(engine);
-        output("# Internal iterative deepening: %s.\n", onOff(on));
-    } else if (strcmp(key, "resign") == 0) {
-        config.resign = on;
-        output("# Resigning: %s.\n", onOff(on));
-    } else if (strcmp(key, "draw") == 0) {
-        config.draw = on;
-        output("# Draw offers: %s.\n", onOff(on));
-    } else {
-        setLogging(engine, on);
+    } else if (key == "strength" || key == "skill") {
+        output("# Strength: %s.\n", strengthText().c_str());
     }
     return true;
 }
 
+// The setting an "option NAME=VALUE" names, with the value text.
+const SettingSpec* parseOption(const char* args, std::string& value, bool& hasValue) {
+    std::string text = args;
+    size_t equals = text.find('=');
+    std::string name = trimmed(text.substr(0, equals));
+    hasValue = equals != std::string::npos;
+    value = hasValue ? trimmed(text.substr(equals + 1)) : "";
+    return findSetting(name.c_str(), FROM_XBOARD);
+}
+
+uint32_t spinMax(const char* key) { return uint32_t(findSetting(key, FROM_CONFIG)->max); }
+
 }  // namespace
 
+bool loadBook(const char* name) {
+    uint32_t positions = 0;
+    std::string why;
+    if (!replaceBook(name, positions, why)) {
+        output("Error (book not loaded: %s): %s\n", why.c_str(), name);
+        return false;
+    }
+    config.bookfile = name;
+    output("# Opening book (%s): %u positions.\n", name, positions);
+    return true;
+}
+
+bool optionChangesSearch(const char* args) {
+    std::string value;
+    bool hasValue;
+    const SettingSpec* spec = parseOption(args, value, hasValue);
+    return spec != nullptr && spec->changesSearch;
+}
+
 void sendOptionFeatures() {
+    const uint32_t maxHash = spinMax("hash"), maxPawnHash = spinMax("pawnhash");
     output("feature memory=1\n");
-    output("feature option=\"Hash -spin %u 0 %u\"\n", std::min(config.hash, MAX_HASH_MB), MAX_HASH_MB);
-    output("feature option=\"Pawn Hash -spin %u 0 %u\"\n", std::min(config.pawnhash, MAX_PAWN_HASH_MB),
-           MAX_PAWN_HASH_MB);
+    output("feature option=\"Hash -spin %u 0 %u\"\n", std::min(config.hash, maxHash), maxHash);
+    output("feature option=\"Pawn Hash -spin %u 0 %u\"\n", std::min(config.pawnhash, maxPawnHash), maxPawnHash);
     output("feature option=\"Futility Pruning -check %d\"\n", config.pruning ? 1 : 0);
     output("feature option=\"IID -check %d\"\n", config.useIID ? 1 : 0);
     const bool strong = config.search == SearchKind::STRONG;
@@ -192,48 +138,59 @@ void sendOptionFeatures() {
 }
 
 // "option NAME=VALUE": the name as the front end shows it or as the
-// configuration file writes it, either ignoring case.
+// configuration file writes it, either ignoring case; the value is read as
+// every setting is read, and a bad one changes nothing.
 void setOption(Engine& engine, const char* args, const char* line) {
-    std::string text = args;
-    size_t equals = text.find('=');
-    std::string name = trimmed(text.substr(0, equals));
-    std::string value = equals == std::string::npos ? "" : trimmed(text.substr(equals + 1));
-    const char* nameText = name.c_str();
-    const char* valueText = value.c_str();
-
-    for (const OptionEntry& option : OPTIONS) {
-        if (!strCaseEqual(nameText, option.name) && !strCaseEqual(nameText, option.key)) continue;
-        if (equals == std::string::npos || !applyOption(engine, option, valueText))
-            output("Error (bad option value): %s\n", line);
+    std::string valueText;
+    bool hasValue;
+    const SettingSpec* spec = parseOption(args, valueText, hasValue);
+    if (spec == nullptr) {
+        output("Error (unknown option): %s\n", line);
         return;
     }
-    output("Error (unknown option): %s\n", line);
+    SettingValue value;
+    std::string expected, note;
+    if (!readSettingValue(*spec, valueText.c_str(), value, expected, note) || !hasValue) {
+        output("Error (bad option value, %s takes %s): %s\n", spec->xboardName, expected.c_str(), line);
+        return;
+    }
+    if (!note.empty()) output("# %s: %s.\n", spec->xboardName, note.c_str());
+    applyOption(engine, *spec, value);
 }
 
 // "memory N": N megabytes for both tables, one part in 17 for the pawn
 // table; the same value again changes nothing.
 void setMemory(Engine&, const char* args, const char* line) {
-    uint32_t total;
-    if (!readSize(args, MAX_HASH_MB + MAX_PAWN_HASH_MB, total)) {
+    int64_t total;
+    const int64_t most = spinMax("hash") + spinMax("pawnhash");
+    const char* digits = strTrimLeft(args);
+    if (*digits < '0' || *digits > '9' || !strReadInteger(digits, 0, most, total)) {
         output("Error (bad memory size): %s\n", line);
         return;
     }
     if (memoryGiven && total == lastMemory) {
-        output("# Memory %u MB, as before: the table sizes stay.\n", total);
+        output("# Memory %u MB, as before: the table sizes stay.\n", uint32_t(total));
         return;
     }
     memoryGiven = true;
-    lastMemory = total;
-    uint32_t pawn = total / MEMORY_PARTS;
-    uint32_t main = total - pawn;
-    if (main > MAX_HASH_MB) {
-        main = MAX_HASH_MB;
-        pawn = total - main;
+    lastMemory = uint32_t(total);
+    const int64_t cap = tableMegabytesCap();
+    if (total > cap) {
+        output("# Memory %u MB is more than half this machine's memory; using %u MB.\n", uint32_t(total),
+               uint32_t(cap));
+        total = cap;
+    }
+    uint32_t pawn = uint32_t(total) / MEMORY_PARTS;
+    uint32_t main = uint32_t(total) - pawn;
+    if (main > spinMax("hash")) {
+        main = spinMax("hash");
+        pawn = uint32_t(total) - main;
     }
     config.hash = main;
     config.pawnhash = pawn;
     tableSizesPending = true;
-    output("# Memory %u MB: main hash table %u MB, pawn hash table %u MB from the next new game.\n", total, main, pawn);
+    output("# Memory %u MB: main hash table %u MB, pawn hash table %u MB from the next new game.\n", uint32_t(total),
+           main, pawn);
 }
 
 void applyPendingTableSizes(Engine& engine) {

@@ -6,6 +6,10 @@
 
 #include "frontend/tolvane.h"
 
+namespace {
+FILE* logFile = nullptr;  // the open log file, or nullptr
+}  // namespace
+
 void output(const char* format, ...) {
     va_list args;
     va_start(args, format);
@@ -21,9 +25,9 @@ void output(const char* format, ...) {
 
 // Opens the log at most once per run; a name that cannot be created leaves
 // logging off.
-void startLogging(const char* fileName) {
-    if (logFile != nullptr) return;
-    logFile = fopen(fileName, "w");
+FILE* startLogging(const char* fileName, const char* mode) {
+    if (logFile == nullptr) logFile = fopen(fileName, mode);
+    return logFile;
 }
 
 void stopLogging() {
@@ -33,3 +37,9 @@ void stopLogging() {
 }
 
 bool isLogging() { return logFile != nullptr; }
+
+FILE* currentLog() { return logFile; }
+
+void logInput(const char* line) {
+    if (logFile != nullptr) fprintf(logFile, "tolvane> %s\n", line);
+}

@@ -40,7 +40,7 @@ void readArrivedInput(PerftPoll& poll) {
             break;
         }
         if (result == INPUT_REFUSED) continue;
-        if (logFile != nullptr) fprintf(logFile, "tolvane> %s\n", pieces[0].c_str());
+        logInput(pieces[0].c_str());
         const char* start = strTrimLeft(pieces[0].c_str());
         size_t wordLength = strcspn(start, " ");
         // "quit" behind lines that wait runs in its turn, as a script means it.

@@ -13,9 +13,10 @@ constexpr int32_t PONDER_SEARCH_MS = 1073741824;
 // principal variation offers no prediction.
 constexpr int32_t GUESS_SEARCH_MS = 10;
 
-// Picks the opponent's most likely answer in the game position. The
-// principal variation of the last search predicts it best; otherwise a
-// 10 ms search of the opponent's moves orders them. Candidates that lead
+// Picks the opponent's most likely answer in the game position. The second
+// move of the last search's principal variation predicts it best, when it is
+// legal here (the line is not required to begin with the engine's last move);
+// otherwise a 10 ms search of the opponent's moves orders them. Candidates that lead
 // into the book are skipped: there the engine will answer from the book at
 // once, so pondering would be wasted. No guess at the starting position.
 bool guessPonderMove(Engine& engine, SimpleMove& move) {
@@ -26,10 +27,9 @@ bool guessPonderMove(Engine& engine, SimpleMove& move) {
     pos.GenerateMoves(&list);
     if (list.Size() == 0) return false;
 
-    const PVLine* pv = engine.GetPV();
-    int32_t predicted = pv->length >= 2 ? list.Find(pv->moves[1]) : -1;
-    if (predicted >= 0) {
-        list.MoveToFront(static_cast<uint32_t>(predicted));
+    SimpleMove predicted;
+    if (expectedReply(engine, nullptr, {.anyLine = true}, predicted)) {
+        list.MoveToFront(uint32_t(list.Find(predicted)));
     } else if (list.Size() > 1) {
         // Polling is off: input arriving now must wait for the real search.
         engine.SetCallbackFunction(nullptr, nullptr);
@@ -67,19 +67,19 @@ void ponder(Engine& engine, const SimpleMove& move) {
     // xboard shows the hint as the move being pondered on.
     if (engine.InXBoardMode()) output("Hint: %s\n", text);
 
-    ponderHit = false;
-    expectedMove = move;
-    searchState = SEARCH_PONDERING;
+    frontEnd.ponderHit = false;
+    frontEnd.expectedMove = move;
+    frontEnd.searchState = SEARCH_PONDERING;
     engine.PlayMove(move);
     engine.SetSearchTime(PONDER_SEARCH_MS);
 
     MoveList list;
     engine.GamePosition().GenerateMoves(&list);
-    ponderScore = thinkAtLevel(engine, list);
+    frontEnd.ponderScore = thinkAtLevel(engine, list);
     // With no legal reply (the expected move mates or stalemates) there is
     // no reply to keep; the main loop then announces the result.
-    if (list.Size() > 0) ponderReply = list.Get(0);
+    if (list.Size() > 0) frontEnd.ponderReply = list.Get(0);
 
     engine.RetractMove();
-    searchState = SEARCH_IDLE;
+    frontEnd.searchState = SEARCH_IDLE;
 }

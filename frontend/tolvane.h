@@ -26,29 +26,43 @@ constexpr uint32_t INPUT_LINE_SIZE = 512;
 enum searchStateT { SEARCH_IDLE = 0, SEARCH_THINKING = 1, SEARCH_PONDERING = 2, SEARCH_ANALYZING = 3 };
 
 // ---- Front-end state (lives for the whole run)
-extern uint32_t movesPerControl;   // moves per control; 0 for the whole game
-extern int32_t ownClock;           // centiseconds; the fixed time per move in "st" mode
-extern uint32_t opponentClock;     // centiseconds
-extern uint32_t incrementSeconds;  // increment per move from "level"
-extern int64_t incrementMillis;    // the same in milliseconds, fractions of a second kept
-extern int32_t controlBase;        // centiseconds: the base time of "level"
-extern bool fixedTime;             // "st": every move gets exactly ownClock
-extern bool forceMode;             // the engine makes no moves of its own
-extern bool ponderMode;            // the engine may think on the opponent's time
-extern searchStateT searchState;
-extern bool drawOffered;                      // the opponent offered a draw since our last reply
-extern uint32_t drawScoreCount;               // consecutive replies scored exactly 0
-extern SimpleMove expectedMove;               // the opponent move being pondered on
-extern SimpleMove ponderReply;                // best reply found while pondering
-extern int32_t ponderScore;                   // its score
-extern bool ponderHit;                        // the opponent played expectedMove while pondering
-extern char pendingCommand[INPUT_LINE_SIZE];  // a line held back during a search
-extern colorT engineSide;                     // the side the engine plays: Black after "new"
-extern bool gameEnded;                        // "result" came: no pondering until the game changes
-extern bool searchAbandoned;                  // "force" or "result" stopped the search: no reply
-extern bool inputEnded;                       // standard input ended during a search
-extern FILE* logFile;                         // the open log file, or nullptr
-extern bool analyzeMode;                      // "analyze": search the game position, never move
+// The clocks and the time control as "level", "st", "time" and "otim" set
+// them; the values of a fresh run are 40 seconds on both clocks and the
+// whole game in one control.
+struct GameClocks {
+    uint32_t movesPerControl = 0;   // moves per control; 0 for the whole game
+    int32_t ownClock = 4000;        // centiseconds; the fixed time per move in "st" mode
+    uint32_t opponentClock = 4000;  // centiseconds
+    uint32_t incrementSeconds = 0;  // increment per move from "level"
+    int64_t incrementMillis = 0;    // the same in milliseconds, fractions of a second kept
+    int32_t controlBase = 0;        // centiseconds: the base time of "level"
+    bool fixedTime = false;         // "st": every move gets exactly ownClock
+};
+
+// What the main loop, the interpreter, replies, pondering and input polling
+// share beside the configuration record: the clocks, the modes, the game's
+// draw and result state, the pondering record and a line held back during a
+// search. Its initial values are those of a fresh run, the engine idle and
+// ready to move.
+struct FrontEndState {
+    GameClocks clocks;
+    bool forceMode = false;   // the engine makes no moves of its own
+    bool ponderMode = false;  // the engine may think on the opponent's time
+    searchStateT searchState = SEARCH_IDLE;
+    bool drawOffered = false;                   // the opponent offered a draw since our last reply
+    uint32_t drawScoreCount = 0;                // consecutive replies scored exactly 0
+    SimpleMove expectedMove{};                  // the opponent move being pondered on
+    SimpleMove ponderReply{};                   // best reply found while pondering
+    int32_t ponderScore = 0;                    // its score
+    bool ponderHit = false;                     // the opponent played expectedMove while pondering
+    char pendingCommand[INPUT_LINE_SIZE] = {};  // a line held back during a search
+    colorT engineSide = BLACK;                  // the side the engine plays: Black after "new"
+    bool gameEnded = false;                     // "result" came: no pondering until the game changes
+    bool searchAbandoned = false;               // "force" or "result" stopped the search: no reply
+    bool inputEnded = false;                    // standard input ended during a search
+    bool analyzeMode = false;                   // "analyze": search the game position, never move
+};
+extern FrontEndState frontEnd;
 
 // Gives the front-end state its initial values.
 void initFrontEndState();
@@ -68,8 +82,12 @@ bool adjudicate(Engine& engine);
 const char* drawByRule(Engine& engine);
 // Ends the program as "quit" does: closes the log and exits with status 0.
 [[noreturn]] void quitProgram();
-// Sizes both hash tables from the configuration record.
+// Sizes both hash tables from the configuration record; neither table, nor
+// the pawn tables of all threads together, passes the cap on table memory.
 void sizeHashTables(Engine& engine);
+// Sets the search threads (already held to what the machine runs) from the
+// next search on; their pawn tables together stay within the cap.
+void setSearchThreads(Engine& engine, uint32_t threads);
 // Hands the configuration's search settings (IID, futility pruning) to the
 // engine; every change of either goes through here.
 void applySearchOptions(Engine& engine);
@@ -87,8 +105,8 @@ void reportHashTables(const Engine& engine);
 bool executeCommand(Engine& engine);
 
 // ---- Time control (timecontrol.cpp)
-// Turns the clock state into the engine's three search-time limits.
-void setSearchTime(Engine& engine);
+// Turns the clocks into the engine's three search-time limits.
+void setSearchTime(Engine& engine, const GameClocks& clocks);
 // The three limits of one move, in milliseconds.
 struct TimeBudget {
     int32_t normal;
@@ -120,19 +138,48 @@ std::string findDataFile(const std::string& name, const char* dataDir);
 bool readConfigFile(ConfigRecord& record);
 // Reads the named file instead (the program uses CONFIG_FILE_NAME).
 bool readConfigFile(ConfigRecord& record, const char* fileName);
-// Applies one key=value line; false when it is not one with a known key.
+// Applies one key=value line; false when it is not one with a known key and
+// a value the setting takes.
 bool readConfigLine(const char* text, ConfigRecord& record);
+// The same, telling a line that is no setting from a bad value (`why` then
+// says what the setting takes).
+enum configLineT { CONFIG_OK, CONFIG_UNKNOWN, CONFIG_BAD_VALUE };
+configLineT readSettingLine(const char* text, ConfigRecord& record, std::string& why);
 
 // ---- Output and logging (output.cpp)
 void output(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void startLogging(const char* fileName);
+// Opens the log (mode "w" starts it afresh, "a" appends) unless one is open;
+// returns the open log, or nullptr when the file cannot be opened.
+FILE* startLogging(const char* fileName, const char* mode = "w");
 void stopLogging();
 bool isLogging();
+// The open log file, for the engine's own lines; nullptr when none is open.
+FILE* currentLog();
+// Writes an input line to the log, marked as input ("tolvane> " first).
+void logInput(const char* line);
 
 // ---- Replies (reply.cpp)
 // Plays the first move of the list as the engine's reply, or announces
-// mate, stalemate, a resignation or a draw offer.
-void makeReply(Engine& engine, MoveList& list, int32_t score);
+// mate, stalemate, a resignation or a draw offer. Reads the opponent's clock
+// and keeps the draw offer and the count of level replies in the state.
+void makeReply(Engine& engine, FrontEndState& state, MoveList& list, int32_t score);
+// The move to play without a search: the only legal move, else a book move
+// when `useBook` and the book has one. NO_SHORTCUT when a search decides.
+enum shortcutT { NO_SHORTCUT, ONLY_MOVE, BOOK_MOVE };
+shortcutT moveWithoutSearch(Engine& engine, MoveList& list, bool useBook, SimpleMove& move);
+// Where the expected answer may come from, in this order: the last
+// principal variation's second move, when its first is the move answered
+// (any first move with `anyLine`); the table's move after the engine's move
+// (`table`, only for a move not played yet); a book move (`book`).
+struct ReplySources {
+    bool anyLine = false;
+    bool table = false;
+    bool book = false;
+};
+// The opponent's expected answer to the engine's move `mine` (not played
+// yet), or, when it is null, to the last move of the game. False when no
+// source gives a legal move.
+bool expectedReply(Engine& engine, const SimpleMove* mine, ReplySources from, SimpleMove& reply);
 // The engine's material lead in the search position (side to move's view).
 int32_t ScoreMaterial(const Engine& engine);
 int32_t ScoreWhiteMaterial(const Engine& engine);
@@ -183,6 +230,13 @@ void sendOptionFeatures();
 // "option NAME=VALUE" and "memory N"; the whole line is given for errors.
 void setOption(Engine& engine, const char* args, const char* line);
 void setMemory(Engine& engine, const char* args, const char* line);
+// True when an "option" line names a setting that a running search reads
+// (a ponder search then restarts for it).
+bool optionChangesSearch(const char* args);
+// Loads a new book in place of the one in use, with the "# Opening book"
+// line; a file that is not a sound book leaves the book in use, with an
+// error line that says why (false).
+bool loadBook(const char* name);
 // Reallocates the hash tables at a new game when a new size waits.
 void applyPendingTableSizes(Engine& engine);
 

@@ -26,6 +26,7 @@
 
 #include "frontend/book.h"
 #include "frontend/misc.h"
+#include "frontend/settings.h"
 #include "frontend/tolvane.h"
 
 namespace {
@@ -38,10 +39,6 @@ constexpr size_t MAX_LINE_LENGTH = 1 << 20;
 // The room the line buffers get at the start, so that the lines read during
 // a search need no allocation.
 constexpr size_t LINE_RESERVE = 16384;
-
-constexpr uint32_t MAX_MULTI_PV = 8;
-constexpr uint32_t MAX_HASH_MB = 65536;
-constexpr uint32_t MAX_PAWN_HASH_MB = 1024;
 
 // ---- State of the UCI session
 
@@ -113,13 +110,6 @@ std::string_view firstWord(const std::string& line) {
     return std::string_view(line.data() + start, i - start);
 }
 
-bool caseEqual(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); i++)
-        if (tolower((unsigned char)a[i]) != tolower((unsigned char)b[i])) return false;
-    return true;
-}
-
 // A whole word read as a decimal integer (optional sign).
 bool readNumber(std::string_view word, int64_t& value) {
     if (word.empty() || word.size() > 19) return false;
@@ -168,7 +158,7 @@ bool readLine(std::string& line) {
     }
     if (!any) return false;
     while (!line.empty() && isBlank(line.back())) line.pop_back();
-    if (logFile != nullptr) fprintf(logFile, "tolvane> %s\n", line.c_str());
+    logInput(line.c_str());
     if (tooLong) {
         output("info string input line longer than %zu characters ignored\n", MAX_LINE_LENGTH);
         line.clear();
@@ -178,43 +168,35 @@ bool readLine(std::string& line) {
 
 // ---- Identification and options
 
+// A spin option's line, its limits from the table of settings.
+void sendSpin(const char* name, uint32_t value) {
+    const SettingSpec* spec = findSetting(name, FROM_UCI);
+    const uint32_t lowest = uint32_t(spec->min), highest = uint32_t(spec->max);
+    output("option name %s type spin default %u min %u max %u\n", name, std::clamp(value, lowest, highest), lowest,
+           highest);
+}
+
 void sendId() {
     output("id name Tolvane %s\n", TOLVANE_VERSION);
     output("id author the Tolvane developers\n");
-    output("option name Hash type spin default %u min 0 max %u\n", std::min(config.hash, MAX_HASH_MB), MAX_HASH_MB);
+    sendSpin("Hash", config.hash);
     output("option name Clear Hash type button\n");
     output("option name Ponder type check default %s\n", session.ponderOption ? "true" : "false");
     output("option name OwnBook type check default %s\n", session.ownBook ? "true" : "false");
     output("option name BookFile type string default %s\n",
            config.bookfile.empty() ? "<empty>" : config.bookfile.c_str());
-    output("option name PawnHash type spin default %u min 0 max %u\n", std::min(config.pawnhash, MAX_PAWN_HASH_MB),
-           MAX_PAWN_HASH_MB);
+    sendSpin("PawnHash", config.pawnhash);
     output("option name Futility Pruning type check default %s\n", config.pruning ? "true" : "false");
     output("option name IID type check default %s\n", config.useIID ? "true" : "false");
     output("option name Search type combo default %s var classic var strong\n", searchKindName(config.search));
-    output("option name MultiPV type spin default %u min 1 max %u\n", session.multiPV, MAX_MULTI_PV);
-    output("option name Threads type spin default %u min 1 max %u\n", std::clamp(config.threads, 1u, MAX_THREADS),
-           MAX_THREADS);
+    sendSpin("MultiPV", session.multiPV);
+    sendSpin("Threads", config.threads);
+    sendSpin("Move Overhead", config.moveOverhead);
     output("option name UCI_AnalyseMode type check default %s\n", session.analyseMode ? "true" : "false");
     output("option name UCI_LimitStrength type check default %s\n", session.limitStrength ? "true" : "false");
-    output("option name UCI_Elo type spin default %u min %u max %u\n", session.elo, STRENGTH_MIN_ELO,
-           STRENGTH_FULL_ELO);
-    output("option name Skill Level type spin default %u min 0 max %u\n", session.skill, SKILL_LEVEL_MAX);
+    sendSpin("UCI_Elo", session.elo);
+    sendSpin("Skill Level", session.skill);
     output("uciok\n");
-}
-
-bool readBoolean(const std::string& value, bool& on) {
-    if (caseEqual(value, "true")) on = true;
-    else if (caseEqual(value, "false")) on = false;
-    else return false;
-    return true;
-}
-
-bool readSpin(const std::string& value, uint32_t min, uint32_t max, uint32_t& result) {
-    int64_t v;
-    if (!readNumber(value, v) || v < int64_t(min) || v > int64_t(max)) return false;
-    result = uint32_t(v);
-    return true;
 }
 
 // Sizes the main table; when the memory cannot be had, the engine takes a
@@ -228,11 +210,43 @@ void setHash(Engine& engine, uint32_t mb) {
                unsigned(uint64_t(engine.NumHashTableEntries()) * sizeof(HashEntry) >> 20));
 }
 
-void setPawnHash(Engine& engine, uint32_t mb) {
-    engine.SetPawnTableKilobytes(mb * 1024);
-    config.pawnhash = mb;
-    if (mb > 0 && engine.NumPawnTableEntries() == 0)
-        output("info string pawn hash table of %u MB could not be allocated; none in use\n", mb);
+// Tables this large are cleared by allocating them afresh: the system hands
+// out zeroed memory at once, where writing every byte would hold "isready"
+// for seconds.
+constexpr uint64_t LARGE_TABLE_BYTES = 64ull << 20;
+
+void clearTables(Engine& engine) {
+    const uint64_t hashBytes = uint64_t(engine.NumHashTableEntries()) * sizeof(HashEntry);
+    const uint64_t pawnBytes = uint64_t(engine.NumPawnTableEntries()) * sizeof(PawnTableEntry);
+    if (hashBytes < LARGE_TABLE_BYTES && pawnBytes < LARGE_TABLE_BYTES) {
+        engine.ClearHashTables();
+        return;
+    }
+    engine.SetHashTableKilobytes(uint32_t(hashBytes / 1024));
+    engine.SetPawnTableKilobytes(uint32_t(pawnBytes / 1024));
+}
+
+// A new book replaces the one in use only when it reads whole. The book in
+// use stays when the GUI repeats its name (as GUIs that send every option at
+// the start do): it may have been found in the installed data directory
+// rather than under this name. An empty name switches the book off.
+void setBookFile(std::string name) {
+    if (name == "<empty>") name.clear();
+    if (name == config.bookfile) {
+        output("info string opening book (%s): %u positions\n", name.c_str(), bookEntryCount());
+        return;
+    }
+    uint32_t positions = 0;
+    std::string why;
+    if (name.empty()) {
+        positions = readBook("");
+    } else if (!replaceBook(name.c_str(), positions, why)) {
+        output("info string opening book %s not loaded (%s); %u positions of %s stay in use\n", name.c_str(),
+               why.c_str(), bookEntryCount(), config.bookfile.c_str());
+        return;
+    }
+    config.bookfile = name;
+    output("info string opening book (%s): %u positions\n", name.c_str(), positions);
 }
 
 // The level the strength options make: UCI_Elo while UCI_LimitStrength is
@@ -243,7 +257,8 @@ void applyStrength() {
 }
 
 // "setoption name NAME [value VALUE]": the name may hold spaces and is
-// matched ignoring case; the value is the rest of the line.
+// matched ignoring case; the value is the rest of the line, read as every
+// setting is read. A bad value changes nothing.
 void cmdSetOption(Engine& engine, const std::string& line, const std::vector<std::string_view>& words) {
     if (words.size() < 3 || words[1] != "name") {
         output("info string setoption: expected 'setoption name NAME [value VALUE]'\n");
@@ -268,68 +283,53 @@ void cmdSetOption(Engine& engine, const std::string& line, const std::vector<std
         value.assign(from, size_t(line.data() + line.size() - from));
     }
 
-    auto bad = [&](const char* expected) {
-        output("info string setoption: bad value '%s' for %s (%s)\n", value.c_str(), name.c_str(), expected);
-    };
-    bool on;
-    uint32_t n;
-    if (caseEqual(name, "Hash")) {
-        if (!readSpin(value, 0, MAX_HASH_MB, n)) return bad("0 to 65536 MB");
+    const SettingSpec* spec = findSetting(name.c_str(), FROM_UCI);
+    if (spec == nullptr) {
+        output("info string setoption: unknown option '%s'\n", name.c_str());
+        return;
+    }
+    SettingValue read;
+    std::string expected, note;
+    if (!readSettingValue(*spec, value.c_str(), read, expected, note)) {
+        output("info string setoption: bad value '%s' for %s (%s)\n", value.c_str(), name.c_str(), expected.c_str());
+        return;
+    }
+    if (!note.empty()) output("info string %s: %s\n", spec->uciName, note.c_str());
+    const std::string option = spec->uciName;
+    const uint32_t n = uint32_t(read.number);
+    if (option == "Hash") {
         setHash(engine, n);
-    } else if (caseEqual(name, "Clear Hash")) {
-        engine.ClearHashTables();
-    } else if (caseEqual(name, "Ponder")) {
-        if (!readBoolean(value, on)) return bad("true or false");
-        session.ponderOption = on;
-    } else if (caseEqual(name, "OwnBook")) {
-        if (!readBoolean(value, on)) return bad("true or false");
-        session.ownBook = on;
-    } else if (caseEqual(name, "BookFile")) {
-        // The book in use stays when the GUI repeats its name (as GUIs that
-        // send every option at the start do): it may have been found in the
-        // installed data directory rather than under this name.
-        if (value == "<empty>") value.clear();
-        const uint32_t positions = value == config.bookfile ? bookEntryCount() : readBook(value.c_str());
-        config.bookfile = value;
-        output("info string opening book (%s): %u positions\n", value.c_str(), positions);
-    } else if (caseEqual(name, "PawnHash")) {
-        if (!readSpin(value, 0, MAX_PAWN_HASH_MB, n)) return bad("0 to 1024 MB");
-        setPawnHash(engine, n);
-    } else if (caseEqual(name, "Futility Pruning")) {
-        if (!readBoolean(value, on)) return bad("true or false");
-        config.pruning = on;
+    } else if (option == "Clear Hash") {
+        clearTables(engine);
+    } else if (option == "Ponder") {
+        session.ponderOption = read.on;
+    } else if (option == "OwnBook") {
+        session.ownBook = read.on;
+    } else if (option == "BookFile") {
+        setBookFile(read.text);
+    } else if (option == "PawnHash") {
+        config.pawnhash = n;
+        sizeHashTables(engine);
+    } else if (option == "Futility Pruning" || option == "IID" || option == "Search") {
+        storeSetting(*spec, read, config);
         applySearchOptions(engine);
-    } else if (caseEqual(name, "IID")) {
-        if (!readBoolean(value, on)) return bad("true or false");
-        config.useIID = on;
-        applySearchOptions(engine);
-    } else if (caseEqual(name, "Search")) {
-        if (!parseSearchKind(value.c_str(), &config.search)) return bad("classic or strong");
-        applySearchOptions(engine);
-    } else if (caseEqual(name, "MultiPV")) {
-        if (!readSpin(value, 1, MAX_MULTI_PV, n)) return bad("1 to 8");
+    } else if (option == "MultiPV") {
         session.multiPV = n;
-    } else if (caseEqual(name, "Threads")) {
-        if (!readSpin(value, 1, MAX_THREADS, n)) return bad("1 to 256");
-        config.threads = n;
-        engine.SetThreads(n);
-    } else if (caseEqual(name, "UCI_AnalyseMode")) {
-        if (!readBoolean(value, on)) return bad("true or false");
-        session.analyseMode = on;
-    } else if (caseEqual(name, "UCI_LimitStrength")) {
-        if (!readBoolean(value, on)) return bad("true or false");
-        session.limitStrength = on;
+    } else if (option == "Threads") {
+        setSearchThreads(engine, n);
+    } else if (option == "UCI_AnalyseMode") {
+        session.analyseMode = read.on;
+    } else if (option == "UCI_LimitStrength") {
+        session.limitStrength = read.on;
         applyStrength();
-    } else if (caseEqual(name, "UCI_Elo")) {
-        if (!readSpin(value, STRENGTH_MIN_ELO, STRENGTH_FULL_ELO, n)) return bad("800 to 1950");
+    } else if (option == "UCI_Elo") {
         session.elo = n;
         applyStrength();
-    } else if (caseEqual(name, "Skill Level")) {
-        if (!readSpin(value, 0, SKILL_LEVEL_MAX, n)) return bad("0 to 20");
+    } else if (option == "Skill Level") {
         session.skill = n;
         applyStrength();
     } else {
-        output("info string setoption: unknown option '%s'\n", name.c_str());
+        storeSetting(*spec, read, config);
     }
 }
 
@@ -385,10 +385,12 @@ int scoreText(int32_t score, char* text, size_t size) {
     return snprintf(text, size, "cp %d", score);
 }
 
+}  // namespace
+
 // The report function: one info line per root line of the search. A line
 // that repeats the last one but for time and nodes (an iteration's result
 // after its best move was reported) is left out.
-void reportLine(Engine* engine, int32_t depth, int32_t score, int kind, uint32_t rank, const PVLine& line) {
+void uciReportLine(Engine* engine, int32_t depth, int32_t score, int kind, uint32_t rank, const PVLine& line) {
     // A level searches lines of its own to choose among: only as many as
     // MultiPV asks for are shown.
     if (rank > session.multiPV) return;
@@ -403,20 +405,12 @@ void reportLine(Engine* engine, int32_t depth, int32_t score, int kind, uint32_t
     // The line played out on the root position, up to a move it does not allow.
     char pvText[MAX_PLY * 6 + 1];
     size_t length = 0;
-    Position& pos = engine->GamePosition();
-    SimpleMove played[MAX_PLY];
-    uint32_t numPlayed = 0;
-    for (uint32_t i = 0; i < line.length && i < MAX_PLY; i++) {
-        SimpleMove m = line.moves[i];
-        if (!pos.IsLegalMove(m)) break;
+    ReplayLine(engine->GamePosition(), line, [&](const SimpleMove& m, uint32_t) {
         pvText[length++] = ' ';
         writeMove(m, pvText + length);
         length += strlen(pvText + length);
-        pos.DoSimpleMove(m);
-        played[numPlayed++] = m;
-    }
+    });
     pvText[length] = '\0';
-    while (numPlayed > 0) pos.UndoSimpleMove(played[--numPlayed]);
 
     // Compared without allocating: the lines fit the reserved room.
     const size_t headLength = strlen(head);
@@ -433,48 +427,22 @@ void reportLine(Engine* engine, int32_t depth, int32_t score, int kind, uint32_t
 }
 
 // The totals of the search just ended.
-void reportTotals(Engine& engine) {
+void uciReportTotals(Engine& engine) {
     const int32_t ms = std::max(engine.ElapsedMilliSecs(), 0);
     const uint64_t nodes = engine.TotalNodes();
     output("info time %d nodes %llu nps %llu hashfull %u\n", ms, (unsigned long long)nodes,
            (unsigned long long)(nodes * 1000 / uint64_t(std::max(ms, 1))), engine.HashFull());
 }
 
-// The reply the engine expects to its move: the principal variation's
-// second move, else the hash move of the position after it, else a book
-// move there. False when there is none.
-bool expectedReply(Engine& engine, const SimpleMove& best, SimpleMove& reply) {
-    Position& pos = engine.GamePosition();
-    SimpleMove move = best;
-    pos.DoSimpleMove(move);
-    bool found = false;
-    const PVLine* pv = engine.GetPV();
-    if (pv->length >= 2 && pv->moves[0].SameMove(best)) {
-        reply = pv->moves[1];
-        found = pos.IsLegalMove(reply);
-    }
-    if (!found) {
-        reply = engine.TableMoveAfter(best);
-        found = reply.From != NO_SQUARE && pos.IsLegalMove(reply);
-    }
-    if (!found) {
-        MoveList replies;
-        pos.GenerateMoves(&replies);
-        const int32_t index = lookupBook(pos, replies);
-        if (index >= 0) {
-            reply = replies.Get(uint32_t(index));
-            found = true;
-        }
-    }
-    pos.UndoSimpleMove(move);
-    return found;
-}
+namespace {
 
 void sendBestMove(Engine& engine, const SimpleMove& best) {
     char text[6], ponderText[6];
     writeMove(best, text);
     SimpleMove reply;
-    if (expectedReply(engine, best, reply)) {
+    // The reply the engine expects: the principal variation's second move,
+    // else the table's move after the best move, else a book move there.
+    if (expectedReply(engine, &best, {.table = true, .book = true}, reply)) {
         writeMove(reply, ponderText);
         output("bestmove %s ponder %s\n", text, ponderText);
     } else {
@@ -658,44 +626,49 @@ void cmdGo(Engine& engine, const std::vector<std::string_view>& words) {
     // In play, a single legal move or a book move needs no search; a
     // pondering GUI gets it at the ponder hit.
     const bool playing = !go.infinite && !go.restricted && !session.analyseMode && session.multiPV == 1 && go.mate == 0;
-    if (playing) {
-        int32_t index = list.Size() == 1 ? 0 : -1;
-        const bool book = index < 0 && session.ownBook && (index = lookupBook(engine.GamePosition(), list)) >= 0;
-        if (index >= 0) {
-            const SimpleMove move = list.Get(uint32_t(index));
-            waitForStop(engine);
-            if (book) {
-                char text[6];
-                writeMove(move, text);
-                output("info string book move %s\n", text);
-            }
-            sendBestMove(engine, move);
-            return;
+    SimpleMove move;
+    const shortcutT shortcut = playing ? moveWithoutSearch(engine, list, session.ownBook, move) : NO_SHORTCUT;
+    if (shortcut != NO_SHORTCUT) {
+        waitForStop(engine);
+        if (shortcut == BOOK_MOVE) {
+            char text[6];
+            writeMove(move, text);
+            output("info string book move %s\n", text);
         }
+        sendBestMove(engine, move);
+        return;
     }
 
     if (go.ponder) engine.SetSearchTime(UNLIMITED_MS);
     else setLimits(engine, go);
+    // The limits of this search as one value: the times just set, the
+    // depth, nodes and mate of the command.
+    SearchLimits limits = engine.GetSearchLimits();
     uint32_t depth = go.depth;
     if (depth == 0 && go.mate != 0) depth = uint32_t(std::min<uint64_t>(2ull * go.mate + 2, MAX_PLY));
-    engine.SetSearchDepth(depth == 0 ? MAX_PLY : depth);
-    engine.SetNodeLimit(go.nodes);
-    engine.SetMateLimit(go.mate);
+    limits.depth = depth == 0 ? MAX_PLY : depth;
+    limits.nodes = go.nodes;
+    limits.mate = go.mate;
+    engine.SetSearchLimits(limits);
 
     // The strength setting limits play; analysis runs at full strength.
     const bool limited = config.strength != 0 && !go.infinite && !session.analyseMode && go.mate == 0;
     if (config.strength != 0 && !limited)
         output("info string analysis at full strength: the strength setting (%u Elo) limits play only\n",
                config.strength);
-    searchState = SEARCH_THINKING;
+    frontEnd.searchState = SEARCH_THINKING;
     if (limited) engine.ThinkAtStrength(&list, strengthLevel(config.strength), levelRandom());
-    else engine.ThinkMultiPV(&list, std::min(session.multiPV, list.Size()));
-    searchState = SEARCH_IDLE;
-    engine.SetNodeLimit(0);
-    engine.SetMateLimit(0);
+    else engine.Think(&list, std::min(session.multiPV, list.Size()));
+    frontEnd.searchState = SEARCH_IDLE;
+    // Nodes and mate hold for one command; the times (a ponder hit sets
+    // them anew) and the depth stay.
+    limits = engine.GetSearchLimits();
+    limits.nodes = 0;
+    limits.mate = 0;
+    engine.SetSearchLimits(limits);
 
     waitForStop(engine);
-    reportTotals(engine);
+    uciReportTotals(engine);
     sendBestMove(engine, list.Get(0));
 }
 
@@ -711,7 +684,7 @@ void execute(Engine& engine, const std::string& line) {
         output("readyok\n");
     } else if (word == "ucinewgame") {
         engine.SetPosition(nullptr);
-        engine.ClearHashTables();
+        clearTables(engine);
         session.largestClock = 0;
     } else if (word == "position") {
         cmdPosition(engine, words);
@@ -754,7 +727,7 @@ void uciMain(Engine& engine) {
         session.elo = config.strength;
     }
     engine.SetCallbackFunction(uciCallback, nullptr);
-    engine.SetReportFunction(reportLine);
+    engine.SetReportFunction(uciReportLine);
     sendId();
     for (;;) {
         std::string line;

@@ -13,3 +13,9 @@ bool isUciCommand(const char* word);
 // Answers the "uci" just read and runs the rest of the program as a UCI
 // engine; ends with the program (on "quit" or at the end of input).
 [[noreturn]] void uciMain(Engine& engine);
+
+// The info lines of a search: one per root line the search reports (the
+// engine's report function in UCI mode), and the totals of a search just
+// ended. Nodes are those of all threads together.
+void uciReportLine(Engine* engine, int32_t depth, int32_t score, int kind, uint32_t rank, const PVLine& line);
+void uciReportTotals(Engine& engine);

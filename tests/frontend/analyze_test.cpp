@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/tolvane.h"
 #include "support/tolvane_session.h"
 
 namespace {
@@ -253,6 +254,39 @@ TEST(ConsoleAnalysis, PrintsLinesUntilExit) {
     for (const std::string& l : s.Lines()) EXPECT_FALSE(IsMoveLine(l)) << l;
     s.Send("quit");
     EXPECT_EQ(s.WaitExit(), 0);
+}
+
+// ---- The status line in process
+
+// A node total past 2^32, of the main thread and a helper together, prints
+// whole in the status line of a running analysis.
+TEST(AnalysisStatus, NodeTotalAboveThirtyTwoBitsPrintsWhole) {
+    initFrontEndState();
+    Engine engine;
+    engine.SetThreads(2);
+    ASSERT_EQ(engine.NumWorkers(), 2u);
+    SearchWorker& w = engine.Worker();
+    w.nodeCount = 3000000000u;
+    engine.Worker(1).publishedNodes.store(2000000007u);
+    w.rootDepth = 7;
+    w.rootMoveIndex = 3;
+    w.rootMoveCount = 20;
+    ASSERT_EQ(engine.GamePosition().ReadCoordMove(w.rootMove, "g1f3"), OK);
+    frontEnd.searchState = SEARCH_ANALYZING;
+    testing::internal::CaptureStdout();
+    reportAnalysisStatus(engine);
+    const std::string stat = testing::internal::GetCapturedStdout();
+    frontEnd.searchState = SEARCH_IDLE;
+    unsigned centis, depth, left, total;
+    unsigned long long nodes;
+    char move[16];
+    ASSERT_EQ(sscanf(stat.c_str(), "stat01: %u %llu %u %u %u %15s\n", &centis, &nodes, &depth, &left, &total, move), 6)
+        << stat;
+    EXPECT_EQ(nodes, 5000000007ull);
+    EXPECT_EQ(depth, 7u);
+    EXPECT_EQ(left, 16u);
+    EXPECT_EQ(total, 20u);
+    EXPECT_STREQ(move, "Nf3");
 }
 
 }  // namespace

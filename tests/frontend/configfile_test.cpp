@@ -3,12 +3,14 @@
 // Configuration lines, the configuration file and the setting-value readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "frontend/misc.h"
+#include "frontend/settings.h"
 #include "frontend/tolvane.h"
 
 namespace {
@@ -98,7 +100,7 @@ TEST_F(ConfigLineTest, KeysIgnoreCaseAndWhiteSpaceIsTrimmed) {
     EXPECT_EQ(record.logfile, "game.txt");
     EXPECT_TRUE(readConfigLine("log=yes", record));
     EXPECT_TRUE(record.log);
-    EXPECT_TRUE(readConfigLine("log=o", record));
+    EXPECT_TRUE(readConfigLine("log=N", record));
     EXPECT_FALSE(record.log);
     EXPECT_TRUE(readConfigLine("Pruning=on", record));
     EXPECT_TRUE(record.pruning);
@@ -115,13 +117,50 @@ TEST_F(ConfigLineTest, KeysIgnoreCaseAndWhiteSpaceIsTrimmed) {
     EXPECT_EQ(record.bookfile, "a=b");
 }
 
-TEST_F(ConfigLineTest, EmptyValuesStoreNothingUseful) {
+// An empty file name is a name (the book then fails to open); a value that
+// a number or switch cannot be is refused, and the value in force stays.
+TEST_F(ConfigLineTest, BadValuesAreRefusedAndTheOldValueStays) {
     EXPECT_TRUE(readConfigLine("bookfile=", record));
     EXPECT_EQ(record.bookfile, "");
-    EXPECT_TRUE(readConfigLine("hash=lots", record));
-    EXPECT_EQ(record.hash, 0u);
-    EXPECT_TRUE(readConfigLine("resign=", record));
-    EXPECT_FALSE(record.resign);
+    const char* bad[] = {"hash=",      "hash=abc", "hash=0x10",       "hash=1e9",
+                         "hash=16abc", "hash=-5",  "hash=+5",         "resign=maybe",
+                         "resign=",    "log=o",    "pruning=2",       "threads=abc",
+                         "threads=0",  "useIID=",  "moveoverhead=-1", "moveoverhead=5001"};
+    const ConfigRecord before = record;
+    for (const char* text : bad) {
+        std::string why;
+        EXPECT_EQ(readSettingLine(text, record, why), CONFIG_BAD_VALUE) << text;
+        EXPECT_NE(why, "") << text;
+        EXPECT_FALSE(readConfigLine(text, record)) << text;
+    }
+    EXPECT_EQ(record.hash, before.hash);
+    EXPECT_EQ(record.pawnhash, before.pawnhash);
+    EXPECT_EQ(record.resign, before.resign);
+    EXPECT_EQ(record.log, before.log);
+    EXPECT_EQ(record.pruning, before.pruning);
+    EXPECT_EQ(record.threads, before.threads);
+    EXPECT_EQ(record.useIID, before.useIID);
+    EXPECT_EQ(record.moveOverhead, before.moveOverhead);
+    // Good values of the same settings.
+    const struct {
+        const char* text;
+        uint32_t ConfigRecord::*field;
+        uint32_t value;
+    } good[] = {{"hash=0", &ConfigRecord::hash, 0},
+                {"hash = 007", &ConfigRecord::hash, 7},
+                {"moveoverhead=0", &ConfigRecord::moveOverhead, 0},
+                {"MoveOverhead = 250", &ConfigRecord::moveOverhead, 250},
+                {"threads=1", &ConfigRecord::threads, 1}};
+    for (const auto& g : good) {
+        EXPECT_TRUE(readConfigLine(g.text, record)) << g.text;
+        EXPECT_EQ(record.*g.field, g.value) << g.text;
+    }
+    // Sizes above what a table may take are held at the most, with a note.
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(readConfigLine("pawnhash=99999999999999999999", record));
+    const std::string note = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(int64_t(record.pawnhash), std::min<int64_t>(4095, tableMegabytesCap()));
+    EXPECT_EQ(note.rfind("# The pawnhash setting: 9223372036854775807 ", 0), 0u) << note;
 }
 
 TEST_F(ConfigLineTest, RejectsLinesWithoutKnownKey) {
@@ -141,11 +180,12 @@ TEST_F(ConfigLineTest, UseIIDSaysWhatItChose) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Not using IID\nUsing IID\n");
 }
 
-// A line longer than the working buffer is cut, not overrun.
+// A long setting (a command-line parameter has no length limit) is taken
+// whole, and nothing overruns.
 TEST_F(ConfigLineTest, OverlongLineIsSafe) {
     std::string line = "bookfile=" + std::string(2000, 'x');
     EXPECT_TRUE(readConfigLine(line.c_str(), record));
-    EXPECT_EQ(record.bookfile.size(), 511u - 9u);
+    EXPECT_EQ(record.bookfile, std::string(2000, 'x'));
 }
 
 class ConfigFileTest : public ::testing::Test {
@@ -193,6 +233,25 @@ TEST_F(ConfigFileTest, LaterLinesOverrideEarlierOnes) {
     Write("hash=8\r\nHASH=32\r\n");
     EXPECT_TRUE(readConfigFile(record, path.c_str()));
     EXPECT_EQ(record.hash, 32u);
+}
+
+// A line longer than 511 characters is refused whole with one message, so
+// that no part of it is taken as a setting (a long comment that ends in
+// "hash=64" sets nothing); a bad value gets the bad-line message as well.
+TEST_F(ConfigFileTest, LongLinesAndBadValuesAreRefusedWhole) {
+    const std::string comment = "# " + std::string(508, 'x') + "hash=64";
+    const std::string setting = "bookfile=" + std::string(600, 'b');
+    const std::string fits = "#" + std::string(510, 'y');  // 511 characters
+    Write("hash=8\n" + comment + "\n" + setting + "\r\n" + fits + "\nhash=abc\npawnhash=2");
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(readConfigFile(record, path.c_str()));
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string name = path.string();
+    EXPECT_EQ(out, "# Bad line in " + name + ": line 2: longer than 511 characters.\n" + "# Bad line in " + name +
+                       ": line 3: longer than 511 characters.\n" + "# Bad line in " + name + ": line 5: hash=abc\n\n");
+    EXPECT_EQ(record.hash, 8u);
+    EXPECT_EQ(record.bookfile, ConfigRecord{}.bookfile);
+    EXPECT_EQ(record.pawnhash, 2u);
 }
 
 // Junk bytes and lines beyond the buffer size never crash the reader.

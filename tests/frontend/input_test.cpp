@@ -41,7 +41,7 @@ protected:
         savedStdin = dup(0);
         ASSERT_GE(savedStdin, 0);
         clearerr(stdin);
-        pendingCommand[0] = '\0';
+        frontEnd.pendingCommand[0] = '\0';
         alarm(10);
     }
     void TearDown() override {
@@ -50,8 +50,8 @@ protected:
         dup2(savedStdin, 0);
         close(savedStdin);
         clearerr(stdin);
-        pendingCommand[0] = '\0';
-        searchState = SEARCH_IDLE;
+        frontEnd.pendingCommand[0] = '\0';
+        frontEnd.searchState = SEARCH_IDLE;
     }
     // Descriptor 0 becomes the read end of a new pipe; writeEnd is the other.
     void UsePipe() {
@@ -105,9 +105,9 @@ TEST_F(InputReadyTest, PipeIsReadyWhenBytesWaitOrTheWriterHasGone) {
 
 TEST_F(InputReadyTest, HeldBackLineCountsWithoutLookingAtInput) {
     UsePipe();
-    strcpy(pendingCommand, "undo");
+    strcpy(frontEnd.pendingCommand, "undo");
     EXPECT_TRUE(inputReady());
-    pendingCommand[0] = '\0';
+    frontEnd.pendingCommand[0] = '\0';
     EXPECT_FALSE(inputReady());
 }
 
@@ -190,7 +190,7 @@ TEST_F(InputReadyTest, CallbackRunsOneWaitingLineAndPassesItsVerdict) {
     Engine engine;
     engine.SetXBoardMode(true);
     UsePipe();
-    searchState = SEARCH_THINKING;
+    frontEnd.searchState = SEARCH_THINKING;
     testing::internal::CaptureStdout();
     EXPECT_FALSE(callback(&engine, nullptr)) << "nothing waiting";
 
@@ -201,16 +201,16 @@ TEST_F(InputReadyTest, CallbackRunsOneWaitingLineAndPassesItsVerdict) {
     const Case cases[] = {{"ping 9\n", false}, {"?\n", true}, {"otim 500\n", false}, {"undo\n", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        pendingCommand[0] = '\0';
+        frontEnd.pendingCommand[0] = '\0';
         Write(c.line);
         EXPECT_EQ(callback(&engine, nullptr), c.stops);
         EXPECT_FALSE(DescriptorZeroHasData()) << "exactly the waiting line was read";
     }
-    EXPECT_STREQ(pendingCommand, "undo") << "the deferred line is held back";
+    EXPECT_STREQ(frontEnd.pendingCommand, "undo") << "the deferred line is held back";
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("pong 9\n"), std::string::npos) << out;
-    EXPECT_EQ(opponentClock, 500u);
-    opponentClock = 4000;
+    EXPECT_EQ(frontEnd.clocks.opponentClock, 500u);
+    frontEnd.clocks.opponentClock = 4000;
 }
 
 // ---- The real program over pipes

@@ -6,10 +6,13 @@
 // sizes taking effect at the next "new".
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "frontend/settings.h"
 #include "support/tolvane_session.h"
 
 namespace {
@@ -105,21 +108,55 @@ TEST(Options, EverySettingIsAppliedWithACommentLine) {
     EXPECT_NE(log.find("tolvane> ping 78\n"), std::string::npos) << log;
 }
 
+// A value the setting does not take gets an error line that says what it
+// takes, a book that does not load says why, and nothing changes.
 TEST(Options, BadValuesGetAnErrorAndChangeNothing) {
     TolvaneSession s;
     StartXBoard(s);
     s.WriteFile("notabook.txt", "10 1.e4\n");
     std::string before = OptionLines(s);
-    for (const char* line :
-         {"option Hash=abc", "option Hash=65536", "option Hash=-1", "option Hash=12x", "option Hash=", "option Hash",
-          "option Pawn Hash=4096", "option IID=maybe", "option Log=2", "option Resign=", "option Book File=missing.tbk",
-          "option Book File=notabook.txt", "option Book File=", "option Strength=-1", "option Strength=strong",
-          "option Strength=", "option Skill Level=21", "option Skill Level=1.5"})
-        EXPECT_EQ(s.Ask(line), std::string("Error (bad option value): ") + line + "\n");
-    for (const char* line : {"option Colour=1", "option =1", "option"})
-        EXPECT_EQ(s.Ask(line), std::string("Error (unknown option): ") + line + "\n");
-    for (const char* line : {"memory", "memory lots", "memory 69631", "memory -5", "memory 12 MB"})
-        EXPECT_EQ(s.Ask(line), std::string("Error (bad memory size): ") + line + "\n");
+    const std::string hash = "Error (bad option value, Hash takes 0 to 65535 MB): ";
+    const std::string check = "takes true or false): ";
+    const std::string strength = "Error (bad option value, Strength takes 0 to 1950 Elo): ";
+    const std::string skill = "Error (bad option value, Skill Level takes 0 to 20): ";
+    const struct {
+        const char* line;
+        std::string reply;
+    } cases[] = {
+        {"option Hash=abc", hash},
+        {"option Hash=-1", hash},
+        {"option Hash=+5", hash},
+        {"option Hash=0x10", hash},
+        {"option Hash=1e9", hash},
+        {"option Hash=12x", hash},
+        {"option Hash=", hash},
+        {"option Hash", hash},
+        {"option Pawn Hash=-4096", "Error (bad option value, Pawn Hash takes 0 to 4095 MB): "},
+        {"option IID=maybe", "Error (bad option value, IID " + check},
+        {"option Log=2", "Error (bad option value, Log " + check},
+        {"option Resign=", "Error (bad option value, Resign " + check},
+        {"option Draw=o", "Error (bad option value, Draw " + check},
+        {"option Strength=-1", strength},
+        {"option Strength=strong", strength},
+        {"option Strength=", strength},
+        {"option Skill Level=21", skill},
+        {"option Skill Level=1.5", skill},
+        {"option Colour=1", "Error (unknown option): "},
+        {"option =1", "Error (unknown option): "},
+        {"option", "Error (unknown option): "},
+        {"memory", "Error (bad memory size): "},
+        {"memory lots", "Error (bad memory size): "},
+        {"memory 69631", "Error (bad memory size): "},
+        {"memory -5", "Error (bad memory size): "},
+        {"memory 12 MB", "Error (bad memory size): "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(s.Ask(c.line), c.reply + c.line + "\n");
+    // Books: the name given is the one the error line shows.
+    for (const char* name : {"missing.tbk", "notabook.txt", ""}) {
+        const std::string said = s.Ask(std::string("option Book File=") + name);
+        EXPECT_EQ(said.rfind("Error (book not loaded: the file ", 0), 0u) << said;
+        EXPECT_EQ(said.substr(said.size() - strlen(name) - 4), std::string("): ") + name + "\n") << said;
+    }
     EXPECT_EQ(OptionLines(s), before);
     EXPECT_EQ(s.Ask("new"), "") << "no table waits to be reallocated";
 }
@@ -130,8 +167,16 @@ TEST(Options, BadValuesGetAnErrorAndChangeNothing) {
 TEST(Options, MemorySplitsBetweenTheTables) {
     TolvaneSession s;
     StartXBoard(s);
-    EXPECT_EQ(s.Ask("memory 69630"),
-              "# Memory 69630 MB: main hash table 65535 MB, pawn hash table 4095 MB from the next new game.\n");
+    // More than half the machine's memory is held there.
+    const uint32_t cap = uint32_t(std::min<int64_t>(tableMegabytesCap(), 69630));
+    const uint32_t pawn = cap / 17;
+    std::string held = cap < 69630 ? "# Memory 69630 MB is more than half this machine's memory; using " +
+                                         std::to_string(cap) + " MB.\n"
+                                   : "";
+    held += "# Memory " + std::to_string(cap) + " MB: main hash table " + std::to_string(std::min(cap - pawn, 65535u)) +
+            " MB, pawn hash table " + std::to_string(cap - std::min(cap - pawn, 65535u)) +
+            " MB from the next new game.\n";
+    EXPECT_EQ(s.Ask("memory 69630"), held);
     EXPECT_EQ(s.Ask("memory 0"), "# Memory 0 MB: main hash table 0 MB, pawn hash table 0 MB from the next new game.\n");
     EXPECT_EQ(s.Ask("memory 34"),
               "# Memory 34 MB: main hash table 32 MB, pawn hash table 2 MB from the next new game.\n");
@@ -213,9 +258,9 @@ TEST(Options, SearchOptionIsAComboOfTheTwoSearches) {
         StartXBoard(s);
         EXPECT_NE(OptionLines(s).find("feature option=\"Search -combo *classic /// strong\"\n"), std::string::npos);
         EXPECT_EQ(s.Ask("option Search=strong"), "# Search: strong.\n");
-        EXPECT_EQ(s.Ask("option Search=fast"), "Error (bad option value): option Search=fast\n");
-        EXPECT_EQ(s.Ask("option Search="), "Error (bad option value): option Search=\n");
-        EXPECT_EQ(s.Ask("option Search"), "Error (bad option value): option Search\n");
+        for (const char* line : {"option Search=fast", "option Search=", "option Search"})
+            EXPECT_EQ(s.Ask(line),
+                      std::string("Error (bad option value, Search takes classic or strong): ") + line + "\n");
         EXPECT_NE(OptionLines(s).find("feature option=\"Search -combo classic /// *strong\"\n"), std::string::npos);
     }
     TolvaneSession s;

@@ -81,6 +81,40 @@ TEST_F(GuessTest, PrincipalVariationGivesTheExpectedAnswer) {
     EXPECT_TRUE(guess.SameMove(predicted))
         << San(engine.GamePosition(), guess) << " instead of " << San(engine.GamePosition(), predicted);
     EXPECT_EQ(pollCount, 0) << "no search was needed";
+    EXPECT_EQ(engine.GetSearchLimits().time, 60000) << "no ordering search ran";
+}
+
+// The principal variation's second move is the guess whenever it is legal,
+// also when the line began with another move than the one played (as after
+// a move the engine chose without that search).
+TEST_F(GuessTest, SecondMoveOfAnOlderLineStillPredicts) {
+    SetFen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    engine.SetSearchDepth(5);
+    engine.SetSearchTime(60000);
+    MoveList list;
+    engine.GamePosition().GenerateMoves(&list);
+    engine.Think(&list);
+    const PVLine* pv = engine.GetPV();
+    ASSERT_GE(pv->length, 2u);
+    const SimpleMove predicted = pv->moves[1];
+    // Another move of White's after which the line's answer is still legal.
+    Position& pos = engine.GamePosition();
+    int32_t other = -1;
+    for (uint32_t i = 1; i < list.Size() && other < 0; i++) {
+        SimpleMove m = list.Get(i);
+        pos.DoSimpleMove(m);
+        MoveList answers;
+        pos.GenerateMoves(&answers);
+        if (answers.Find(predicted) >= 0) other = int32_t(i);
+        pos.UndoSimpleMove(m);
+    }
+    ASSERT_GE(other, 0);
+    engine.PlayMove(list.Get(uint32_t(other)));
+
+    SimpleMove guess;
+    ASSERT_TRUE(guessPonderMove(engine, guess));
+    EXPECT_TRUE(guess.SameMove(predicted)) << San(engine.GamePosition(), guess);
+    EXPECT_EQ(engine.GetSearchLimits().time, 60000) << "no ordering search ran";
 }
 
 // Without a prediction a 10 ms search orders the opponent's moves; it does
@@ -264,6 +298,51 @@ protected:
     TolvaneSession engine;
     Position game;
 };
+
+// A setting that the pondering search does not read is set while it goes
+// on; one that it reads stops it, and pondering starts again (a new
+// "# Pondering" line before the next thinking line).
+TEST_F(PonderTest, OnlySettingsTheSearchReadsRestartThePondering) {
+    engine.Send("st 1");
+    ASSERT_FALSE(PlayAndWaitForPondering("e4").empty());
+    const struct {
+        const char* line;
+        const char* reply;
+        bool restarts;
+    } cases[] = {
+        {"option Hash=8", "# Main hash table: 8 MB from the next new game.", false},
+        {"option Resign=0", "# Resigning: off.", false},
+        {"memory 20", "# Memory 20 MB: main hash table 19 MB, pawn hash table 1 MB from the next new game.", false},
+        {"bk", "   No book information.", false},
+        {"option IID=0", "# Internal iterative deepening: off.", true},
+    };
+    int serial = 10;
+    for (const auto& c : cases) {
+        const size_t from = engine.Lines().size();
+        engine.Send(c.line);
+        const std::string pong = "pong " + std::to_string(serial);
+        engine.Send("ping " + std::to_string(serial++));
+        auto is = [](const std::string& text) { return [text](const std::string& l) { return l == text; }; };
+        auto answered = engine.WaitForLine(is(pong), WAIT_MS, from);
+        ASSERT_TRUE(answered) << c.line << "\n" << engine.Transcript();
+        auto reply = engine.WaitForLine(is(c.reply), WAIT_MS, from);
+        ASSERT_TRUE(reply) << c.line << "\n" << engine.Transcript();
+        EXPECT_LT(*reply, *answered) << c.line;
+        if (c.restarts) {
+            // The search stopped; pondering starts again after the settings.
+            EXPECT_TRUE(engine.WaitForLine(IsPonderLine, WAIT_MS, from)) << c.line << "\n" << engine.Transcript();
+            continue;
+        }
+        // The same search goes on: its next line is at least as deep as its
+        // last one before the setting, with no new pondering between.
+        const int depth = MaxDepth(engine.LineMark(), from);
+        auto next = engine.WaitForLine([](const std::string& l) { return ThinkingDepth(l) >= 0; }, WAIT_MS, *answered);
+        ASSERT_TRUE(next) << c.line << "\n" << engine.Transcript();
+        EXPECT_GE(ThinkingDepth(engine.Lines()[*next]), depth) << c.line << "\n" << engine.Transcript();
+        EXPECT_EQ(Count(from, *next, IsPonderLine), 0u) << c.line << "\n" << engine.Transcript();
+        EXPECT_EQ(Count(from, *next, IsMoveLine), 0u) << c.line;
+    }
+}
 
 TEST_F(PonderTest, PondersOnItsPredictionAfterItsReply) {
     engine.Send("st 1");

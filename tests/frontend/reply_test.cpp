@@ -1,12 +1,14 @@
 // Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
 // SPDX-License-Identifier: GPL-3.0-or-later
 // makeReply: mate and stalemate announcements, draw offers and acceptance,
-// resignation, the move line, and the material sums behind the draw rules.
+// resignation, the move line, and the material sums behind the draw rules;
+// the expected answer to a move, from the last principal variation.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "frontend/book.h"
 #include "frontend/tolvane.h"
 #include "support/testutil.h"
 
@@ -45,7 +47,7 @@ protected:
     // Runs makeReply and returns what it printed.
     std::string Reply(MoveList list, int32_t score) {
         testing::internal::CaptureStdout();
-        makeReply(*engine, list, score);
+        makeReply(*engine, frontEnd, list, score);
         return testing::internal::GetCapturedStdout();
     }
 
@@ -78,12 +80,12 @@ TEST_F(ReplyTest, OffersADrawAfterFourLevelReplies) {
     for (int i = 0; i < 3; i++) EXPECT_EQ(Reply(Legal(), 0).rfind("move ", 0), 0u);
     out = Reply(Legal(), 0);
     EXPECT_EQ(out.rfind("offer draw\nmove ", 0), 0u) << out;
-    EXPECT_EQ(drawScoreCount, 0u);
+    EXPECT_EQ(frontEnd.drawScoreCount, 0u);
     // The count starts again: three more are not enough, a non-zero score
     // resets it, and then four are needed once more.
     for (int i = 0; i < 3; i++) EXPECT_EQ(Reply(Legal(), 0).find("offer"), std::string::npos);
     EXPECT_EQ(Reply(Legal(), 12).find("offer"), std::string::npos);
-    EXPECT_EQ(drawScoreCount, 0u);
+    EXPECT_EQ(frontEnd.drawScoreCount, 0u);
     for (int i = 0; i < 3; i++) EXPECT_EQ(Reply(Legal(), 0).find("offer"), std::string::npos);
     EXPECT_NE(Reply(Legal(), 0).find("offer draw\n"), std::string::npos);
 }
@@ -92,47 +94,47 @@ TEST_F(ReplyTest, NeverOffersOrAcceptsAtLevelScoreWithAMaterialLead) {
     SetUpFEN("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");  // White a rook up, to move
     EXPECT_EQ(ScoreMaterial(*engine), 500);
     for (int i = 0; i < 6; i++) {
-        drawOffered = true;
+        frontEnd.drawOffered = true;
         EXPECT_EQ(Reply(Legal(), 0).find("offer"), std::string::npos);
         engine->RetractMove();  // stay with White to move
     }
     // Standing worse than half a pawn, the offer is accepted all the same.
-    drawOffered = true;
+    frontEnd.drawOffered = true;
     EXPECT_EQ(Reply(Legal(), -51).rfind("offer draw\nmove ", 0), 0u);
-    EXPECT_FALSE(drawOffered);
-    drawOffered = true;
+    EXPECT_FALSE(frontEnd.drawOffered);
+    frontEnd.drawOffered = true;
     EXPECT_EQ(Reply(Legal(), -50).find("offer"), std::string::npos);
 }
 
 TEST_F(ReplyTest, AcceptsAnOfferWhenLevelWithoutLead) {
-    drawOffered = true;
+    frontEnd.drawOffered = true;
     EXPECT_EQ(Reply(Legal(), 0).rfind("offer draw\nmove ", 0), 0u);
     // The draw setting off: no acceptance and no offers.
     config.draw = false;
-    drawOffered = true;
-    drawScoreCount = 10;
+    frontEnd.drawOffered = true;
+    frontEnd.drawScoreCount = 10;
     EXPECT_EQ(Reply(Legal(), 0).find("offer"), std::string::npos);
 }
 
 TEST_F(ReplyTest, ResignsOnlyWhileTheOpponentHasTime) {
-    opponentClock = 2000;
+    frontEnd.clocks.opponentClock = 2000;
     EXPECT_EQ(Reply(Legal(), -801).rfind("move ", 0), 0u);
     engine->SetPosition(nullptr);
-    opponentClock = 2001;
+    frontEnd.clocks.opponentClock = 2001;
     EXPECT_EQ(Reply(Legal(), -800).rfind("move ", 0), 0u);
     engine->SetPosition(nullptr);
     // Worse than half a pawn an offer is also accepted, in the same reply.
-    drawOffered = true;
-    drawScoreCount = 2;
+    frontEnd.drawOffered = true;
+    frontEnd.drawScoreCount = 2;
     // The plain "resign" comes before the result line.
     EXPECT_EQ(Reply(Legal(), -801), "offer draw\nresign\n0-1 {White resigns}\n");
     EXPECT_EQ(engine->NumGameMoves(), 0u);
     EXPECT_TRUE(engine->GamePosition().IsStdStart());
-    EXPECT_FALSE(drawOffered);
-    EXPECT_EQ(drawScoreCount, 0u);
+    EXPECT_FALSE(frontEnd.drawOffered);
+    EXPECT_EQ(frontEnd.drawScoreCount, 0u);
 
     SetUpFEN("4k3/8/8/8/8/8/8/R3K3 b - - 0 1");
-    opponentClock = uint32_t(-5);  // a negative clock counts as very large
+    frontEnd.clocks.opponentClock = uint32_t(-5);  // a negative clock counts as very large
     EXPECT_EQ(Reply(Legal(), -900), "resign\n1-0 {Black resigns}\n");
     EXPECT_TRUE(engine->GamePosition().IsStdStart());
 
@@ -144,25 +146,25 @@ TEST_F(ReplyTest, ASingleLegalMoveIsPlayedWhateverTheScore) {
     SetUpFEN("7k/8/8/8/8/8/8/K5R1 b - - 0 1");  // Kh7 is the only move
     MoveList list = Legal();
     ASSERT_EQ(list.Size(), 1u);
-    drawOffered = true;
-    drawScoreCount = 3;
-    opponentClock = 100000;
+    frontEnd.drawOffered = true;
+    frontEnd.drawScoreCount = 3;
+    frontEnd.clocks.opponentClock = 100000;
     EXPECT_EQ(Reply(list, -5000), "move Kh7\n");
-    EXPECT_EQ(drawScoreCount, 3u);
-    EXPECT_FALSE(drawOffered);
+    EXPECT_EQ(frontEnd.drawScoreCount, 3u);
+    EXPECT_FALSE(frontEnd.drawOffered);
 }
 
 // A search stopped before its first iteration finished returns -MATE_SCORE
 // although moves exist: the best move so far is played, and no resignation
 // or draw is decided on that meaningless score.
 TEST_F(ReplyTest, UnfinishedSearchScorePlaysInsteadOfResigning) {
-    opponentClock = 100000;
-    drawOffered = true;
-    drawScoreCount = 2;
+    frontEnd.clocks.opponentClock = 100000;
+    frontEnd.drawOffered = true;
+    frontEnd.drawScoreCount = 2;
     std::string out = Reply(WithFirst("e2", "e4"), -MATE_SCORE);
     EXPECT_EQ(out, "move e4\n");
     EXPECT_EQ(engine->NumGameMoves(), 1u);
-    EXPECT_EQ(drawScoreCount, 2u);
+    EXPECT_EQ(frontEnd.drawScoreCount, 2u);
 }
 
 TEST_F(ReplyTest, MaterialSumsCountEveryPieceButKings) {
@@ -174,6 +176,66 @@ TEST_F(ReplyTest, MaterialSumsCountEveryPieceButKings) {
     EXPECT_EQ(ScoreWhiteMaterial(*engine), 900);
     EXPECT_EQ(ScoreBlackMaterial(*engine), 200);
     EXPECT_EQ(ScoreMaterial(*engine), -700);  // Black to move: its view
+}
+
+// The last principal variation gives the answer to the move it begins with,
+// before or after that move is played; to any other move only when the
+// caller takes the line whatever its first move.
+TEST_F(ReplyTest, ExpectedReplyFollowsTheLineOfTheMoveAnswered) {
+    readBook("no-such-book.tbk");
+    SetUpFEN("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    engine->SetCallbackFunction(nullptr, nullptr);  // input does not stop the search
+    engine->SetSearchDepth(5);
+    engine->SetSearchTime(60000);
+    MoveList list = Legal();
+    engine->Think(&list);
+    const PVLine pv = *engine->GetPV();
+    ASSERT_GE(pv.length, 2u);
+    const SimpleMove best = pv.moves[0], answer = pv.moves[1];
+    // A move of White's after which the line's answer is still legal.
+    Position& pos = engine->GamePosition();
+    SimpleMove other{};
+    bool haveOther = false;
+    for (uint32_t i = 0; i < list.Size() && !haveOther; i++) {
+        SimpleMove m = list.Get(i);
+        if (m.SameMove(best)) continue;
+        pos.DoSimpleMove(m);
+        MoveList answers;
+        pos.GenerateMoves(&answers);
+        if (answers.Find(answer) >= 0) {
+            other = list.Get(i);
+            haveOther = true;
+        }
+        pos.UndoSimpleMove(m);
+    }
+    ASSERT_TRUE(haveOther);
+
+    struct Case {
+        const char* name;
+        const SimpleMove* played;  // played before asking, null for none
+        const SimpleMove* mine;    // the move answered, not played yet
+        ReplySources from;
+        bool expected;  // the line's answer, else none
+    };
+    const Case cases[] = {
+        {"to the line's move", nullptr, &best, {}, true},
+        {"to another move", nullptr, &other, {}, false},
+        {"after the line's move", &best, nullptr, {}, true},
+        {"after another move", &other, nullptr, {}, false},
+        {"after another move, any line", &other, nullptr, {.anyLine = true}, true},
+    };
+    for (const Case& c : cases) {
+        if (c.played != nullptr) engine->PlayMove(*c.played);
+        const uint32_t before = engine->GamePosition().HashValue();
+        SimpleMove reply{};
+        const bool found = expectedReply(*engine, c.mine, c.from, reply);
+        EXPECT_EQ(found, c.expected) << c.name;
+        if (found && c.expected) {
+            EXPECT_TRUE(reply.SameMove(answer)) << c.name;
+        }
+        EXPECT_EQ(engine->GamePosition().HashValue(), before) << c.name << ": the position is left as it was";
+        if (c.played != nullptr) engine->RetractMove();
+    }
 }
 
 }  // namespace

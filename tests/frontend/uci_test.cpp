@@ -13,6 +13,7 @@
 #include "board/movelist.h"
 #include "board/position.h"
 #include "engine/strength.h"
+#include "frontend/uci.h"
 #include "support/testutil.h"
 #include "support/tolvane_session.h"
 
@@ -163,17 +164,18 @@ TEST(UciHandshake, IdentifiesItselfListsTheOptionsAndEndsWithUciok) {
     const std::vector<std::string> expected = {
         "id name Tolvane " TOLVANE_VERSION_TEXT,
         "id author the Tolvane developers",
-        "option name Hash type spin default 16 min 0 max 65536",
+        "option name Hash type spin default 16 min 0 max 65535",
         "option name Clear Hash type button",
         "option name Ponder type check default false",
         "option name OwnBook type check default true",
         "option name BookFile type string default tolvane.tbk",
-        "option name PawnHash type spin default 1 min 0 max 1024",
+        "option name PawnHash type spin default 1 min 0 max 4095",
         "option name Futility Pruning type check default false",
         "option name IID type check default true",
         "option name Search type combo default classic var classic var strong",
         "option name MultiPV type spin default 1 min 1 max 8",
         "option name Threads type spin default 1 min 1 max 256",
+        "option name Move Overhead type spin default 30 min 0 max 5000",
         "option name UCI_AnalyseMode type check default false",
         "option name UCI_LimitStrength type check default false",
         "option name UCI_Elo type spin default 1950 min 800 max 1950",
@@ -192,8 +194,8 @@ TEST(UciHandshake, OptionDefaultsFollowTheCommandLineSettings) {
     ASSERT_TRUE(u.Start({"hash=4", "pawnhash=2", "pruning=on", "useIID=off", "bookfile=my.tbk", "search=strong"}));
     const std::vector<std::string> said = u.Ask("uci");
     auto has = [&](const std::string& l) { return std::find(said.begin(), said.end(), l) != said.end(); };
-    EXPECT_TRUE(has("option name Hash type spin default 4 min 0 max 65536"));
-    EXPECT_TRUE(has("option name PawnHash type spin default 2 min 0 max 1024"));
+    EXPECT_TRUE(has("option name Hash type spin default 4 min 0 max 65535"));
+    EXPECT_TRUE(has("option name PawnHash type spin default 2 min 0 max 4095"));
     EXPECT_TRUE(has("option name Futility Pruning type check default true"));
     EXPECT_TRUE(has("option name IID type check default false"));
     EXPECT_TRUE(has("option name BookFile type string default my.tbk"));
@@ -504,6 +506,33 @@ TEST(UciGo, NoResignationDrawOfferOrResultInUciMode) {
     }
 }
 
+// ---- Node totals, in process
+
+// Totals past 2^32, of the main thread and a helper together, print whole in
+// the root line and in the totals line.
+TEST(UciInfo, NodeTotalsAboveThirtyTwoBitsPrintWhole) {
+    Engine engine;
+    engine.SetThreads(2);
+    ASSERT_EQ(engine.NumWorkers(), 2u);
+    engine.Worker().nodeCount = 3000000000u;
+    engine.Worker(1).publishedNodes.store(2000000007u);
+    PVLine line{};
+    ASSERT_EQ(engine.GamePosition().ReadCoordMove(line.moves[0], "e2e4"), OK);
+    line.length = 1;
+    testing::internal::CaptureStdout();
+    uciReportLine(&engine, 5, 12, SCORE_EXACT, 1, line);
+    uciReportTotals(engine);
+    std::istringstream out(testing::internal::GetCapturedStdout());
+    std::string root, totals;
+    std::getline(out, root);
+    std::getline(out, totals);
+    EXPECT_TRUE(StartsWith(root, "info depth 5 score cp 12 ")) << root;
+    EXPECT_EQ(Field(root, "nodes"), "5000000007") << root;
+    EXPECT_EQ(PvMoves(root), std::vector<std::string>{"e2e4"}) << root;
+    EXPECT_TRUE(StartsWith(totals, "info time ")) << totals;
+    EXPECT_EQ(Field(totals, "nodes"), "5000000007") << totals;
+}
+
 // ---- Searches that only "stop" or "ponderhit" end
 
 TEST(UciSearch, InfiniteSearchAnswersIsreadyAndEndsOnlyAtStop) {
@@ -652,6 +681,7 @@ TEST(UciOptions, SetoptionNamesIgnoreCaseAndBadValuesAreRefused) {
         "setoption name MultiPV value 8",
         "setoption name MultiPV value 1",
         "setoption name threads value 3",
+        "setoption name move overhead value 250",
         "setoption name UCI_AnalyseMode value true",
         "setoption name uci_limitstrength value true",
         "setoption name UCI_Elo value 800",
@@ -661,18 +691,20 @@ TEST(UciOptions, SetoptionNamesIgnoreCaseAndBadValuesAreRefused) {
     };
     for (const char* line : good) EXPECT_EQ(u.Ask(line), std::vector<std::string>{}) << line;
     const char* bad[] = {
-        "setoption name Hash value 65537",
         "setoption name Hash value -1",
         "setoption name Hash value lots",
+        "setoption name Hash value 0x10",
+        "setoption name Hash value 16abc",
         "setoption name Hash",
         "setoption name Ponder value maybe",
         "setoption name MultiPV value 0",
         "setoption name MultiPV value 9",
-        "setoption name PawnHash value 1025",
+        "setoption name PawnHash value -1",
         "setoption name Threads value 0",
-        "setoption name Threads value 257",
         "setoption name Threads value four",
-        "setoption name UCI_LimitStrength value 1",
+        "setoption name Move Overhead value -5",
+        "setoption name Move Overhead value 5001",
+        "setoption name UCI_LimitStrength value maybe",
         "setoption name UCI_Elo value 799",
         "setoption name UCI_Elo value 1951",
         "setoption name Skill Level value 21",
@@ -688,11 +720,12 @@ TEST(UciOptions, SetoptionNamesIgnoreCaseAndBadValuesAreRefused) {
     // The values set are the defaults "uci" shows now; the refused ones changed nothing.
     const std::vector<std::string> said = u.Ask("uci");
     for (const char* line :
-         {"option name Hash type spin default 1 min 0 max 65536", "option name Ponder type check default true",
-          "option name OwnBook type check default false", "option name PawnHash type spin default 2 min 0 max 1024",
+         {"option name Hash type spin default 1 min 0 max 65535", "option name Ponder type check default true",
+          "option name OwnBook type check default false", "option name PawnHash type spin default 2 min 0 max 4095",
           "option name Futility Pruning type check default true", "option name IID type check default false",
           "option name MultiPV type spin default 1 min 1 max 8",
           "option name Threads type spin default 3 min 1 max 256",
+          "option name Move Overhead type spin default 250 min 0 max 5000",
           "option name UCI_AnalyseMode type check default true",
           "option name UCI_LimitStrength type check default true",
           "option name UCI_Elo type spin default 1234 min 800 max 1950",
@@ -805,14 +838,24 @@ TEST(UciOptions, OwnBookBookFileAndAnalyseMode) {
         EXPECT_TRUE(InfoStrings(said).empty()) << off;
         EXPECT_TRUE(IsInfoWithPv(said.front())) << off;
     }
-    // The same name again keeps the book; a file that is not there leaves none.
+    // The same name again keeps the book; a file that is not there, or not
+    // a sound book, leaves the book in use as it was; an empty name switches
+    // the book off.
     u.s.WriteFile("line.tbk", "");
     EXPECT_EQ(u.Ask("setoption name BookFile value line.tbk"),
               std::vector<std::string>{"info string opening book (line.tbk): 3 positions"});
     u.Ask("setoption name UCI_AnalyseMode value false");
+    u.s.WriteFile("cut.tbk", book.substr(0, book.size() - 3));
     EXPECT_EQ(u.Ask("setoption name BookFile value no such.tbk"),
-              std::vector<std::string>{"info string opening book (no such.tbk): 0 positions"});
+              std::vector<std::string>{"info string opening book no such.tbk not loaded (the file cannot be opened); 3 "
+                                       "positions of line.tbk stay in use"});
+    EXPECT_EQ(u.Ask("setoption name BookFile value cut.tbk"),
+              std::vector<std::string>{"info string opening book cut.tbk not loaded (the file has corrupt data); 3 "
+                                       "positions of line.tbk stay in use"});
     u.Ask("position startpos");
+    EXPECT_EQ(InfoStrings(u.Go("go depth 2")), std::vector<std::string>{"info string book move e2e4"});
+    EXPECT_EQ(u.Ask("setoption name BookFile value <empty>"),
+              std::vector<std::string>{"info string opening book (): 0 positions"});
     EXPECT_TRUE(InfoStrings(u.Go("go depth 2")).empty());
 }
 

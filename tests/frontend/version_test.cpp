@@ -1,9 +1,11 @@
 // Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The version is declared once, by the build; the banner, xboard's myname,
-// UCI's id name, --version and the manual page all carry that one version.
+// UCI's id name, --version, the manual page and the Debian package all
+// carry that one version.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -59,4 +61,18 @@ TEST(Version, ManualPageCarriesIt) {
     const std::string th = page.substr(0, page.find('\n'));
     EXPECT_NE(th.find("\"" + NAME + "\""), std::string::npos) << th;
     EXPECT_EQ(page.find('@'), std::string::npos) << "a placeholder left unconfigured";
+}
+
+// The Debian package's version is the project's (a native package: no
+// Debian revision, or one after a dash). A source tree shipped without its
+// debian/ directory has no package version to compare.
+TEST(Version, DebianChangelogCarriesIt) {
+    const std::string path = TOLVANE_SOURCE_DIR "/debian/changelog";
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path;
+    const std::string changelog = ReadText(path);
+    const std::string first = changelog.substr(0, changelog.find('\n'));
+    const std::string start = "tolvane (" TOLVANE_PROJECT_VERSION;
+    ASSERT_EQ(first.rfind(start, 0), 0u) << first;
+    ASSERT_GT(first.size(), start.size()) << first;
+    EXPECT_NE(std::string(")-").find(first[start.size()]), std::string::npos) << first;
 }

@@ -1,0 +1,189 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The table of settings and the one reader of their values.
+#include "frontend/settings.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "engine/engine.h"
+#include "engine/strength.h"
+#include "frontend/misc.h"
+#include "frontend/tolvane.h"
+
+namespace {
+
+// Soft limits worked out on the machine: the table cap, the thread cap.
+constexpr int64_t TABLE_CAP = -1;
+constexpr int64_t THREAD_CAP = -2;
+// A rating above full strength is full strength, said without a note.
+constexpr int64_t FULL_CAP = -3;
+
+// The largest sizes the tables can have: the main table's entry count is a
+// 32-bit number of 16-byte entries, the pawn table is sized from a 32-bit
+// byte count.
+constexpr int64_t MAX_HASH_MB = 65535;
+constexpr int64_t MAX_PAWN_HASH_MB = 4095;
+constexpr int64_t MAX_MOVE_OVERHEAD_MS = 5000;
+constexpr int64_t MAX_MULTI_PV = 8;
+
+// clang-format off
+const SettingSpec SETTINGS[] = {
+    // key          xboard name          UCI name            kind             min max                 soft max    choices  search unit
+    {"bookfile",     "Book File",        "BookFile",         SETTING_TEXT,    0,  0,                   0,          nullptr, false, ""},
+    {"logfile",      nullptr,            nullptr,            SETTING_TEXT,    0,  0,                   0,          nullptr, false, ""},
+    {"hash",         "Hash",             "Hash",             SETTING_NUMBER,  0,  MAX_HASH_MB,         TABLE_CAP,  nullptr, false, "MB"},
+    {"pawnhash",     "Pawn Hash",        "PawnHash",         SETTING_NUMBER,  0,  MAX_PAWN_HASH_MB,    TABLE_CAP,  nullptr, false, "MB"},
+    {"pruning",      "Futility Pruning", "Futility Pruning", SETTING_BOOLEAN, 0,  0,                   0,          nullptr, true,  ""},
+    {"search",       "Search",           "Search",           SETTING_CHOICE,  0,  0,                   0,          "classic|strong", true, ""},
+    {"resign",       "Resign",           nullptr,            SETTING_BOOLEAN, 0,  0,                   0,          nullptr, false, ""},
+    {"draw",         "Draw",             nullptr,            SETTING_BOOLEAN, 0,  0,                   0,          nullptr, false, ""},
+    {"log",          "Log",              nullptr,            SETTING_BOOLEAN, 0,  0,                   0,          nullptr, false, ""},
+    {"useIID",       "IID",              "IID",              SETTING_BOOLEAN, 0,  0,                   0,          nullptr, true,  ""},
+    {"threads",      nullptr,            "Threads",          SETTING_NUMBER,  1,  MAX_THREADS,         THREAD_CAP, nullptr, true,  ""},
+    {"moveoverhead", nullptr,            "Move Overhead",    SETTING_NUMBER,  0,  MAX_MOVE_OVERHEAD_MS, 0,         nullptr, false, "ms"},
+    // Strength in Elo: 0, and anything from full strength up, is no limit.
+    {"strength",     "Strength",         nullptr,            SETTING_NUMBER,  0,  STRENGTH_FULL_ELO,   FULL_CAP,   nullptr, true,  "Elo"},
+    {"skill",        "Skill Level",      "Skill Level",      SETTING_NUMBER,  0,  SKILL_LEVEL_MAX,     0,          nullptr, true,  ""},
+    // Options of a UCI session, kept by the session itself.
+    {nullptr,        nullptr,            "Clear Hash",       SETTING_BUTTON,  0,  0,                   0,          nullptr, false, ""},
+    {nullptr,        nullptr,            "Ponder",           SETTING_BOOLEAN, 0,  0,                   0,          nullptr, false, ""},
+    {nullptr,        nullptr,            "OwnBook",          SETTING_BOOLEAN, 0,  0,                   0,          nullptr, false, ""},
+    {nullptr,        nullptr,            "MultiPV",          SETTING_NUMBER,  1,  MAX_MULTI_PV,        0,          nullptr, true,  ""},
+    {nullptr,        nullptr,            "UCI_AnalyseMode",  SETTING_BOOLEAN, 0,  0,                   0,          nullptr, false, ""},
+    {nullptr,        nullptr,            "UCI_LimitStrength", SETTING_BOOLEAN, 0, 0,                   0,          nullptr, true,  ""},
+    {nullptr,        nullptr,            "UCI_Elo",          SETTING_NUMBER,  STRENGTH_MIN_ELO, STRENGTH_FULL_ELO, 0, nullptr, true, "Elo"},
+};
+// clang-format on
+
+// The boolean words: a text is true when it matches a true word and no false
+// word, false when it matches a false word and no true word, and no boolean
+// otherwise; it matches a word when either is a prefix of the other
+// ignoring case ("y" and "YES" are "yes", "10" is "1", "o" is both "on" and
+// "off", so neither).
+const char* const TRUE_WORDS[] = {"true", "yes", "on", "1", "ja", "si", "oui"};
+const char* const FALSE_WORDS[] = {"false", "no", "off", "0"};
+
+bool readBoolean(const char* text, bool& on) {
+    if (*text == '\0') return false;
+    bool isTrue = false, isFalse = false;
+    for (const char* w : TRUE_WORDS) isTrue = isTrue || strCasePrefixMatch(text, w);
+    for (const char* w : FALSE_WORDS) isFalse = isFalse || strCasePrefixMatch(text, w);
+    if (isTrue == isFalse) return false;
+    on = isTrue;
+    return true;
+}
+
+// The choice the text names (ignoring case), as the table writes it.
+bool readChoice(const char* choices, const char* text, std::string& choice) {
+    for (const char* p = choices; *p != '\0';) {
+        const size_t n = strcspn(p, "|");
+        const std::string word(p, n);
+        if (strCaseEqual(word.c_str(), text)) {
+            choice = word;
+            return true;
+        }
+        p += n;
+        if (*p == '|') p++;
+    }
+    return false;
+}
+
+// "a or b", "a, b or c".
+std::string choiceList(const char* choices) {
+    std::string list = choices;
+    const size_t last = list.rfind('|');
+    if (last != std::string::npos) list.replace(last, 1, " or ");
+    for (size_t bar = list.find('|'); bar != std::string::npos; bar = list.find('|')) list.replace(bar, 1, ", ");
+    return list;
+}
+
+bool matches(const char* name, const char* wanted) { return name != nullptr && strCaseEqual(name, wanted); }
+
+}  // namespace
+
+int64_t tableMegabytesCap() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return MAX_HASH_MB;
+    return std::max<int64_t>(int64_t(uint64_t(pages) * uint64_t(pageSize) / (1024 * 1024) / 2), 1);
+}
+
+const SettingSpec* findSetting(const char* name, settingSourceT source) {
+    for (const SettingSpec& s : SETTINGS) {
+        const char* own = source == FROM_CONFIG ? s.key : source == FROM_XBOARD ? s.xboardName : s.uciName;
+        if (matches(own, name)) return &s;
+        // xboard's "option" also takes the configuration key.
+        if (source == FROM_XBOARD && s.xboardName != nullptr && matches(s.key, name)) return &s;
+    }
+    return nullptr;
+}
+
+SettingList allSettings() { return {std::begin(SETTINGS), std::end(SETTINGS)}; }
+
+bool readSettingValue(const SettingSpec& spec, const char* text, SettingValue& value, std::string& expected,
+                      std::string& note) {
+    note.clear();
+    switch (spec.kind) {
+    case SETTING_BUTTON: return true;
+    case SETTING_TEXT:
+        expected = "a file name";
+        value.text = text;
+        return true;
+    case SETTING_BOOLEAN: expected = "true or false"; return readBoolean(text, value.on);
+    case SETTING_CHOICE: expected = choiceList(spec.choices); return readChoice(spec.choices, text, value.text);
+    case SETTING_NUMBER: break;
+    }
+    expected = std::to_string(spec.min) + " to " + std::to_string(spec.max);
+    if (spec.unit[0] != '\0') expected += std::string(" ") + spec.unit;
+    // Digits only: no sign, no "0x", no exponent, nothing after them.
+    if (*text < '0' || *text > '9' || !strReadInteger(text, 0, INT64_MAX, value.number)) return false;
+    if (value.number < spec.min) return false;
+    // A setting with a soft limit holds a larger number there, with a note:
+    // a table size above half the memory, more threads than the machine runs.
+    int64_t cap = spec.max;
+    const char* why = "";
+    if (spec.softMax == TABLE_CAP && tableMegabytesCap() < cap) {
+        cap = tableMegabytesCap();
+        why = " MB is more than half this machine's memory; using ";
+    } else if (spec.softMax == THREAD_CAP && int64_t(maxUsefulThreads()) < cap) {
+        cap = maxUsefulThreads();
+        why = " search threads are more than this machine runs; using ";
+    } else if (spec.softMax != 0) {
+        why = " is more than the most; using ";
+    }
+    if (value.number <= cap) return true;
+    if (spec.softMax == FULL_CAP) {
+        value.number = cap;
+        return true;
+    }
+    if (spec.softMax == 0) return false;
+    note = std::to_string(value.number) + why + std::to_string(cap);
+    if (spec.unit[0] != '\0') note += std::string(" ") + spec.unit;
+    value.number = cap;
+    return true;
+}
+
+bool storeSetting(const SettingSpec& spec, const SettingValue& value, ConfigRecord& record) {
+    if (spec.key == nullptr) return false;
+    const std::string key = spec.key;
+    if (key == "bookfile") record.bookfile = value.text;
+    else if (key == "logfile") record.logfile = value.text;
+    else if (key == "hash") record.hash = uint32_t(value.number);
+    else if (key == "pawnhash") record.pawnhash = uint32_t(value.number);
+    else if (key == "pruning") record.pruning = value.on;
+    else if (key == "resign") record.resign = value.on;
+    else if (key == "draw") record.draw = value.on;
+    else if (key == "log") record.log = value.on;
+    else if (key == "useIID") record.useIID = value.on;
+    else if (key == "threads") record.threads = uint32_t(value.number);
+    else if (key == "moveoverhead") record.moveOverhead = uint32_t(value.number);
+    else if (key == "search") parseSearchKind(value.text.c_str(), &record.search);
+    else if (key == "strength") record.strength = effectiveStrength(uint32_t(value.number));
+    else if (key == "skill") record.strength = effectiveStrength(skillLevelElo(uint32_t(value.number)));
+    else return false;
+    return true;
+}
