@@ -21,8 +21,8 @@ namespace {
 
 // The longest file name the "test" command accepts.
 constexpr size_t MAX_TEST_FILE_NAME = 259;
-// Line buffer of the "test" command's FEN file.
-constexpr int TEST_LINE_SIZE = 8096;
+// The longest line of the "test" command's FEN file; a longer one is refused.
+constexpr size_t TEST_LINE_LENGTH = 8095;
 
 // The keywords "help" lists, in this order ("test" is left out on purpose).
 // clang-format off
@@ -463,18 +463,28 @@ bool cmdTest(Engine& engine, const Command& cmd) {
         output("Error (cannot read test file): %s\n", fileName);
         return false;
     }
-    static char line[TEST_LINE_SIZE];
-    while (fgets(line, sizeof(line), fp) != nullptr) {
+    std::string line;
+    bool tooLong = false;
+    uint32_t lineNumber = 0;
+    while (readTextLine(fp, line, TEST_LINE_LENGTH, tooLong)) {
+        lineNumber++;
         engine.SetPostMode(true);
+        // A line too long is refused whole, so that no part of it is read
+        // as a position of its own.
+        if (tooLong) {
+            output("Error (test file line %u longer than %zu characters): %.40s...\n", lineNumber, TEST_LINE_LENGTH,
+                   line.c_str());
+            continue;
+        }
         Position pos;
         fenErrorT why;
-        if (pos.ReadFromFEN(line, &why) != OK) {
-            reportIllegalFEN(engine, why, line);
+        if (pos.ReadFromFEN(line.c_str(), &why) != OK) {
+            reportIllegalFEN(engine, why, line.c_str());
             continue;
         }
         engine.SetPosition(&pos);
         cmd.state.forceMode = false;
-        output("%s", line);
+        output("%s", line.c_str());
         setSearchTime(engine, cmd.state.clocks);
         cmd.state.searchState = SEARCH_THINKING;
         engine.Think(nullptr);

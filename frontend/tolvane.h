@@ -247,12 +247,12 @@ bool inputReady(const FrontEndState& state);
 bool linesWaiting();
 // The same for standard input alone, queued lines left out.
 bool standardInputReady();
-// Reads one line from standard input, without its line end, as the pieces
-// the interpreter takes one at a time. A refused line (it holds a NUL byte)
-// has had its error line printed.
-inputReadT readStandardInput(std::vector<std::string>& pieces);
+// Reads one line from standard input, without its line end. A refused line
+// (it holds a NUL byte, or is longer than INPUT_LINE_SIZE - 1 characters)
+// has had its error line printed, and none of it is kept.
+inputReadT readStandardInput(std::string& line);
 // Lines read ahead (by perft's input poll) wait here for the interpreter.
-void queueInputLines(const std::vector<std::string>& pieces);
+void queueInputLine(const std::string& line);
 size_t queuedInputLines();
 // The next line for the interpreter: a queued one, or one read from
 // standard input (at most INPUT_LINE_SIZE - 1 characters).

@@ -342,14 +342,23 @@ TEST_F(PonderCommandTest, ADifferentPromotionIsNoHit) {
     EXPECT_STREQ(state.pendingCommand, "e8=N");
 }
 
-// A line longer than 511 characters is read on as a line of its own.
-TEST_F(CommandTest, LongLinesAreReadInPieces) {
-    std::string longLine = "ping " + std::string(600, 'x');
-    Script(longLine + "\nping 2\n");
+// A line longer than 511 characters is refused whole with one error line:
+// no part of it runs, not even a command at its end. 511 characters fit, a
+// carriage return after them included.
+TEST_F(CommandTest, LongLinesAreRefusedWhole) {
+    const std::string fits = "ping " + std::string(506, 'y');
+    Script("ping " + std::string(600, 'x') + "\n" + "#" + std::string(520, ' ') + "quit\n" + fits + "\r\n" + fits +
+           "z\nping 2\n");
     EXPECT_FALSE(Run());
-    EXPECT_EQ(printed, "pong " + std::string(506, 'x') + "\n");
+    EXPECT_EQ(printed,
+              "Error (input line longer than 511 characters, 605, ignored): ping " + std::string(35, 'x') + "...\n");
     EXPECT_FALSE(Run());
-    EXPECT_EQ(printed, "Error (unknown command): " + std::string(94, 'x') + "\n");
+    EXPECT_EQ(printed,
+              "Error (input line longer than 511 characters, 525, ignored): #" + std::string(39, ' ') + "...\n");
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(printed, "pong " + std::string(506, 'y') + "\n");
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(printed.rfind("Error (input line longer than 511 characters, 512, ignored): ping y", 0), 0u) << printed;
     EXPECT_FALSE(Run());
     EXPECT_EQ(printed, "pong 2\n");
 }
