@@ -19,19 +19,6 @@ namespace {
 // variation nor the book has one.
 constexpr int32_t HINT_SEARCH_MS = 100;
 
-// What identifies an analysed position: the position, how it was reached
-// (a new game or set-up position changes the table age) and the depth
-// bound. An analysis that ended by itself is not run again for the same key.
-struct AnalysisKey {
-    uint32_t hash;
-    uint32_t pawnHash;
-    colorT toMove;
-    uint32_t gameMoves;
-    uint8_t age;
-    uint32_t maxDepth;
-    bool operator==(const AnalysisKey&) const = default;
-};
-
 AnalysisKey keyOf(const Engine& engine) {
     return {engine.GamePosition().HashKey,
             engine.GamePosition().PawnHashKey,
@@ -41,19 +28,8 @@ AnalysisKey keyOf(const Engine& engine) {
             engine.GetSearchLimits().depth};
 }
 
-// Set when an analysis ended by itself; its figures answer "." until the
-// position changes.
-bool analysisDone = false;
-AnalysisKey doneKey;
-struct {
-    uint32_t centis;
-    uint64_t nodes;
-    uint32_t depth, moves;
-    SimpleMove best;
-} doneStatus;
-
 bool analysisCurrent(const Engine& engine, const FrontEndState& state) {
-    return state.analyzeMode && analysisDone && doneKey == keyOf(engine);
+    return state.analyzeMode && state.analysis.done && state.analysis.key == keyOf(engine);
 }
 
 std::string san(Position& pos, const SimpleMove& m) {
@@ -124,12 +100,12 @@ void enterAnalyzeMode(FrontEndState& state) {
         output("# Analysis at full strength: the strength setting (%u Elo) limits play and hints only.\n",
                config.strength);
     state.analyzeMode = true;
-    analysisDone = false;
+    state.analysis.done = false;
 }
 
 void leaveAnalyzeMode(FrontEndState& state) {
     state.analyzeMode = false;
-    analysisDone = false;
+    state.analysis.done = false;
     state.forceMode = true;
 }
 
@@ -141,14 +117,15 @@ void analyzeGame(Engine& engine, FrontEndState& state) {
     engine.Analyze(&list);
     state.searchState = SEARCH_IDLE;
     // Stopped by input: the command runs next and the analysis starts again.
-    analysisDone = !engine.WasStopped();
-    if (!analysisDone) return;
-    doneKey = keyOf(engine);
-    doneStatus.centis = uint32_t(engine.ElapsedCentiSecs());
-    doneStatus.nodes = engine.TotalNodes();
-    doneStatus.depth = engine.Progress().depth;
-    doneStatus.moves = list.Size();
-    if (list.Size() > 0) doneStatus.best = list.Get(0);
+    FinishedAnalysis& done = state.analysis;
+    done.done = !engine.WasStopped();
+    if (!done.done) return;
+    done.key = keyOf(engine);
+    done.centis = uint32_t(engine.ElapsedCentiSecs());
+    done.nodes = engine.TotalNodes();
+    done.depth = engine.Progress().depth;
+    done.moves = list.Size();
+    if (list.Size() > 0) done.best = list.Get(0);
 }
 
 // Time in centiseconds, nodes, the depth of the iteration, the root moves
@@ -164,9 +141,10 @@ void reportAnalysisStatus(Engine& engine, const FrontEndState& state) {
                progress.moveCount, san(engine.GamePosition(), progress.move).c_str());
         return;
     }
-    if (!analysisCurrent(engine, state) || doneStatus.moves == 0) return;
-    output("stat01: %u %llu %u 0 %u %s\n", doneStatus.centis, (unsigned long long)doneStatus.nodes, doneStatus.depth,
-           doneStatus.moves, san(engine.GamePosition(), doneStatus.best).c_str());
+    const FinishedAnalysis& done = state.analysis;
+    if (!analysisCurrent(engine, state) || done.moves == 0) return;
+    output("stat01: %u %llu %u 0 %u %s\n", done.centis, (unsigned long long)done.nodes, done.depth, done.moves,
+           san(engine.GamePosition(), done.best).c_str());
 }
 
 void answerHint(Engine& engine, const FrontEndState& state) {

@@ -107,12 +107,12 @@ bool cmdStatus(Engine& engine, const Command& cmd) {
 }
 
 bool cmdOption(Engine& engine, const Command& cmd) {
-    setOption(engine, cmd.args, cmd.line);
+    setOption(engine, cmd.state, cmd.args, cmd.line);
     return false;
 }
 
-bool cmdMemory(Engine& engine, const Command& cmd) {
-    setMemory(engine, cmd.args, cmd.line);
+bool cmdMemory(Engine&, const Command& cmd) {
+    setMemory(cmd.state, cmd.args, cmd.line);
     return false;
 }
 
@@ -319,7 +319,7 @@ bool cmdNew(Engine& engine, const Command& cmd) {
     engine.SetPosition(nullptr);
     cmd.state.drawOffered = false;
     cmd.state.drawScoreCount = 0;
-    applyPendingTableSizes(engine);
+    applyPendingTableSizes(engine, cmd.state);
     cmd.state.forceMode = false;
     cmd.state.engineSide = BLACK;
     cmd.state.gameEnded = false;

@@ -39,6 +39,31 @@ struct GameClocks {
     bool fixedTime = false;         // "st": every move gets exactly ownClock
 };
 
+// What identifies an analysed position: the position, how it was reached
+// (a new game or set-up position changes the table age) and the depth
+// bound. An analysis that ended by itself is not run again for the same key.
+struct AnalysisKey {
+    uint32_t hash = 0;
+    uint32_t pawnHash = 0;
+    colorT toMove = WHITE;
+    uint32_t gameMoves = 0;
+    uint8_t age = 0;
+    uint32_t maxDepth = 0;
+    bool operator==(const AnalysisKey&) const = default;
+};
+
+// An analysis that ended by itself: its figures answer "." until the
+// position changes.
+struct FinishedAnalysis {
+    bool done = false;
+    AnalysisKey key;
+    uint32_t centis = 0;
+    uint64_t nodes = 0;
+    uint32_t depth = 0;
+    uint32_t moves = 0;
+    SimpleMove best{};
+};
+
 // What the main loop, the interpreter, replies, pondering and input polling
 // share beside the configuration record: the clocks, the modes, the game's
 // draw and result state, the pondering record and a line held back during a
@@ -62,6 +87,14 @@ struct FrontEndState {
     bool searchAbandoned = false;               // "force" or "result" stopped the search: no reply
     bool inputEnded = false;                    // standard input ended during a search
     bool analyzeMode = false;                   // "analyze": search the game position, never move
+    FinishedAnalysis analysis;                  // the last analysis that ended by itself
+    // Table sizes from xboard's "option" and "memory" wait for the next new
+    // game. xboard repeats its "memory" value before every game; a repeat
+    // changes nothing, so that a size set by an option since then stays in
+    // force and the last setting the user changed wins.
+    bool tableSizesPending = false;
+    bool memoryGiven = false;  // a "memory" value came, lastMemory megabytes
+    uint32_t lastMemory = 0;
 };
 
 // ---- Start-up and main loop (mainloop.cpp)
@@ -225,8 +258,8 @@ std::string strengthText();
 // The "feature option=..." lines and memory=1 of "protover".
 void sendOptionFeatures();
 // "option NAME=VALUE" and "memory N"; the whole line is given for errors.
-void setOption(Engine& engine, const char* args, const char* line);
-void setMemory(Engine& engine, const char* args, const char* line);
+void setOption(Engine& engine, FrontEndState& state, const char* args, const char* line);
+void setMemory(FrontEndState& state, const char* args, const char* line);
 // True when an "option" line names a setting that a running search reads
 // (a ponder search then restarts for it).
 bool optionChangesSearch(const char* args);
@@ -235,7 +268,7 @@ bool optionChangesSearch(const char* args);
 // error line that says why (false).
 bool loadBook(const char* name);
 // Reallocates the hash tables at a new game when a new size waits.
-void applyPendingTableSizes(Engine& engine);
+void applyPendingTableSizes(Engine& engine, FrontEndState& state);
 
 // ---- Input (input.cpp)
 enum inputReadT { INPUT_LINE, INPUT_REFUSED, INPUT_ENDED };
