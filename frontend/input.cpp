@@ -74,10 +74,9 @@ bool standardInputReady() {
 // True when a command line is waiting: a held-back line, a queued one, input
 // buffered by stdio, a stream already at its end, or data (or a hang-up) on
 // descriptor 0.
-bool inputReady() {
-    if (frontEnd.pendingCommand[0] != '\0' || !queuedLines.empty()) return true;
-    return standardInputReady();
-}
+bool inputReady(const FrontEndState& state) { return state.pendingCommand[0] != '\0' || linesWaiting(); }
+
+bool linesWaiting() { return !queuedLines.empty() || standardInputReady(); }
 
 // Reads one line, up to its line feed. The line ends, a carriage return
 // before the line feed included, are cut off, so that CRLF input reads as LF
@@ -139,9 +138,10 @@ inputReadT takeInputLine(char* line) {
 // Registered with the engine and called every 1024 search nodes while time
 // remains: executes one waiting line. True stops the search (a deferred
 // command, "?", "go", "force", "result", a move, the end of input, or
-// anything but the expected move while pondering); the data pointer is not
-// used.
-bool callback(Engine* engine, void* /*data*/) {
-    if (!inputReady()) return false;
-    return executeCommand(*engine);
+// anything but the expected move while pondering); the data is the
+// front-end state.
+bool callback(Engine* engine, void* data) {
+    FrontEndState& state = *static_cast<FrontEndState*>(data);
+    if (!inputReady(state)) return false;
+    return executeCommand(*engine, state);
 }

@@ -43,7 +43,8 @@ struct GameClocks {
 // share beside the configuration record: the clocks, the modes, the game's
 // draw and result state, the pondering record and a line held back during a
 // search. Its initial values are those of a fresh run, the engine idle and
-// ready to move.
+// ready to move. The program makes one at start-up and hands it to every
+// function that reads or changes it (the input poll gets it as its data).
 struct FrontEndState {
     GameClocks clocks;
     bool forceMode = false;   // the engine makes no moves of its own
@@ -62,21 +63,17 @@ struct FrontEndState {
     bool inputEnded = false;                    // standard input ended during a search
     bool analyzeMode = false;                   // "analyze": search the game position, never move
 };
-extern FrontEndState frontEnd;
-
-// Gives the front-end state its initial values.
-void initFrontEndState();
 
 // ---- Start-up and main loop (mainloop.cpp)
 // Applies the configuration file and command line, sizes the tables, opens
 // the log, prints the banner and loads the book. The configuration file and
 // the book are looked for in the working directory, then in dataDir.
-void startUp(Engine& engine, int argc, char** argv, const char* dataDir = "");
+void startUp(Engine& engine, FrontEndState& state, int argc, char** argv, const char* dataDir = "");
 // Runs for ever; the program ends through "quit" or the end of input.
-[[noreturn]] void mainLoop(Engine& engine);
+[[noreturn]] void mainLoop(Engine& engine, FrontEndState& state);
 // Adjudicates the game when the engine is to move: prints the result line
 // and returns true when the game is drawn by rule.
-bool adjudicate(Engine& engine);
+bool adjudicate(Engine& engine, FrontEndState& state);
 // The result line of a game drawn by rule (no mating material, fifty
 // moves, repetition), or nullptr while the game goes on.
 const char* drawByRule(Engine& engine);
@@ -87,7 +84,7 @@ const char* drawByRule(Engine& engine);
 void sizeHashTables(Engine& engine);
 // Sets the search threads (already held to what the machine runs) from the
 // next search on; their pawn tables together stay within the cap.
-void setSearchThreads(Engine& engine, uint32_t threads);
+void setSearchThreads(Engine& engine, uint32_t threads, bool searching);
 // Hands the configuration's search settings (IID, futility pruning) to the
 // engine; every change of either goes through here.
 void applySearchOptions(Engine& engine);
@@ -102,7 +99,7 @@ void reportHashTables(const Engine& engine);
 // Reads and executes one input line. True when the engine is to move now
 // (called from the main loop) or when the running search must stop
 // (called from the input poll).
-bool executeCommand(Engine& engine);
+bool executeCommand(Engine& engine, FrontEndState& state);
 
 // ---- Time control (timecontrol.cpp)
 // Turns the clocks into the engine's three search-time limits.
@@ -195,23 +192,23 @@ perftEndT pollingPerft(Position& pos, uint32_t depth, uint64_t& count);
 
 // ---- Pondering (ponder.cpp)
 // True with the expected opponent move in `move` when there is a guess.
-bool guessPonderMove(Engine& engine, SimpleMove& move);
+bool guessPonderMove(Engine& engine, FrontEndState& state, SimpleMove& move);
 // Ponders on the expected move; the outcome is left in the front-end state.
-void ponder(Engine& engine, const SimpleMove& move);
+void ponder(Engine& engine, FrontEndState& state, const SimpleMove& move);
 
 // ---- Analysis, hints and book moves (analyze.cpp)
 // Enters analyze mode (again): the game position is analysed afresh.
-void enterAnalyzeMode();
+void enterAnalyzeMode(FrontEndState& state);
 // Leaves analyze mode, to force mode.
-void leaveAnalyzeMode();
+void leaveAnalyzeMode(FrontEndState& state);
 // Analyses the game position unless it was analysed to the end already or
 // input is waiting; returns when the analysis ends or input stops it.
-void analyzeGame(Engine& engine);
+void analyzeGame(Engine& engine, FrontEndState& state);
 // "." in analyze mode: "stat01: time nodes ply mvleft mvtot mvname".
-void reportAnalysisStatus(Engine& engine);
+void reportAnalysisStatus(Engine& engine, const FrontEndState& state);
 // "hint": "Hint: MOVE" with the move the engine expects next; nothing in a
 // finished game.
-void answerHint(Engine& engine);
+void answerHint(Engine& engine, const FrontEndState& state);
 // "bk": the book moves of the game position with their shares.
 void answerBook(Engine& engine);
 
@@ -244,7 +241,10 @@ void applyPendingTableSizes(Engine& engine);
 enum inputReadT { INPUT_LINE, INPUT_REFUSED, INPUT_ENDED };
 // True when a line can be read (or a held-back or queued line waits); never
 // blocks.
-bool inputReady();
+bool inputReady(const FrontEndState& state);
+// The same without the held-back line of the state: a queued line or one
+// that can be read.
+bool linesWaiting();
 // The same for standard input alone, queued lines left out.
 bool standardInputReady();
 // Reads one line from standard input, without its line end. A refused line
@@ -257,7 +257,8 @@ size_t queuedInputLines();
 // The next line for the interpreter: a queued one, or one read from
 // standard input (at most INPUT_LINE_SIZE - 1 characters).
 inputReadT takeInputLine(char* line);
-// Registered with the engine: polled during a search, true stops it.
+// Registered with the engine, with the front-end state as its data: polled
+// during a search, true stops it.
 bool callback(Engine* engine, void* data);
 
 // ---- Benchmark (benchcommand.cpp)

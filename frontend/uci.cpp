@@ -71,6 +71,7 @@ struct Session {
     uint32_t skill = SKILL_LEVEL_MAX;
     // The running search.
     GoCommand go;
+    bool searching = false;      // a "go" search runs
     bool pondering = false;      // "go ponder" and no "ponderhit" yet
     bool infinite = false;       // "go infinite"
     bool stopRequested = false;  // "stop" arrived
@@ -317,7 +318,7 @@ void cmdSetOption(Engine& engine, const std::string& line, const std::vector<std
     } else if (option == "MultiPV") {
         session.multiPV = n;
     } else if (option == "Threads") {
-        setSearchThreads(engine, n);
+        setSearchThreads(engine, n, session.searching);
     } else if (option == "UCI_AnalyseMode") {
         session.analyseMode = read.on;
     } else if (option == "UCI_LimitStrength") {
@@ -539,7 +540,7 @@ bool endsByItself() { return session.bounded && !session.pondering && !session.i
 // limits of its own finishes and gives its move.
 bool uciCallback(Engine* engine, void* /*data*/) {
     if (session.inputEnded) return !endsByItself();
-    if (!inputReady()) return false;
+    if (!linesWaiting()) return false;
     if (!readLine(session.line)) {
         session.inputEnded = true;
         return !endsByItself();
@@ -667,10 +668,10 @@ void cmdGo(Engine& engine, const std::vector<std::string_view>& words) {
     const colorT side = engine.GamePosition().GetToMove();
     session.bounded = limited || go.moveTime >= 0 || go.hasTime[side] || go.nodes != 0 ||
                       (go.depth != 0 && go.depth < MAX_PLY) || (go.mate != 0 && 2ull * go.mate + 2 < MAX_PLY);
-    frontEnd.searchState = SEARCH_THINKING;
+    session.searching = true;
     if (limited) engine.ThinkAtStrength(&list, strengthLevel(config.strength), levelRandom());
     else engine.Think(&list, std::min(session.multiPV, list.Size()));
-    frontEnd.searchState = SEARCH_IDLE;
+    session.searching = false;
     // Nodes and mate hold for one command; the times (a ponder hit sets
     // them anew) and the depth stay.
     limits = engine.GetSearchLimits();

@@ -261,7 +261,7 @@ TEST(ConsoleAnalysis, PrintsLinesUntilExit) {
 // A node total past 2^32, of the main thread and a helper together, prints
 // whole in the status line of a running analysis.
 TEST(AnalysisStatus, NodeTotalAboveThirtyTwoBitsPrintsWhole) {
-    initFrontEndState();
+    FrontEndState state;
     Engine engine;
     engine.SetThreads(2);
     ASSERT_EQ(engine.NumWorkers(), 2u);
@@ -272,11 +272,11 @@ TEST(AnalysisStatus, NodeTotalAboveThirtyTwoBitsPrintsWhole) {
     w.rootMoveIndex = 3;
     w.rootMoveCount = 20;
     ASSERT_EQ(engine.GamePosition().ReadCoordMove(w.rootMove, "g1f3"), OK);
-    frontEnd.searchState = SEARCH_ANALYZING;
+    state.searchState = SEARCH_ANALYZING;
     testing::internal::CaptureStdout();
-    reportAnalysisStatus(engine);
+    reportAnalysisStatus(engine, state);
     const std::string stat = testing::internal::GetCapturedStdout();
-    frontEnd.searchState = SEARCH_IDLE;
+    state.searchState = SEARCH_IDLE;
     unsigned centis, depth, left, total;
     unsigned long long nodes;
     char move[16];
