@@ -157,21 +157,26 @@ void setMemory(FrontEndState& state, const char* args, const char* line) {
     int64_t total;
     const int64_t most = spinMax("hash") + spinMax("pawnhash");
     const char* digits = strTrimLeft(args);
-    if (*digits < '0' || *digits > '9' || !strReadInteger(digits, 0, most, total)) {
+    if (*digits < '0' || *digits > '9' || !strReadInteger(digits, 0, INT64_MAX, total)) {
         output("Error (bad memory size): %s\n", line);
         return;
     }
     if (state.memoryGiven && total == state.lastMemory) {
-        output("# Memory %u MB, as before: the table sizes stay.\n", uint32_t(total));
+        output("# Memory %lld MB, as before: the table sizes stay.\n", (long long)total);
         return;
     }
     state.memoryGiven = true;
-    state.lastMemory = uint32_t(total);
+    state.lastMemory = total;
+    // More than half the machine's memory, or more than the two tables
+    // take, is held at the lower of the two.
     const int64_t cap = tableMegabytesCap();
-    if (total > cap) {
-        output("# Memory %u MB is more than half this machine's memory; using %u MB.\n", uint32_t(total),
+    if (total > cap && cap <= most) {
+        output("# Memory %lld MB is more than half this machine's memory; using %u MB.\n", (long long)total,
                uint32_t(cap));
         total = cap;
+    } else if (total > most) {
+        output("# Memory %lld MB is more than the hash tables take; using %u MB.\n", (long long)total, uint32_t(most));
+        total = most;
     }
     uint32_t pawn = uint32_t(total) / MEMORY_PARTS;
     uint32_t main = uint32_t(total) - pawn;

@@ -94,7 +94,7 @@ struct FrontEndState {
     // force and the last setting the user changed wins.
     bool tableSizesPending = false;
     bool memoryGiven = false;  // a "memory" value came, lastMemory megabytes
-    uint32_t lastMemory = 0;
+    int64_t lastMemory = 0;
 };
 
 // ---- Start-up and main loop (mainloop.cpp)
