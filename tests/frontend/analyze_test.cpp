@@ -216,8 +216,12 @@ TEST_F(AnalyzeTest, AnswersWhileSearchingAndRestartsOnAMove) {
 TEST_F(AnalyzeTest, AForcedMateEndsTheAnalysis) {
     s.Send("setboard 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
     s.Send("analyze");
-    auto mate = s.WaitForLine(
-        [](const std::string& l) { return ThinkingDepth(l) == 5 && l.find("Rd8#") != std::string::npos; });
+    // Each depth shows the mate twice, as the new best line and as the
+    // iteration's line; the analysis ends after the second at depth 5.
+    int seen = 0;
+    auto mate = s.WaitForLine([&](const std::string& l) {
+        return ThinkingDepth(l) == 5 && l.find("Rd8#") != std::string::npos && ++seen == 2;
+    });
     ASSERT_TRUE(mate) << s.Transcript();
     ExpectIdleWait();
     for (size_t i = s.LineMark(); i < s.Lines().size(); i++) EXPECT_LE(ThinkingDepth(s.Lines()[i]), 5) << s.Lines()[i];
