@@ -251,10 +251,11 @@ TEST_F(BookMakerTest, HostileLinesAreRefusedWhole) {
     std::vector<BookEntry> recs = Decode("hostile.tbk");
     ASSERT_EQ(recs.size(), 2u);
     const BookPosition d4 = PositionAfter("d4"), e5 = PositionAfter("e4 e5");
-    for (const auto& [pos, frequency] : {std::pair{d4, 5u}, std::pair{e5, 7u}})
+    // A pair, not a structured binding: clang before 16 cannot capture bindings in a lambda.
+    for (const auto& want : {std::pair{d4, 5u}, std::pair{e5, 7u}})
         EXPECT_TRUE(std::any_of(recs.begin(), recs.end(), [&](const BookEntry& e) {
-            return e.Key == pos.key && e.PawnHash == pos.pawnHash && e.Frequency == frequency;
-        })) << frequency;
+            return e.Key == want.first.key && e.PawnHash == want.first.pawnHash && e.Frequency == want.second;
+        })) << want.second;
 }
 
 TEST_F(BookMakerTest, BookFilesAreRefusedAsInput) {
