@@ -273,6 +273,12 @@ public:
     bool Strong() const { return options.kind == SearchKind::STRONG; }
     // Plies by which a late quiet move is searched shallower at first.
     int32_t StrongReduction(int32_t depth, uint32_t moveIndex, bool pvNode) const;
+    // At a node off the principal variation and not in check: true, with
+    // the node's score in `result`, when its static evaluation settles it.
+    bool StrongPrunesNode(int32_t depth, int32_t alpha, int32_t beta, int32_t staticEval, int32_t* result);
+    // For a late quiet move, neither check nor killer, at such a node: true
+    // when it is not worth searching.
+    bool StrongPrunesMove(int32_t depth, uint32_t moveIndex, int32_t alpha, int32_t staticEval) const;
 
     int32_t Score(int32_t alpha, int32_t beta);
     bool isOutpost(squareT sq, colorT c) const;
@@ -392,11 +398,6 @@ public:
     void SetSearchDepth(uint32_t plies) {
         mainWorker().limits.depth = plies == 0 ? 1 : plies > MAX_PLY ? MAX_PLY : plies;
     }
-    // Stops the search once it has visited this many nodes (0: no limit).
-    void SetNodeLimit(uint64_t nodes) { mainWorker().limits.nodes = nodes; }
-    // Ends the search at the first iteration that finds a mate in this many
-    // moves or fewer (0: no limit).
-    void SetMateLimit(uint32_t moves) { mainWorker().limits.mate = moves; }
     void SetCallbackFunction(callbackFunctionT fn, void* data) {
         callbackFunction = fn;
         callbackData = data;

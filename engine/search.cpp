@@ -589,9 +589,21 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
         }
     }
 
-    // Step 8-10: null move and the extensions it and a check give.
+    // The strong search settles positions far above beta or below alpha
+    // near the leaves by their static evaluation.
+    const bool strong = Strong();
+    const bool pvNode = beta - alpha > 1;
+    int32_t staticEval = 0;
+    if (strong && !inCheck[p]) {
+        staticEval = Score(-MATE_SCORE, MATE_SCORE);
+        int32_t settled;
+        if (!pvNode && StrongPrunesNode(depth, alpha, beta, staticEval, &settled)) return settled;
+    }
+
+    // Step 8-10: null move and the extensions it and a check give. The
+    // strong search passes only where the static evaluation reaches beta.
     int32_t ext = 0;
-    if (nullAllowed && !inCheck[p] && depth >= NULL_MOVE_MIN_DEPTH &&
+    if (nullAllowed && !inCheck[p] && depth >= NULL_MOVE_MIN_DEPTH && (!strong || staticEval >= beta) &&
         piecesBesidesPawns(searchPos, side) >= NULL_MOVE_MIN_PIECES) {
         // Passing: if the opponent still cannot reach beta, a real move will.
         const squareT savedEnPassant = searchPos.EnPassantSquare;
@@ -645,8 +657,6 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
         onlyHashMove = false;
     };
     const int32_t oldAlpha = alpha;
-    const bool strong = Strong();
-    const bool pvNode = beta - alpha > 1;
     SimpleMove bestMove{};
     for (uint32_t i = 0; i < list.Size(); i++) {
         scores.PickBest(list, i);
@@ -682,17 +692,21 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
             }
         }
 
+        // The strong search skips late and hopeless quiet moves near the
+        // leaves, and looks at other late quiet moves shallower first (and
+        // again at full depth when they beat alpha there).
+        const bool lateQuiet = strong && i > 0 && e == 0 && !givesCheck && !inCheck[p] && m.Captured == EMPTY &&
+                               m.Promotion == EMPTY && scores.score[i] < KILLER_SCORE;
+        if (lateQuiet && !pvNode && StrongPrunesMove(depth, i, alpha, staticEval)) {
+            UndoMove(m);
+            continue;
+        }
+
         int32_t v;
         if (i == 0) {
             v = -Search(depth - 1 + e, -beta, -alpha, true);
         } else if (strong) {
-            // A late quiet move is looked at shallower first, and again at
-            // full depth when it beats alpha there.
-            int32_t r = 0;
-            if (e == 0 && !givesCheck && !inCheck[p] && m.Captured == EMPTY && m.Promotion == EMPTY &&
-                scores.score[i] < KILLER_SCORE) {
-                r = StrongReduction(depth, i, pvNode);
-            }
+            const int32_t r = lateQuiet ? StrongReduction(depth, i, pvNode) : 0;
             v = -Search(depth - 1 + e - r, -alpha - 1, -alpha, true);
             if (r > 0 && v > alpha) v = -Search(depth - 1 + e, -alpha - 1, -alpha, true);
             if (v > alpha && v < beta) v = -Search(depth - 1 + e, -beta, -v, true);

@@ -2,7 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The strong search's own steps. The strong search is the classic one with
 // these added: late quiet moves are searched shallower first (and again at
-// full depth when they surprise). The classic search never calls them.
+// full depth when they surprise); near the leaves, positions far above beta
+// or below alpha are settled by their static evaluation, and late or
+// hopeless quiet moves are skipped. The classic search never calls them.
 #include <strings.h>
 #include <algorithm>
 
@@ -18,6 +20,23 @@ constexpr uint32_t LMR_MIN_MOVE = 3;  // the first moves are searched in full
 constexpr double LMR_BASE = 0.75;
 constexpr double LMR_DIVISOR = 2.25;
 constexpr int LMR_TABLE_SIZE = 64;
+
+// Reverse futility: a position this far above beta at this little depth
+// stays above it.
+constexpr int32_t RFP_MAX_DEPTH = 6;
+constexpr int32_t RFP_MARGIN = 80;  // per ply of depth
+// Razoring: a position this far below alpha at depth 1 or 2 is worth a
+// capture search only.
+constexpr int32_t RAZOR_MAX_DEPTH = 2;
+constexpr int32_t RAZOR_MARGIN = 200;  // per ply of depth, plus one more
+// Late-move pruning: at depth d only the first LMP_BASE + d * d moves are
+// searched, whatever their order.
+constexpr int32_t LMP_MAX_DEPTH = 3;
+constexpr uint32_t LMP_BASE = 3;
+// Futility: a quiet move cannot lift a position this far below alpha.
+constexpr int32_t FUTILITY_MAX_DEPTH = 3;
+constexpr int32_t FUTILITY_BASE = 100;
+constexpr int32_t FUTILITY_PER_PLY = 120;
 
 // The natural logarithm, at compile time: x halved into [1, 2), then the
 // series of 2 atanh((x - 1) / (x + 1)).
@@ -76,4 +95,26 @@ int32_t SearchWorker::StrongReduction(int32_t depth, uint32_t moveIndex, bool pv
     if (pvNode) r--;
     // At least one ply is left for the move itself.
     return std::clamp(r, 0, depth - 2);
+}
+
+bool SearchWorker::StrongPrunesNode(int32_t depth, int32_t alpha, int32_t beta, int32_t staticEval, int32_t* result) {
+    if (depth <= RFP_MAX_DEPTH && beta < MATE_THRESHOLD && beta > -MATE_THRESHOLD &&
+        staticEval - RFP_MARGIN * depth >= beta) {
+        *result = beta;
+        return true;
+    }
+    if (depth <= RAZOR_MAX_DEPTH && alpha > -MATE_THRESHOLD && alpha < MATE_THRESHOLD &&
+        staticEval + RAZOR_MARGIN * (depth + 1) <= alpha) {
+        if (Quiesce(alpha, alpha + 1, nullptr, NOT_IN_CHECK) <= alpha) {
+            *result = alpha;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SearchWorker::StrongPrunesMove(int32_t depth, uint32_t moveIndex, int32_t alpha, int32_t staticEval) const {
+    if (alpha <= -MATE_THRESHOLD || alpha >= MATE_THRESHOLD) return false;
+    if (depth <= LMP_MAX_DEPTH && moveIndex >= LMP_BASE + uint32_t(depth * depth)) return true;
+    return depth <= FUTILITY_MAX_DEPTH && staticEval + FUTILITY_BASE + FUTILITY_PER_PLY * depth <= alpha;
 }

@@ -6,6 +6,10 @@
 
 #include "frontend/tolvane.h"
 
+namespace {
+FILE* logFile = nullptr;  // the open log file, or nullptr
+}  // namespace
+
 void output(const char* format, ...) {
     va_list args;
     va_start(args, format);
@@ -21,9 +25,9 @@ void output(const char* format, ...) {
 
 // Opens the log at most once per run; a name that cannot be created leaves
 // logging off.
-void startLogging(const char* fileName) {
-    if (logFile != nullptr) return;
-    logFile = fopen(fileName, "w");
+FILE* startLogging(const char* fileName, const char* mode) {
+    if (logFile == nullptr) logFile = fopen(fileName, mode);
+    return logFile;
 }
 
 void stopLogging() {
@@ -33,6 +37,8 @@ void stopLogging() {
 }
 
 bool isLogging() { return logFile != nullptr; }
+
+FILE* currentLog() { return logFile; }
 
 // Flushed at once: the log shows what a front end sent even while the
 // engine has not answered it (a command that prints nothing).

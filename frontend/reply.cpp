@@ -63,35 +63,35 @@ int32_t ScoreMaterial(const Engine& engine) {
 // that score means nothing, so the best move found so far is played and
 // no draw or resignation decision is taken on it. Whatever the reply, it
 // answers an opponent's draw offer.
-void makeReply(Engine& engine, MoveList& list, int32_t score) {
+void makeReply(Engine& engine, FrontEndState& state, MoveList& list, int32_t score) {
     Position& game = engine.GamePosition();
     if (list.Size() == 0) {
         if (score == 0) output("1/2-1/2 {Stalemate}\n");
         else if (game.GetToMove() == BLACK) output("1-0 {White mates}\n");
         else output("0-1 {Black mates}\n");
-        drawOffered = false;
+        state.drawOffered = false;
         return;
     }
     bool scoreKnown = score > -MATE_SCORE;
     if (list.Size() > 1 && scoreKnown) {
-        if (config.draw && drawOffered && (score < -50 || (score == 0 && ScoreMaterial(engine) <= 0)))
+        if (config.draw && state.drawOffered && (score < -50 || (score == 0 && ScoreMaterial(engine) <= 0)))
             output("offer draw\n");
         if (score == 0) {
-            drawScoreCount++;
-            if (config.draw && drawScoreCount >= 4 && ScoreMaterial(engine) <= 0) {
+            state.drawScoreCount++;
+            if (config.draw && state.drawScoreCount >= 4 && ScoreMaterial(engine) <= 0) {
                 output("offer draw\n");
-                drawScoreCount = 0;
+                state.drawScoreCount = 0;
             }
         } else {
-            drawScoreCount = 0;
+            state.drawScoreCount = 0;
         }
-        if (config.resign && score < -800 && opponentClock > 2000) {
+        if (config.resign && score < -800 && state.clocks.opponentClock > 2000) {
             // The plain word first: some front ends know no other resignation.
             output("resign\n");
             output(game.GetToMove() == BLACK ? "1-0 {Black resigns}\n" : "0-1 {White resigns}\n");
             engine.SetPosition(nullptr);
-            drawOffered = false;
-            drawScoreCount = 0;
+            state.drawOffered = false;
+            state.drawScoreCount = 0;
             return;
         }
     }
@@ -101,5 +101,5 @@ void makeReply(Engine& engine, MoveList& list, int32_t score) {
     engine.PlayMove(move);
     output("move %s\n", san);
     if (game.IsKingInMate()) output(game.GetToMove() == BLACK ? "1-0 {White mates}\n" : "0-1 {Black mates}\n");
-    drawOffered = false;
+    state.drawOffered = false;
 }

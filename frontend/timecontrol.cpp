@@ -84,16 +84,16 @@ TimeBudget budgetSearchTime(const ClockState& clock) {
 
 // The xboard clock: in a classical control the moves still to play follow
 // from the number of full moves played; the base is that of "level".
-void setSearchTime(Engine& engine) {
+void setSearchTime(Engine& engine, const GameClocks& clocks) {
     ClockState clock;
-    clock.clockMs = int64_t(ownClock) * 10;
-    clock.baseMs = int64_t(controlBase) * 10;
-    clock.incrementMs = incrementMillis;
-    clock.fixed = fixedTime;
+    clock.clockMs = int64_t(clocks.ownClock) * 10;
+    clock.baseMs = int64_t(clocks.controlBase) * 10;
+    clock.incrementMs = clocks.incrementMillis;
+    clock.fixed = clocks.fixedTime;
     clock.overheadMs = config.moveOverhead;
-    if (!fixedTime && movesPerControl != 0) {
+    if (!clocks.fixedTime && clocks.movesPerControl != 0) {
         uint32_t played = engine.GetPosition()->PlyNumber / 2u;
-        clock.movesToGo = movesPerControl - played % movesPerControl;
+        clock.movesToGo = clocks.movesPerControl - played % clocks.movesPerControl;
     }
     const TimeBudget limits = budgetSearchTime(clock);
     SearchLimits searchLimits = engine.GetSearchLimits();

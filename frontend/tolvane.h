@@ -26,43 +26,87 @@ constexpr uint32_t INPUT_LINE_SIZE = 512;
 enum searchStateT { SEARCH_IDLE = 0, SEARCH_THINKING = 1, SEARCH_PONDERING = 2, SEARCH_ANALYZING = 3 };
 
 // ---- Front-end state (lives for the whole run)
-extern uint32_t movesPerControl;   // moves per control; 0 for the whole game
-extern int32_t ownClock;           // centiseconds; the fixed time per move in "st" mode
-extern uint32_t opponentClock;     // centiseconds
-extern uint32_t incrementSeconds;  // increment per move from "level"
-extern int64_t incrementMillis;    // the same in milliseconds, fractions of a second kept
-extern int32_t controlBase;        // centiseconds: the base time of "level"
-extern bool fixedTime;             // "st": every move gets exactly ownClock
-extern bool forceMode;             // the engine makes no moves of its own
-extern bool ponderMode;            // the engine may think on the opponent's time
-extern searchStateT searchState;
-extern bool drawOffered;                      // the opponent offered a draw since our last reply
-extern uint32_t drawScoreCount;               // consecutive replies scored exactly 0
-extern SimpleMove expectedMove;               // the opponent move being pondered on
-extern SimpleMove ponderReply;                // best reply found while pondering
-extern int32_t ponderScore;                   // its score
-extern bool ponderHit;                        // the opponent played expectedMove while pondering
-extern char pendingCommand[INPUT_LINE_SIZE];  // a line held back during a search
-extern colorT engineSide;                     // the side the engine plays: Black after "new"
-extern bool gameEnded;                        // "result" came: no pondering until the game changes
-extern bool searchAbandoned;                  // "force" or "result" stopped the search: no reply
-extern bool inputEnded;                       // standard input ended during a search
-extern FILE* logFile;                         // the open log file, or nullptr
-extern bool analyzeMode;                      // "analyze": search the game position, never move
+// The clocks and the time control as "level", "st", "time" and "otim" set
+// them; the values of a fresh run are 40 seconds on both clocks and the
+// whole game in one control.
+struct GameClocks {
+    uint32_t movesPerControl = 0;   // moves per control; 0 for the whole game
+    int32_t ownClock = 4000;        // centiseconds; the fixed time per move in "st" mode
+    uint32_t opponentClock = 4000;  // centiseconds
+    uint32_t incrementSeconds = 0;  // increment per move from "level"
+    int64_t incrementMillis = 0;    // the same in milliseconds, fractions of a second kept
+    int32_t controlBase = 0;        // centiseconds: the base time of "level"
+    bool fixedTime = false;         // "st": every move gets exactly ownClock
+};
 
-// Gives the front-end state its initial values.
-void initFrontEndState();
+// What identifies an analysed position: the position, how it was reached
+// (a new game or set-up position changes the table age) and the depth
+// bound. An analysis that ended by itself is not run again for the same key.
+struct AnalysisKey {
+    uint32_t hash = 0;
+    uint32_t pawnHash = 0;
+    colorT toMove = WHITE;
+    uint32_t gameMoves = 0;
+    uint8_t age = 0;
+    uint32_t maxDepth = 0;
+    bool operator==(const AnalysisKey&) const = default;
+};
+
+// An analysis that ended by itself: its figures answer "." until the
+// position changes.
+struct FinishedAnalysis {
+    bool done = false;
+    AnalysisKey key;
+    uint32_t centis = 0;
+    uint64_t nodes = 0;
+    uint32_t depth = 0;
+    uint32_t moves = 0;
+    SimpleMove best{};
+};
+
+// What the main loop, the interpreter, replies, pondering and input polling
+// share beside the configuration record: the clocks, the modes, the game's
+// draw and result state, the pondering record and a line held back during a
+// search. Its initial values are those of a fresh run, the engine idle and
+// ready to move. The program makes one at start-up and hands it to every
+// function that reads or changes it (the input poll gets it as its data).
+struct FrontEndState {
+    GameClocks clocks;
+    bool forceMode = false;   // the engine makes no moves of its own
+    bool ponderMode = false;  // the engine may think on the opponent's time
+    searchStateT searchState = SEARCH_IDLE;
+    bool drawOffered = false;                   // the opponent offered a draw since our last reply
+    uint32_t drawScoreCount = 0;                // consecutive replies scored exactly 0
+    SimpleMove expectedMove{};                  // the opponent move being pondered on
+    SimpleMove ponderReply{};                   // best reply found while pondering
+    int32_t ponderScore = 0;                    // its score
+    bool ponderHit = false;                     // the opponent played expectedMove while pondering
+    char pendingCommand[INPUT_LINE_SIZE] = {};  // a line held back during a search
+    colorT engineSide = BLACK;                  // the side the engine plays: Black after "new"
+    bool gameEnded = false;                     // "result" came: no pondering until the game changes
+    bool searchAbandoned = false;               // "force" or "result" stopped the search: no reply
+    bool inputEnded = false;                    // standard input ended during a search
+    bool analyzeMode = false;                   // "analyze": search the game position, never move
+    FinishedAnalysis analysis;                  // the last analysis that ended by itself
+    // Table sizes from xboard's "option" and "memory" wait for the next new
+    // game. xboard repeats its "memory" value before every game; a repeat
+    // changes nothing, so that a size set by an option since then stays in
+    // force and the last setting the user changed wins.
+    bool tableSizesPending = false;
+    bool memoryGiven = false;  // a "memory" value came, lastMemory megabytes
+    int64_t lastMemory = 0;
+};
 
 // ---- Start-up and main loop (mainloop.cpp)
 // Applies the configuration file and command line, sizes the tables, opens
 // the log, prints the banner and loads the book. The configuration file and
 // the book are looked for in the working directory, then in dataDir.
-void startUp(Engine& engine, int argc, char** argv, const char* dataDir = "");
+void startUp(Engine& engine, FrontEndState& state, int argc, char** argv, const char* dataDir = "");
 // Runs for ever; the program ends through "quit" or the end of input.
-[[noreturn]] void mainLoop(Engine& engine);
+[[noreturn]] void mainLoop(Engine& engine, FrontEndState& state);
 // Adjudicates the game when the engine is to move: prints the result line
 // and returns true when the game is drawn by rule.
-bool adjudicate(Engine& engine);
+bool adjudicate(Engine& engine, FrontEndState& state);
 // The result line of a game drawn by rule (no mating material, fifty
 // moves, repetition), or nullptr while the game goes on.
 const char* drawByRule(Engine& engine);
@@ -73,7 +117,7 @@ const char* drawByRule(Engine& engine);
 void sizeHashTables(Engine& engine);
 // Sets the search threads (already held to what the machine runs) from the
 // next search on; their pawn tables together stay within the cap.
-void setSearchThreads(Engine& engine, uint32_t threads);
+void setSearchThreads(Engine& engine, uint32_t threads, bool searching);
 // Hands the configuration's search settings (IID, futility pruning) to the
 // engine; every change of either goes through here.
 void applySearchOptions(Engine& engine);
@@ -88,11 +132,11 @@ void reportHashTables(const Engine& engine);
 // Reads and executes one input line. True when the engine is to move now
 // (called from the main loop) or when the running search must stop
 // (called from the input poll).
-bool executeCommand(Engine& engine);
+bool executeCommand(Engine& engine, FrontEndState& state);
 
 // ---- Time control (timecontrol.cpp)
-// Turns the clock state into the engine's three search-time limits.
-void setSearchTime(Engine& engine);
+// Turns the clocks into the engine's three search-time limits.
+void setSearchTime(Engine& engine, const GameClocks& clocks);
 // The three limits of one move, in milliseconds.
 struct TimeBudget {
     int32_t normal;
@@ -134,16 +178,21 @@ configLineT readSettingLine(const char* text, ConfigRecord& record, std::string&
 
 // ---- Output and logging (output.cpp)
 void output(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void startLogging(const char* fileName);
+// Opens the log (mode "w" starts it afresh, "a" appends) unless one is open;
+// returns the open log, or nullptr when the file cannot be opened.
+FILE* startLogging(const char* fileName, const char* mode = "w");
 void stopLogging();
 bool isLogging();
+// The open log file, for the engine's own lines; nullptr when none is open.
+FILE* currentLog();
 // Writes an input line to the log, marked as input ("tolvane> " first).
 void logInput(const char* line);
 
 // ---- Replies (reply.cpp)
 // Plays the first move of the list as the engine's reply, or announces
-// mate, stalemate, a resignation or a draw offer.
-void makeReply(Engine& engine, MoveList& list, int32_t score);
+// mate, stalemate, a resignation or a draw offer. Reads the opponent's clock
+// and keeps the draw offer and the count of level replies in the state.
+void makeReply(Engine& engine, FrontEndState& state, MoveList& list, int32_t score);
 // The move to play without a search: the only legal move, else a book move
 // when `useBook` and the book has one. NO_SHORTCUT when a search decides.
 enum shortcutT { NO_SHORTCUT, ONLY_MOVE, BOOK_MOVE };
@@ -176,23 +225,23 @@ perftEndT pollingPerft(Position& pos, uint32_t depth, uint64_t& count);
 
 // ---- Pondering (ponder.cpp)
 // True with the expected opponent move in `move` when there is a guess.
-bool guessPonderMove(Engine& engine, SimpleMove& move);
+bool guessPonderMove(Engine& engine, FrontEndState& state, SimpleMove& move);
 // Ponders on the expected move; the outcome is left in the front-end state.
-void ponder(Engine& engine, const SimpleMove& move);
+void ponder(Engine& engine, FrontEndState& state, const SimpleMove& move);
 
 // ---- Analysis, hints and book moves (analyze.cpp)
 // Enters analyze mode (again): the game position is analysed afresh.
-void enterAnalyzeMode();
+void enterAnalyzeMode(FrontEndState& state);
 // Leaves analyze mode, to force mode.
-void leaveAnalyzeMode();
+void leaveAnalyzeMode(FrontEndState& state);
 // Analyses the game position unless it was analysed to the end already or
 // input is waiting; returns when the analysis ends or input stops it.
-void analyzeGame(Engine& engine);
+void analyzeGame(Engine& engine, FrontEndState& state);
 // "." in analyze mode: "stat01: time nodes ply mvleft mvtot mvname".
-void reportAnalysisStatus(Engine& engine);
+void reportAnalysisStatus(Engine& engine, const FrontEndState& state);
 // "hint": "Hint: MOVE" with the move the engine expects next; nothing in a
 // finished game.
-void answerHint(Engine& engine);
+void answerHint(Engine& engine, const FrontEndState& state);
 // "bk": the book moves of the game position with their shares.
 void answerBook(Engine& engine);
 
@@ -209,8 +258,8 @@ std::string strengthText();
 // The "feature option=..." lines and memory=1 of "protover".
 void sendOptionFeatures();
 // "option NAME=VALUE" and "memory N"; the whole line is given for errors.
-void setOption(Engine& engine, const char* args, const char* line);
-void setMemory(Engine& engine, const char* args, const char* line);
+void setOption(Engine& engine, FrontEndState& state, const char* args, const char* line);
+void setMemory(FrontEndState& state, const char* args, const char* line);
 // True when an "option" line names a setting that a running search reads
 // (a ponder search then restarts for it).
 bool optionChangesSearch(const char* args);
@@ -219,26 +268,30 @@ bool optionChangesSearch(const char* args);
 // error line that says why (false).
 bool loadBook(const char* name);
 // Reallocates the hash tables at a new game when a new size waits.
-void applyPendingTableSizes(Engine& engine);
+void applyPendingTableSizes(Engine& engine, FrontEndState& state);
 
 // ---- Input (input.cpp)
 enum inputReadT { INPUT_LINE, INPUT_REFUSED, INPUT_ENDED };
 // True when a line can be read (or a held-back or queued line waits); never
 // blocks.
-bool inputReady();
+bool inputReady(const FrontEndState& state);
+// The same without the held-back line of the state: a queued line or one
+// that can be read.
+bool linesWaiting();
 // The same for standard input alone, queued lines left out.
 bool standardInputReady();
-// Reads one line from standard input, without its line end, as the pieces
-// the interpreter takes one at a time. A refused line (it holds a NUL byte)
-// has had its error line printed.
-inputReadT readStandardInput(std::vector<std::string>& pieces);
+// Reads one line from standard input, without its line end. A refused line
+// (it holds a NUL byte, or is longer than INPUT_LINE_SIZE - 1 characters)
+// has had its error line printed, and none of it is kept.
+inputReadT readStandardInput(std::string& line);
 // Lines read ahead (by perft's input poll) wait here for the interpreter.
-void queueInputLines(const std::vector<std::string>& pieces);
+void queueInputLine(const std::string& line);
 size_t queuedInputLines();
 // The next line for the interpreter: a queued one, or one read from
 // standard input (at most INPUT_LINE_SIZE - 1 characters).
 inputReadT takeInputLine(char* line);
-// Registered with the engine: polled during a search, true stops it.
+// Registered with the engine, with the front-end state as its data: polled
+// during a search, true stops it.
 bool callback(Engine* engine, void* data);
 
 // ---- Benchmark (benchcommand.cpp)

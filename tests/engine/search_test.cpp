@@ -766,12 +766,12 @@ constexpr uint64_t BENCH_TOTAL_NODES = 3496806;
 // The same set searched by the strong search: its own signature, which
 // moves with every change of the strong search and only with one.
 const BenchPin STRONG_BENCH_PINS[] = {
-    {"start", 135098, "e4"},       {"kiwipete", 86479, "Bxa6"},       {"rook ending", 227230, "Rxf4+"},
-    {"promotions", 49549, "c5"},   {"pawn on d7", 71838, "dxc8=R"},   {"symmetrical", 112474, "Nd5"},
-    {"sicilian", 139997, "Be3"},   {"queen's gambit", 130818, "Nc6"}, {"yugoslav", 103971, "Bb5"},
-    {"pawn ending", 191075, "c5"}, {"back-rank mate", 4127, "Ra8#"},  {"king and pawn", 4317, "Kd2"},
+    {"start", 59104, "e4"},       {"kiwipete", 29148, "Bxa6"},      {"rook ending", 96745, "Rxf4+"},
+    {"promotions", 19057, "c5"},  {"pawn on d7", 20536, "dxc8=Q"},  {"symmetrical", 35457, "Nd5"},
+    {"sicilian", 53947, "Be3"},   {"queen's gambit", 52824, "Bb4"}, {"yugoslav", 31526, "Qf2"},
+    {"pawn ending", 86925, "c5"}, {"back-rank mate", 4127, "Ra8#"}, {"king and pawn", 3699, "Kd2"},
 };
-constexpr uint64_t STRONG_BENCH_TOTAL_NODES = 1256973;
+constexpr uint64_t STRONG_BENCH_TOTAL_NODES = 493095;
 
 // Under the address sanitizer only the smaller searches run.
 #if defined(__SANITIZE_ADDRESS__)
