@@ -279,6 +279,13 @@ public:
     // For a late quiet move, neither check nor killer, at such a node: true
     // when it is not worth searching.
     bool StrongPrunesMove(int32_t depth, uint32_t moveIndex, int32_t alpha, int32_t staticEval) const;
+    // The quiescence search of a position in check: every evasion, with no
+    // standing pat; no evasion is mate.
+    int32_t StrongQuiesceInCheck(int32_t alpha, int32_t beta);
+    // True when a recognizer's result for the search position is not to be
+    // trusted: a king-and-pawn draw with the defending king outside the
+    // pawn's square.
+    bool StrongDoubtsRecognizer(int32_t result) const;
 
     int32_t Score(int32_t alpha, int32_t beta);
     bool isOutpost(squareT sq, colorT c) const;

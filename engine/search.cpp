@@ -502,6 +502,7 @@ void Engine::WriteThinkingLine(int32_t depth, int32_t score, const char* label, 
 bool SearchWorker::ApplyRecognizer(int32_t& alpha, int32_t& beta, int32_t& result) {
     if (searchPos.SideCount[WHITE] + searchPos.SideCount[BLACK] > RECOGNIZER_PIECES) return false;
     const int32_t r = Recognize(searchPos);
+    if (Strong() && StrongDoubtsRecognizer(r)) return false;
     const int32_t score = recog_Score(r);
     switch (recog_Kind(r)) {
     case RECOG_EXACT: result = score; return true;
@@ -549,9 +550,12 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
     nodeCount++;
     if (OutOfTime()) return alpha;
 
-    // Step 6: endgame knowledge may settle the position or narrow the window.
+    // Step 6: endgame knowledge may settle the position or narrow the
+    // window. Its tables judge quiet positions: the strong search does not
+    // ask them about a position in check, where the checking piece may be
+    // lost at once.
     int32_t known;
-    if (ApplyRecognizer(alpha, beta, known)) return known;
+    if (!(inCheck[p] && Strong()) && ApplyRecognizer(alpha, beta, known)) return known;
 
     // Step 7: the transposition table.
     SimpleMove hashMove{};

@@ -4,11 +4,15 @@
 // these added: late quiet moves are searched shallower first (and again at
 // full depth when they surprise); near the leaves, positions far above beta
 // or below alpha are settled by their static evaluation, and late or
-// hopeless quiet moves are skipped. The classic search never calls them.
+// hopeless quiet moves are skipped; the quiescence search answers a check
+// with every evasion and so sees mate, and endgame knowledge is not asked
+// about positions in check, nor trusted with a king-and-pawn draw that a
+// running pawn refutes. The classic search never calls them.
 #include <strings.h>
 #include <algorithm>
 
 #include "engine/engine.h"
+#include "engine/recog.h"
 
 namespace {
 
@@ -117,4 +121,47 @@ bool SearchWorker::StrongPrunesMove(int32_t depth, uint32_t moveIndex, int32_t a
     if (alpha <= -MATE_THRESHOLD || alpha >= MATE_THRESHOLD) return false;
     if (depth <= LMP_MAX_DEPTH && moveIndex >= LMP_BASE + uint32_t(depth * depth)) return true;
     return depth <= FUTILITY_MAX_DEPTH && staticEval + FUTILITY_BASE + FUTILITY_PER_PLY * depth <= alpha;
+}
+
+int32_t SearchWorker::StrongQuiesceInCheck(int32_t alpha, int32_t beta) {
+    MoveList list;
+    searchPos.GenerateMoves(&list, ALL_MOVES, true);
+    if (list.Size() == 0) return int32_t(ply) - MATE_SCORE;
+    ScoreMoves(list);
+    for (uint32_t i = 0; i < list.Size(); i++) {
+        list.FindBest(i);
+        SimpleMove& m = list.Get(i);
+        DoMove(m);
+        const int32_t v = -Quiesce(-beta, -alpha, &m);
+        UndoMove(m);
+        if (v >= beta) return v;
+        if (v > alpha) {
+            alpha = v;
+            UpdatePV(m);
+        }
+    }
+    return alpha;
+}
+
+// The king-and-pawn recognizer calls a pawn whose king is far away a draw,
+// as if the defending king always caught it: that holds only when the
+// defending king stands in the pawn's square (one rank more when it moves
+// first; a pawn on its first rank moves two at once).
+bool SearchWorker::StrongDoubtsRecognizer(int32_t result) const {
+    const Position& pos = searchPos;
+    if (result != RECOG_DRAW || pos.SideCount[WHITE] + pos.SideCount[BLACK] != 3) return false;
+    colorT strong;
+    if (pos.MaterialCount[WP] == 1) {
+        strong = WHITE;
+    } else if (pos.MaterialCount[BP] == 1) {
+        strong = BLACK;
+    } else {
+        return false;
+    }
+    const colorT weak = color_Flip(strong);
+    const squareT pawn = recog_Orient(pos.PieceList[strong][1], strong);
+    const squareT king = recog_Orient(pos.PieceList[weak][0], strong);
+    const int pawnMoves = square_Rank(pawn) == 1 ? 5 : 7 - square_Rank(pawn);
+    const int kingMoves = square_Distance(king, square_Make(square_Fyle(pawn), 7));
+    return kingMoves > pawnMoves + (pos.SideToMove == weak ? 1 : 0);
 }

@@ -372,6 +372,42 @@ TEST_F(SearchTest, WithoutATableMatesAreStillFound) {
     EXPECT_EQ(Coord(list.Get(0)), "f6a6");
 }
 
+// The strong search answers a check below the horizon with every evasion
+// (so a quiet mate at depth 1 scores as mate, and a check that loses the
+// checking piece is not a way out), and does not take a pawn the defending
+// king cannot catch for a draw.
+TEST_F(SearchTest, StrongSearchScoresChecksAndRunningPawns) {
+    struct Case {
+        const char* fen;
+        uint32_t depth;
+        int32_t lowest, highest;  // the score, from the side to move's view
+        const char* move;         // the move it plays, or nullptr
+        const char* avoided;      // a move it must not play, or nullptr
+    } cases[] = {
+        // Ra8 mates: no evasion at all.
+        {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", 1, 32000 - 1, 32000 - 1, "a1a8", nullptr},
+        // Rxf7+ loses the rook to the king's recapture, and White queens.
+        {"8/5RK1/1k4P1/8/8/8/5r2/8 b - - 0 1", 8, -2000, -100, nullptr, "f2f7"},
+        // The h-pawn runs: the White king is outside its square.
+        {"2k5/8/8/8/8/8/4K2p/8 w - - 0 3", 4, -2000, -800, nullptr, nullptr},
+        {"2k5/8/8/8/7p/2K5/8/8 w - - 0 1", 8, -2000, -800, nullptr, nullptr},
+        // Inside the square the king catches it: a draw.
+        {"2k5/8/8/8/8/8/7p/5K2 w - - 0 1", 8, 0, 0, "f1g2", nullptr},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        engine->SetSearchOptions({.kind = SearchKind::STRONG});
+        SetFen(c.fen);
+        engine->SetSearchDepth(c.depth);
+        MoveList list;
+        const int32_t score = Think(list);
+        EXPECT_GE(score, c.lowest) << c.fen;
+        EXPECT_LE(score, c.highest) << c.fen;
+        if (c.move != nullptr) EXPECT_EQ(Coord(list.Get(0)), c.move) << c.fen;
+        if (c.avoided != nullptr) EXPECT_NE(Coord(list.Get(0)), c.avoided) << c.fen;
+    }
+}
+
 // ---- The check test after a move ---------------------------------------------------
 
 void WalkChecks(Engine& engine, int depth, int& checks, int& moves) {
@@ -766,12 +802,12 @@ constexpr uint64_t BENCH_TOTAL_NODES = 3496806;
 // The same set searched by the strong search: its own signature, which
 // moves with every change of the strong search and only with one.
 const BenchPin STRONG_BENCH_PINS[] = {
-    {"start", 59104, "e4"},       {"kiwipete", 29148, "Bxa6"},      {"rook ending", 96745, "Rxf4+"},
-    {"promotions", 19057, "c5"},  {"pawn on d7", 20536, "dxc8=Q"},  {"symmetrical", 35457, "Nd5"},
-    {"sicilian", 53947, "Be3"},   {"queen's gambit", 52824, "Bb4"}, {"yugoslav", 31526, "Qf2"},
-    {"pawn ending", 86925, "c5"}, {"back-rank mate", 4127, "Ra8#"}, {"king and pawn", 3699, "Kd2"},
+    {"start", 54772, "e4"},        {"kiwipete", 35301, "Bxa6"},      {"rook ending", 188483, "Rxf4+"},
+    {"promotions", 21896, "c5"},   {"pawn on d7", 38306, "dxc8=R"},  {"symmetrical", 40313, "Nd5"},
+    {"sicilian", 69310, "Bg5"},    {"queen's gambit", 57498, "Bb4"}, {"yugoslav", 24055, "Nxc6"},
+    {"pawn ending", 118764, "c5"}, {"back-rank mate", 4280, "Ra8#"}, {"king and pawn", 4132, "Kd2"},
 };
-constexpr uint64_t STRONG_BENCH_TOTAL_NODES = 493095;
+constexpr uint64_t STRONG_BENCH_TOTAL_NODES = 657110;
 
 // Under the address sanitizer only the smaller searches run.
 #if defined(__SANITIZE_ADDRESS__)
