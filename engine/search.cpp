@@ -614,7 +614,9 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
         searchPos.EnPassantSquare = NO_SQUARE;
         searchPos.SideToMove = color_Flip(side);
         nullMoveCount++;
-        const int32_t reduction = depth > NULL_MOVE_SWITCH_DEPTH ? NULL_MOVE_DEEP_REDUCTION : NULL_MOVE_REDUCTION;
+        const int32_t reduction =
+            strong ? StrongNullMoveReduction(depth, staticEval - beta)
+                   : (depth > NULL_MOVE_SWITCH_DEPTH ? NULL_MOVE_DEEP_REDUCTION : NULL_MOVE_REDUCTION);
         const int32_t v = -Search(depth - 1 - reduction, -beta, -beta + 1, false);
         nullMoveCount--;
         searchPos.SideToMove = side;

@@ -1,13 +1,17 @@
 // Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The strong search's own steps. The strong search is the classic one with
-// these added: late quiet moves are searched shallower first (and again at
-// full depth when they surprise); near the leaves, positions far above beta
-// or below alpha are settled by their static evaluation, and late or
-// hopeless quiet moves are skipped; the quiescence search answers a check
-// with every evasion and so sees mate, and endgame knowledge is not asked
-// about positions in check, nor trusted with a king-and-pawn draw that a
-// running pawn refutes. The classic search never calls them.
+// these added:
+// - late quiet moves are searched shallower first (and again at full depth
+//   when they surprise);
+// - near the leaves, positions far above beta or below alpha are settled
+//   by their static evaluation, and late or hopeless quiet moves skipped;
+// - the null move is searched shallower the deeper the node and the
+//   further its evaluation above beta;
+// - the quiescence search answers a check with every evasion and so sees
+//   mate, and endgame knowledge is not asked about positions in check, nor
+//   trusted with a king-and-pawn draw that a running pawn refutes.
+// The classic search never calls them.
 #include <strings.h>
 #include <algorithm>
 
@@ -41,6 +45,13 @@ constexpr uint32_t LMP_BASE = 3;
 constexpr int32_t FUTILITY_MAX_DEPTH = 3;
 constexpr int32_t FUTILITY_BASE = 100;
 constexpr int32_t FUTILITY_PER_PLY = 120;
+
+// The null move's reduction grows with the depth and with the margin of
+// the static evaluation over beta.
+constexpr int32_t NULL_MOVE_BASE = 3;
+constexpr int32_t NULL_MOVE_DEPTH_DIVISOR = 4;
+constexpr int32_t NULL_MOVE_MARGIN_DIVISOR = 200;
+constexpr int32_t NULL_MOVE_MAX_MARGIN_PLIES = 2;
 
 // The natural logarithm, at compile time: x halved into [1, 2), then the
 // series of 2 atanh((x - 1) / (x + 1)).
@@ -121,6 +132,11 @@ bool SearchWorker::StrongPrunesMove(int32_t depth, uint32_t moveIndex, int32_t a
     if (alpha <= -MATE_THRESHOLD || alpha >= MATE_THRESHOLD) return false;
     if (depth <= LMP_MAX_DEPTH && moveIndex >= LMP_BASE + uint32_t(depth * depth)) return true;
     return depth <= FUTILITY_MAX_DEPTH && staticEval + FUTILITY_BASE + FUTILITY_PER_PLY * depth <= alpha;
+}
+
+int32_t SearchWorker::StrongNullMoveReduction(int32_t depth, int32_t margin) const {
+    return NULL_MOVE_BASE + depth / NULL_MOVE_DEPTH_DIVISOR +
+           std::min(margin / NULL_MOVE_MARGIN_DIVISOR, NULL_MOVE_MAX_MARGIN_PLIES);
 }
 
 int32_t SearchWorker::StrongQuiesceInCheck(int32_t alpha, int32_t beta) {

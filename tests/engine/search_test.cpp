@@ -802,12 +802,12 @@ constexpr uint64_t BENCH_TOTAL_NODES = 3496806;
 // The same set searched by the strong search: its own signature, which
 // moves with every change of the strong search and only with one.
 const BenchPin STRONG_BENCH_PINS[] = {
-    {"start", 54772, "e4"},        {"kiwipete", 35301, "Bxa6"},      {"rook ending", 188483, "Rxf4+"},
-    {"promotions", 21896, "c5"},   {"pawn on d7", 38306, "dxc8=R"},  {"symmetrical", 40313, "Nd5"},
-    {"sicilian", 69310, "Bg5"},    {"queen's gambit", 57498, "Bb4"}, {"yugoslav", 24055, "Nxc6"},
+    {"start", 57786, "e4"},        {"kiwipete", 35190, "Bxa6"},      {"rook ending", 188483, "Rxf4+"},
+    {"promotions", 21748, "c5"},   {"pawn on d7", 14445, "dxc8=Q"},  {"symmetrical", 27363, "Nd5"},
+    {"sicilian", 48116, "Bg5"},    {"queen's gambit", 63011, "Bb4"}, {"yugoslav", 16450, "Nxc6"},
     {"pawn ending", 118764, "c5"}, {"back-rank mate", 4280, "Ra8#"}, {"king and pawn", 4132, "Kd2"},
 };
-constexpr uint64_t STRONG_BENCH_TOTAL_NODES = 657110;
+constexpr uint64_t STRONG_BENCH_TOTAL_NODES = 599768;
 
 // Under the address sanitizer only the smaller searches run.
 #if defined(__SANITIZE_ADDRESS__)
