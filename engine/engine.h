@@ -271,8 +271,15 @@ public:
     // ---- The strong search's own steps (strong.cpp); the classic search
     // never calls them.
     bool Strong() const { return options.kind == SearchKind::STRONG; }
-    // Plies by which a late quiet move is searched shallower at first.
-    int32_t StrongReduction(int32_t depth, uint32_t moveIndex, bool pvNode) const;
+    // Plies by which a late quiet move with this history score is searched
+    // shallower at first.
+    int32_t StrongReduction(int32_t depth, uint32_t moveIndex, bool pvNode, int32_t history) const;
+    // Credits the move at `index` of the list, the node's best or refutation,
+    // with a history bonus when it is quiet, and gives the quiet moves
+    // searched before it a malus.
+    void StrongCreditHistory(const MoveList& list, uint32_t index, int32_t depth);
+    // The strong search's history counters stay within +-this bound.
+    static constexpr int32_t STRONG_HISTORY_BOUND = 16384;
     // At a node off the principal variation and not in check: true, with
     // the node's score in `result`, when its static evaluation settles it.
     bool StrongPrunesNode(int32_t depth, int32_t alpha, int32_t beta, int32_t staticEval, int32_t* result);

@@ -664,6 +664,7 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
     };
     const int32_t oldAlpha = alpha;
     SimpleMove bestMove{};
+    uint32_t bestIndex = 0;
     for (uint32_t i = 0; i < list.Size(); i++) {
         scores.PickBest(list, i);
         SimpleMove& m = list.Get(i);
@@ -702,7 +703,7 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
         // leaves, and looks at other late quiet moves shallower first (and
         // again at full depth when they beat alpha there).
         const bool lateQuiet = strong && i > 0 && e == 0 && !givesCheck && !inCheck[p] && m.Captured == EMPTY &&
-                               m.Promotion == EMPTY && scores.score[i] < KILLER_SCORE;
+                               m.Promotion == EMPTY && scores.score[i] < KILLER_SCORE - STRONG_HISTORY_BOUND;
         if (lateQuiet && !pvNode && StrongPrunesMove(depth, i, alpha, staticEval)) {
             UndoMove(m);
             continue;
@@ -712,7 +713,7 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
         if (i == 0) {
             v = -Search(depth - 1 + e, -beta, -alpha, true);
         } else if (strong) {
-            const int32_t r = lateQuiet ? StrongReduction(depth, i, pvNode) : 0;
+            const int32_t r = lateQuiet ? StrongReduction(depth, i, pvNode, scores.score[i]) : 0;
             v = -Search(depth - 1 + e - r, -alpha - 1, -alpha, true);
             if (r > 0 && v > alpha) v = -Search(depth - 1 + e, -alpha - 1, -alpha, true);
             if (v > alpha && v < beta) v = -Search(depth - 1 + e, -beta, -v, true);
@@ -723,7 +724,11 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
         UndoMove(m);
 
         if (v >= beta) {
-            IncHistoryValue(m, depth * depth);
+            if (strong) {
+                StrongCreditHistory(list, i, depth);
+            } else {
+                IncHistoryValue(m, depth * depth);
+            }
             AddKillerMove(m);
             StoreHash(depth, SCORE_LOWER, v, &m, singleReply);
             return beta;
@@ -731,6 +736,7 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
         if (v > alpha) {
             alpha = v;
             bestMove = m;
+            bestIndex = i;
             UpdatePV(m);
         }
 
@@ -745,7 +751,11 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
         StoreHash(depth, SCORE_UPPER, alpha, nullptr, singleReply);
         return alpha;
     }
-    IncHistoryValue(bestMove, depth * depth);
+    if (strong) {
+        StrongCreditHistory(list, bestIndex, depth);
+    } else {
+        IncHistoryValue(bestMove, depth * depth);
+    }
     AddKillerMove(bestMove);
     StoreHash(depth, SCORE_EXACT, alpha, &bestMove, singleReply);
     return alpha;

@@ -6,6 +6,8 @@
 //   when they surprise);
 // - near the leaves, positions far above beta or below alpha are settled
 //   by their static evaluation, and late or hopeless quiet moves skipped;
+// - quiet moves that fail to cut off lose history, and history moves a
+//   late move's reduction;
 // - the null move is searched shallower the deeper the node and the
 //   further its evaluation above beta;
 // - the quiescence search answers a check with every evasion and so sees
@@ -14,6 +16,7 @@
 // The classic search never calls them.
 #include <strings.h>
 #include <algorithm>
+#include <cstdlib>
 
 #include "engine/engine.h"
 #include "engine/recog.h"
@@ -45,6 +48,17 @@ constexpr uint32_t LMP_BASE = 3;
 constexpr int32_t FUTILITY_MAX_DEPTH = 3;
 constexpr int32_t FUTILITY_BASE = 100;
 constexpr int32_t FUTILITY_PER_PLY = 120;
+
+// History: a quiet move that cuts off or is best gains depth * depth (at
+// most HISTORY_MAX_BONUS), the quiet moves tried before it lose as much;
+// each counter moves towards its bound by the share of the bound the
+// change is, so it stays within +-HISTORY_BOUND (below the killers' band)
+// and recent results weigh more than old ones.
+constexpr int32_t HISTORY_BOUND = SearchWorker::STRONG_HISTORY_BOUND;
+constexpr int32_t HISTORY_MAX_BONUS = 1200;
+// A late move's reduction is a ply less (more) per this much history above
+// (below) zero.
+constexpr int32_t LMR_HISTORY_DIVISOR = 8192;
 
 // The null move's reduction grows with the depth and with the margin of
 // the static evaluation over beta.
@@ -103,11 +117,12 @@ bool parseSearchKind(const char* text, SearchKind* kind) {
 // The reduction of a quiet move that neither gives nor evades check and is
 // no killer; the caller has checked that. A principal-variation node
 // reduces a ply less.
-int32_t SearchWorker::StrongReduction(int32_t depth, uint32_t moveIndex, bool pvNode) const {
+int32_t SearchWorker::StrongReduction(int32_t depth, uint32_t moveIndex, bool pvNode, int32_t history) const {
     if (depth < LMR_MIN_DEPTH || moveIndex < LMR_MIN_MOVE) return 0;
     int32_t r =
         reductions.plies[std::min(depth, LMR_TABLE_SIZE - 1)][std::min<uint32_t>(moveIndex, LMR_TABLE_SIZE - 1)];
     if (pvNode) r--;
+    r -= history / LMR_HISTORY_DIVISOR;
     // At least one ply is left for the move itself.
     return std::clamp(r, 0, depth - 2);
 }
@@ -132,6 +147,26 @@ bool SearchWorker::StrongPrunesMove(int32_t depth, uint32_t moveIndex, int32_t a
     if (alpha <= -MATE_THRESHOLD || alpha >= MATE_THRESHOLD) return false;
     if (depth <= LMP_MAX_DEPTH && moveIndex >= LMP_BASE + uint32_t(depth * depth)) return true;
     return depth <= FUTILITY_MAX_DEPTH && staticEval + FUTILITY_BASE + FUTILITY_PER_PLY * depth <= alpha;
+}
+
+namespace {
+
+bool isQuietMove(const SimpleMove& m) { return m.Captured == EMPTY && m.Promotion == EMPTY; }
+
+void addHistory(int32_t& counter, int32_t change) { counter += change - counter * std::abs(change) / HISTORY_BOUND; }
+
+}  // namespace
+
+void SearchWorker::StrongCreditHistory(const MoveList& list, uint32_t index, int32_t depth) {
+    const SimpleMove& best = list.Get(index);
+    // Captures and promotions that do not lose are found by ordering anyway.
+    if (!isQuietMove(best) && best.Score >= 0) return;
+    const int32_t bonus = std::min(depth * depth, HISTORY_MAX_BONUS);
+    addHistory(history[best.Piece][best.To], bonus);
+    for (uint32_t i = 0; i < index; i++) {
+        const SimpleMove& m = list.Get(i);
+        if (isQuietMove(m)) addHistory(history[m.Piece][m.To], -bonus);
+    }
 }
 
 int32_t SearchWorker::StrongNullMoveReduction(int32_t depth, int32_t margin) const {

@@ -403,8 +403,12 @@ TEST_F(SearchTest, StrongSearchScoresChecksAndRunningPawns) {
         const int32_t score = Think(list);
         EXPECT_GE(score, c.lowest) << c.fen;
         EXPECT_LE(score, c.highest) << c.fen;
-        if (c.move != nullptr) EXPECT_EQ(Coord(list.Get(0)), c.move) << c.fen;
-        if (c.avoided != nullptr) EXPECT_NE(Coord(list.Get(0)), c.avoided) << c.fen;
+        if (c.move != nullptr) {
+            EXPECT_EQ(Coord(list.Get(0)), c.move) << c.fen;
+        }
+        if (c.avoided != nullptr) {
+            EXPECT_NE(Coord(list.Get(0)), c.avoided) << c.fen;
+        }
     }
 }
 
@@ -802,12 +806,12 @@ constexpr uint64_t BENCH_TOTAL_NODES = 3496806;
 // The same set searched by the strong search: its own signature, which
 // moves with every change of the strong search and only with one.
 const BenchPin STRONG_BENCH_PINS[] = {
-    {"start", 57786, "e4"},        {"kiwipete", 35190, "Bxa6"},      {"rook ending", 188483, "Rxf4+"},
-    {"promotions", 21748, "c5"},   {"pawn on d7", 14445, "dxc8=Q"},  {"symmetrical", 27363, "Nd5"},
-    {"sicilian", 48116, "Bg5"},    {"queen's gambit", 63011, "Bb4"}, {"yugoslav", 16450, "Nxc6"},
-    {"pawn ending", 118764, "c5"}, {"back-rank mate", 4280, "Ra8#"}, {"king and pawn", 4132, "Kd2"},
+    {"start", 64834, "e4"},       {"kiwipete", 35097, "Bxa6"},      {"rook ending", 195301, "Rxf4+"},
+    {"promotions", 21097, "c5"},  {"pawn on d7", 13803, "dxc8=R"},  {"symmetrical", 28304, "Nd5"},
+    {"sicilian", 53768, "Bb5"},   {"queen's gambit", 34686, "Bb4"}, {"yugoslav", 13882, "Nxc6"},
+    {"pawn ending", 98421, "c5"}, {"back-rank mate", 4280, "Ra8#"}, {"king and pawn", 3888, "Kd2"},
 };
-constexpr uint64_t STRONG_BENCH_TOTAL_NODES = 599768;
+constexpr uint64_t STRONG_BENCH_TOTAL_NODES = 567361;
 
 // Under the address sanitizer only the smaller searches run.
 #if defined(__SANITIZE_ADDRESS__)
