@@ -286,6 +286,9 @@ public:
     // For a late quiet move, neither check nor killer, at such a node: true
     // when it is not worth searching.
     bool StrongPrunesMove(int32_t depth, uint32_t moveIndex, int32_t alpha, int32_t staticEval) const;
+    // Plies by which a node the table offers no move for is searched
+    // shallower.
+    int32_t StrongMovelessReduction(int32_t depth) const;
     // Plies by which the null move's search is shallower, at a node whose
     // static evaluation is `margin` above beta.
     int32_t StrongNullMoveReduction(int32_t depth, int32_t margin) const;

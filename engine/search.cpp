@@ -583,8 +583,12 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
         case PROBE_NONE:
         case PROBE_SHALLOW:
             // Internal iterative deepening: a shallower search leaves a best
-            // move in the table and in the killer and history tables.
-            if (nullAllowed && nullMoveCount == 0 && options.useIID) {
+            // move in the table and in the killer and history tables. The
+            // strong search instead searches a node without a move to try
+            // first a ply shallower.
+            if (Strong()) {
+                if (hashMove.From == NO_SQUARE) depth -= StrongMovelessReduction(depth);
+            } else if (nullAllowed && nullMoveCount == 0 && options.useIID) {
                 const int32_t v = Search(depth - IID_REDUCTION, alpha, beta, nullAllowed);
                 if (v < alpha) Search(depth - IID_REDUCTION, -MATE_SCORE, alpha + 1, nullAllowed);
             }

@@ -8,6 +8,8 @@
 //   by their static evaluation, and late or hopeless quiet moves skipped;
 // - quiet moves that fail to cut off lose history, and history moves a
 //   late move's reduction;
+// - a node the table offers no move for is searched a ply shallower
+//   instead of a shallower search first;
 // - the null move is searched shallower the deeper the node and the
 //   further its evaluation above beta;
 // - the quiescence search answers a check with every evasion and so sees
@@ -59,6 +61,11 @@ constexpr int32_t HISTORY_MAX_BONUS = 1200;
 // A late move's reduction is a ply less (more) per this much history above
 // (below) zero.
 constexpr int32_t LMR_HISTORY_DIVISOR = 8192;
+
+// A node the table offers no move for, at this depth or more, is searched a
+// ply shallower: its move order is a guess, and a later visit finds the
+// move this one leaves in the table.
+constexpr int32_t MOVELESS_REDUCTION_MIN_DEPTH = 4;
 
 // The null move's reduction grows with the depth and with the margin of
 // the static evaluation over beta.
@@ -167,6 +174,10 @@ void SearchWorker::StrongCreditHistory(const MoveList& list, uint32_t index, int
         const SimpleMove& m = list.Get(i);
         if (isQuietMove(m)) addHistory(history[m.Piece][m.To], -bonus);
     }
+}
+
+int32_t SearchWorker::StrongMovelessReduction(int32_t depth) const {
+    return depth >= MOVELESS_REDUCTION_MIN_DEPTH ? 1 : 0;
 }
 
 int32_t SearchWorker::StrongNullMoveReduction(int32_t depth, int32_t margin) const {

@@ -806,12 +806,12 @@ constexpr uint64_t BENCH_TOTAL_NODES = 3496806;
 // The same set searched by the strong search: its own signature, which
 // moves with every change of the strong search and only with one.
 const BenchPin STRONG_BENCH_PINS[] = {
-    {"start", 64834, "e4"},       {"kiwipete", 35097, "Bxa6"},      {"rook ending", 195301, "Rxf4+"},
-    {"promotions", 21097, "c5"},  {"pawn on d7", 13803, "dxc8=R"},  {"symmetrical", 28304, "Nd5"},
-    {"sicilian", 53768, "Bb5"},   {"queen's gambit", 34686, "Bb4"}, {"yugoslav", 13882, "Nxc6"},
-    {"pawn ending", 98421, "c5"}, {"back-rank mate", 4280, "Ra8#"}, {"king and pawn", 3888, "Kd2"},
+    {"start", 21171, "e4"},      {"kiwipete", 15751, "Bxa6"},      {"rook ending", 20443, "Rc4"},
+    {"promotions", 8559, "c5"},  {"pawn on d7", 4998, "dxc8=Q"},   {"symmetrical", 11936, "Nd5"},
+    {"sicilian", 18773, "Be3"},  {"queen's gambit", 27631, "Bb4"}, {"yugoslav", 12481, "Nxc6"},
+    {"pawn ending", 9548, "c5"}, {"back-rank mate", 3549, "Ra8#"}, {"king and pawn", 1386, "Kd2"},
 };
-constexpr uint64_t STRONG_BENCH_TOTAL_NODES = 567361;
+constexpr uint64_t STRONG_BENCH_TOTAL_NODES = 156226;
 
 // Under the address sanitizer only the smaller searches run.
 #if defined(__SANITIZE_ADDRESS__)
