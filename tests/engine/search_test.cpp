@@ -412,6 +412,42 @@ TEST_F(SearchTest, StrongSearchScoresChecksAndRunningPawns) {
     }
 }
 
+// The strong search's history: the move that cuts off gains, the quiet
+// moves tried before it lose, later moves and captures that do not lose
+// are left alone, and however often a move is credited its counter stays
+// within the bound, below the killers' band.
+TEST_F(SearchTest, StrongHistoryCreditsTheCutOffAndStaysBounded) {
+    SetFen(START_FEN);
+    engine->SetSearchOptions({.kind = SearchKind::STRONG});
+    SearchWorker& w = engine->Worker();
+    MoveList list;
+    w.searchPos.GenerateMoves(&list);
+    w.ScoreMoves(list);
+    ASSERT_GE(list.Size(), 4u);
+    const auto counter = [&](uint32_t i) { return w.history[list.Get(i).Piece][list.Get(i).To]; };
+    for (int k = 0; k < 200; k++) w.StrongCreditHistory(list, 2, 12);
+    EXPECT_LT(counter(0), 0);
+    EXPECT_LT(counter(1), 0);
+    EXPECT_GT(counter(2), 0);
+    EXPECT_EQ(counter(3), 0);
+    for (uint32_t i = 0; i < 3; i++) {
+        EXPECT_LE(counter(i), SearchWorker::STRONG_HISTORY_BOUND);
+        EXPECT_GE(counter(i), -SearchWorker::STRONG_HISTORY_BOUND);
+    }
+    // A capture that wins is found by ordering: no credit, no malus.
+    SetUp();
+    SetFen("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1");
+    engine->SetSearchOptions({.kind = SearchKind::STRONG});
+    SearchWorker& w2 = engine->Worker();
+    MoveList moves;
+    w2.searchPos.GenerateMoves(&moves);
+    w2.ScoreMoves(moves);
+    const int32_t capture = moves.Find(Move("e4d5"));
+    ASSERT_GE(capture, 0);
+    w2.StrongCreditHistory(moves, uint32_t(capture), 10);
+    for (uint32_t i = 0; i < moves.Size(); i++) EXPECT_EQ(w2.history[moves.Get(i).Piece][moves.Get(i).To], 0);
+}
+
 // ---- The check test after a move ---------------------------------------------------
 
 void WalkChecks(Engine& engine, int depth, int& checks, int& moves) {
