@@ -292,6 +292,12 @@ public:
     // Plies by which the null move's search is shallower, at a node whose
     // static evaluation is `margin` above beta.
     int32_t StrongNullMoveReduction(int32_t depth, int32_t margin) const;
+    // Time: after each finished iteration, the stability of its best move
+    // is noted; the share of the normal time after which no new iteration
+    // starts, and the limit an iteration under way runs to, follow it.
+    void StrongNoteIteration();
+    double StrongIterationTimeRatio() const;
+    int32_t StrongTimeLimit() const;
     // The quiescence search of a position in check: every evasion, with no
     // standing pat; no evasion is mate.
     int32_t StrongQuiesceInCheck(int32_t alpha, int32_t beta);
@@ -318,6 +324,12 @@ public:
     uint32_t ply;
     bool easyMove;
     bool hardMove;
+    // The strong search's measure of the root's stability: whether the best
+    // move changed in the iteration under way, and for how many finished
+    // iterations it has changed (or stayed) in a row.
+    bool bestMoveChanged = false;
+    uint32_t unstableIterations = 0;
+    uint32_t stableIterations = 0;
     uint32_t nullMoveCount;
     uint32_t repStackSize;
     // Used by index. Outside a search it always holds at least repStackSize

@@ -177,6 +177,9 @@ void SearchWorker::ResetSearch() {
     isOutOfTime = false;
     easyMove = false;
     hardMove = false;
+    bestMoveChanged = false;
+    unstableIterations = 0;
+    stableIterations = 0;
     multiLine = false;
     completedLines = 0;
     rootDepth = 0;
@@ -317,10 +320,11 @@ int32_t SearchWorker::IterativeDeepening(MoveList& list, uint32_t lines) {
         // leaves serve the main thread's last iteration.
         if (depth > (threadIndex == 0 ? limits.depth : MAX_PLY)) return v;
         hardMove = false;
+        if (Strong()) StrongNoteIteration();
         // A deeper iteration would not finish in the time left.
         if (threadIndex == 0 && depth >= uint32_t(EARLY_STOP_DEPTH)) {
             const double used = double(startTime.MilliSecs()) / double(limits.time);
-            if (used > ITERATION_TIME_RATIO) return v;
+            if (used > (Strong() ? StrongIterationTimeRatio() : ITERATION_TIME_RATIO)) return v;
         }
     }
 }
@@ -380,6 +384,7 @@ int32_t SearchWorker::SearchRoot(int32_t depth, int32_t alpha, int32_t beta, Mov
             if (i > first) {
                 moveToIndex(list, i, first);
                 easyMove = false;
+                bestMoveChanged = true;
             }
         }
     }
@@ -401,7 +406,10 @@ bool SearchWorker::OutOfTime() {
         return isOutOfTime;
     }
     const int32_t elapsed = startTime.MilliSecs();
-    const int32_t limit = easyMove ? limits.minTime : hardMove ? limits.maxTime : limits.time;
+    const int32_t limit = easyMove   ? limits.minTime
+                          : hardMove ? limits.maxTime
+                          : Strong() ? StrongTimeLimit()
+                                     : limits.time;
     isOutOfTime = elapsed > limit;
     if (isOutOfTime) return true;
     if (owner->callbackFunction != nullptr) {

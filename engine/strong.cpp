@@ -12,6 +12,7 @@
 //   instead of a shallower search first;
 // - the null move is searched shallower the deeper the node and the
 //   further its evaluation above beta;
+// - time: less when the best move stands, more while it changes;
 // - the quiescence search answers a check with every evasion and so sees
 //   mate, and endgame knowledge is not asked about positions in check, nor
 //   trusted with a king-and-pawn draw that a running pawn refutes.
@@ -66,6 +67,15 @@ constexpr int32_t LMR_HISTORY_DIVISOR = 8192;
 // ply shallower: its move order is a guess, and a later visit finds the
 // move this one leaves in the table.
 constexpr int32_t MOVELESS_REDUCTION_MIN_DEPTH = 4;
+
+// Time: no new iteration starts after this share of the normal time, less
+// when the best move has stood for STABLE_ITERATIONS iterations; while it
+// has just changed, an iteration may run on to UNSTABLE_TIME_FACTOR times
+// the normal time (never past the longest time).
+constexpr double ITERATION_TIME_SHARE = 0.7;
+constexpr double STABLE_ITERATION_TIME_SHARE = 0.4;
+constexpr uint32_t STABLE_ITERATIONS = 4;
+constexpr double UNSTABLE_TIME_FACTOR = 2.0;
 
 // The null move's reduction grows with the depth and with the margin of
 // the static evaluation over beta.
@@ -183,6 +193,26 @@ int32_t SearchWorker::StrongMovelessReduction(int32_t depth) const {
 int32_t SearchWorker::StrongNullMoveReduction(int32_t depth, int32_t margin) const {
     return NULL_MOVE_BASE + depth / NULL_MOVE_DEPTH_DIVISOR +
            std::min(margin / NULL_MOVE_MARGIN_DIVISOR, NULL_MOVE_MAX_MARGIN_PLIES);
+}
+
+void SearchWorker::StrongNoteIteration() {
+    if (bestMoveChanged) {
+        unstableIterations++;
+        stableIterations = 0;
+    } else {
+        unstableIterations = 0;
+        stableIterations++;
+    }
+    bestMoveChanged = false;
+}
+
+double SearchWorker::StrongIterationTimeRatio() const {
+    return stableIterations >= STABLE_ITERATIONS ? STABLE_ITERATION_TIME_SHARE : ITERATION_TIME_SHARE;
+}
+
+int32_t SearchWorker::StrongTimeLimit() const {
+    if (!bestMoveChanged && unstableIterations == 0) return limits.time;
+    return int32_t(std::min(double(limits.maxTime), limits.time * UNSTABLE_TIME_FACTOR));
 }
 
 int32_t SearchWorker::StrongQuiesceInCheck(int32_t alpha, int32_t beta) {
