@@ -448,6 +448,35 @@ TEST_F(SearchTest, StrongHistoryCreditsTheCutOffAndStaysBounded) {
     for (uint32_t i = 0; i < moves.Size(); i++) EXPECT_EQ(w2.history[moves.Get(i).Piece][moves.Get(i).To], 0);
 }
 
+// The strong search's time follows the root's best move: an iteration may
+// run on while the move has just changed, and fewer start once it stands.
+TEST_F(SearchTest, StrongTimeFollowsTheStabilityOfTheBestMove) {
+    engine->SetSearchOptions({.kind = SearchKind::STRONG});
+    SearchLimits l;
+    l.time = 1000;
+    l.minTime = 250;
+    l.maxTime = 1500;
+    engine->SetSearchLimits(l);
+    SearchWorker& w = engine->Worker();
+    w.ResetSearch();
+    EXPECT_EQ(w.StrongTimeLimit(), 1000);
+    w.bestMoveChanged = true;  // during an iteration
+    EXPECT_EQ(w.StrongTimeLimit(), 1500);
+    w.StrongNoteIteration();  // and the iteration after it
+    EXPECT_EQ(w.StrongTimeLimit(), 1500);
+    const double usual = w.StrongIterationTimeRatio();
+    for (int i = 0; i < 3; i++) w.StrongNoteIteration();
+    EXPECT_EQ(w.StrongTimeLimit(), 1000);
+    EXPECT_DOUBLE_EQ(w.StrongIterationTimeRatio(), usual);
+    w.StrongNoteIteration();  // four iterations with the same move
+    EXPECT_LT(w.StrongIterationTimeRatio(), usual);
+    // Without a longest time above it, the normal time is all.
+    l.maxTime = 1000;
+    engine->SetSearchLimits(l);
+    w.bestMoveChanged = true;
+    EXPECT_EQ(w.StrongTimeLimit(), 1000);
+}
+
 // ---- The check test after a move ---------------------------------------------------
 
 void WalkChecks(Engine& engine, int depth, int& checks, int& moves) {
