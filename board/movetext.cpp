@@ -467,6 +467,8 @@ errorT Position::ReadCoordMove(SimpleMove& m, const char* token) {
     while (n < 6 && token[n] != '\0') n++;
     if (n != 4 && n != 5) return ERROR_InvalidMove;
     const pieceT promotion = n == 5 ? piece_FromChar(toUpper(token[4])) : EMPTY;
+    // A fifth character names the promotion piece, and nothing else.
+    if (n == 5 && promotion == EMPTY) return ERROR_InvalidMove;
     const squareT from = readSquare(token[0], token[1]);
     const squareT to = readSquare(token[2], token[3]);
     if (from == NO_SQUARE || to == NO_SQUARE) return ERROR_InvalidMove;

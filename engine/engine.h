@@ -430,11 +430,6 @@ public:
     void SetSearchDepth(uint32_t plies) {
         mainWorker().limits.depth = plies == 0 ? 1 : plies > MAX_PLY ? MAX_PLY : plies;
     }
-    // Stops the search once it has visited this many nodes (0: no limit).
-    void SetNodeLimit(uint64_t nodes) { mainWorker().limits.nodes = nodes; }
-    // Ends the search at the first iteration that finds a mate in this many
-    // moves or fewer (0: no limit).
-    void SetMateLimit(uint32_t moves) { mainWorker().limits.mate = moves; }
     void SetCallbackFunction(callbackFunctionT fn, void* data) {
         callbackFunction = fn;
         callbackData = data;

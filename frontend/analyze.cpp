@@ -19,19 +19,6 @@ namespace {
 // variation nor the book has one.
 constexpr int32_t HINT_SEARCH_MS = 100;
 
-// What identifies an analysed position: the position, how it was reached
-// (a new game or set-up position changes the table age) and the depth
-// bound. An analysis that ended by itself is not run again for the same key.
-struct AnalysisKey {
-    uint32_t hash;
-    uint32_t pawnHash;
-    colorT toMove;
-    uint32_t gameMoves;
-    uint8_t age;
-    uint32_t maxDepth;
-    bool operator==(const AnalysisKey&) const = default;
-};
-
 AnalysisKey keyOf(const Engine& engine) {
     return {engine.GamePosition().HashKey,
             engine.GamePosition().PawnHashKey,
@@ -41,18 +28,9 @@ AnalysisKey keyOf(const Engine& engine) {
             engine.GetSearchLimits().depth};
 }
 
-// Set when an analysis ended by itself; its figures answer "." until the
-// position changes.
-bool analysisDone = false;
-AnalysisKey doneKey;
-struct {
-    uint32_t centis;
-    uint64_t nodes;
-    uint32_t depth, moves;
-    SimpleMove best;
-} doneStatus;
-
-bool analysisCurrent(const Engine& engine) { return frontEnd.analyzeMode && analysisDone && doneKey == keyOf(engine); }
+bool analysisCurrent(const Engine& engine, const FrontEndState& state) {
+    return state.analyzeMode && state.analysis.done && state.analysis.key == keyOf(engine);
+}
 
 std::string san(Position& pos, const SimpleMove& m) {
     SimpleMove copy = m;
@@ -63,9 +41,9 @@ std::string san(Position& pos, const SimpleMove& m) {
 
 // The game is over: no legal move, or drawn by rule. The rules read the
 // search position, which equals the game position only while idle.
-bool gameFinished(Engine& engine, const MoveList& list) {
+bool gameFinished(Engine& engine, const FrontEndState& state, const MoveList& list) {
     if (list.Size() == 0) return true;
-    if (frontEnd.searchState != SEARCH_IDLE) return false;
+    if (state.searchState != SEARCH_IDLE) return false;
     return engine.NoMatingMaterial() || engine.FiftyMoveDraw() || engine.RepeatedPosition() >= 3;
 }
 
@@ -85,30 +63,31 @@ bool bestLineMove(Engine& engine, const MoveList& list, SimpleMove& move) {
 // the search's best move; the opponent's move of the last principal
 // variation, when it follows the engine's last move; a book move; a short
 // search. False in a finished game.
-bool expectedNextMove(Engine& engine, SimpleMove& move) {
-    if (frontEnd.searchState == SEARCH_PONDERING) {
-        move = frontEnd.expectedMove;
+bool expectedNextMove(Engine& engine, const FrontEndState& state, SimpleMove& move) {
+    if (state.searchState == SEARCH_PONDERING) {
+        move = state.expectedMove;
         return true;
     }
     Position& pos = engine.GamePosition();
     MoveList list;
     pos.GenerateMoves(&list);
-    if (gameFinished(engine, list)) return false;
-    if (frontEnd.searchState != SEARCH_IDLE || analysisCurrent(engine)) {
+    if (gameFinished(engine, state, list)) return false;
+    if (state.searchState != SEARCH_IDLE || analysisCurrent(engine, state)) {
         if (bestLineMove(engine, list, move)) return true;
-        if (frontEnd.searchState != SEARCH_IDLE) return false;
+        if (state.searchState != SEARCH_IDLE) return false;
     }
     if (expectedReply(engine, nullptr, {.book = true}, move)) return true;
     // A short quiet search: no input polling, no thinking lines, and the
     // time limits of before afterwards.
     const SearchLimits limits = engine.GetSearchLimits();
     const bool post = engine.InPostMode();
+    void* const pollData = engine.GetCallbackData();
     engine.SetCallbackFunction(nullptr, nullptr);
     engine.SetPostMode(false);
     engine.SetSearchTime(HINT_SEARCH_MS);
     thinkAtLevel(engine, list);
     engine.SetPostMode(post);
-    engine.SetCallbackFunction(callback, nullptr);
+    engine.SetCallbackFunction(callback, pollData);
     engine.SetSearchLimits(limits);
     move = list.Get(0);
     return true;
@@ -116,44 +95,45 @@ bool expectedNextMove(Engine& engine, SimpleMove& move) {
 
 }  // namespace
 
-void enterAnalyzeMode() {
-    if (!frontEnd.analyzeMode && config.strength != 0)
+void enterAnalyzeMode(FrontEndState& state) {
+    if (!state.analyzeMode && config.strength != 0)
         output("# Analysis at full strength: the strength setting (%u Elo) limits play and hints only.\n",
                config.strength);
-    frontEnd.analyzeMode = true;
-    analysisDone = false;
+    state.analyzeMode = true;
+    state.analysis.done = false;
 }
 
-void leaveAnalyzeMode() {
-    frontEnd.analyzeMode = false;
-    analysisDone = false;
-    frontEnd.forceMode = true;
+void leaveAnalyzeMode(FrontEndState& state) {
+    state.analyzeMode = false;
+    state.analysis.done = false;
+    state.forceMode = true;
 }
 
-void analyzeGame(Engine& engine) {
-    if (analysisCurrent(engine) || inputReady()) return;
+void analyzeGame(Engine& engine, FrontEndState& state) {
+    if (analysisCurrent(engine, state) || inputReady(state)) return;
     MoveList list;
     engine.GamePosition().GenerateMoves(&list);
-    frontEnd.searchState = SEARCH_ANALYZING;
+    state.searchState = SEARCH_ANALYZING;
     engine.Analyze(&list);
-    frontEnd.searchState = SEARCH_IDLE;
+    state.searchState = SEARCH_IDLE;
     // Stopped by input: the command runs next and the analysis starts again.
-    analysisDone = !engine.WasStopped();
-    if (!analysisDone) return;
-    doneKey = keyOf(engine);
-    doneStatus.centis = uint32_t(engine.ElapsedCentiSecs());
-    doneStatus.nodes = engine.TotalNodes();
-    doneStatus.depth = engine.Progress().depth;
-    doneStatus.moves = list.Size();
-    if (list.Size() > 0) doneStatus.best = list.Get(0);
+    FinishedAnalysis& done = state.analysis;
+    done.done = !engine.WasStopped();
+    if (!done.done) return;
+    done.key = keyOf(engine);
+    done.centis = uint32_t(engine.ElapsedCentiSecs());
+    done.nodes = engine.TotalNodes();
+    done.depth = engine.Progress().depth;
+    done.moves = list.Size();
+    if (list.Size() > 0) done.best = list.Get(0);
 }
 
 // Time in centiseconds, nodes, the depth of the iteration, the root moves
 // still to search after the current one, their total and the current one;
 // after an analysis that ended, its final figures with its best move.
 // Nothing when there is no move to name.
-void reportAnalysisStatus(Engine& engine) {
-    if (frontEnd.searchState == SEARCH_ANALYZING) {
+void reportAnalysisStatus(Engine& engine, const FrontEndState& state) {
+    if (state.searchState == SEARCH_ANALYZING) {
         const SearchProgress progress = engine.Progress();
         if (progress.moveCount == 0) return;
         output("stat01: %u %llu %u %u %u %s\n", unsigned(engine.ElapsedCentiSecs()),
@@ -161,16 +141,17 @@ void reportAnalysisStatus(Engine& engine) {
                progress.moveCount, san(engine.GamePosition(), progress.move).c_str());
         return;
     }
-    if (!analysisCurrent(engine) || doneStatus.moves == 0) return;
-    output("stat01: %u %llu %u 0 %u %s\n", doneStatus.centis, (unsigned long long)doneStatus.nodes, doneStatus.depth,
-           doneStatus.moves, san(engine.GamePosition(), doneStatus.best).c_str());
+    const FinishedAnalysis& done = state.analysis;
+    if (!analysisCurrent(engine, state) || done.moves == 0) return;
+    output("stat01: %u %llu %u 0 %u %s\n", done.centis, (unsigned long long)done.nodes, done.depth, done.moves,
+           san(engine.GamePosition(), done.best).c_str());
 }
 
-void answerHint(Engine& engine) {
+void answerHint(Engine& engine, const FrontEndState& state) {
     SimpleMove move;
-    if (!expectedNextMove(engine, move)) return;
+    if (!expectedNextMove(engine, state, move)) return;
     // While pondering, the expected move has been played on the game.
-    if (frontEnd.searchState == SEARCH_PONDERING && engine.NumGameMoves() > 0) {
+    if (state.searchState == SEARCH_PONDERING && engine.NumGameMoves() > 0) {
         SimpleMove played = *engine.LastMove();
         engine.GamePosition().UndoSimpleMove(played);
         std::string text = san(engine.GamePosition(), move);

@@ -29,17 +29,10 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
-// Reads one whole line, line end included, however long it is. False at the
-// end of the file when nothing was read.
-bool readWholeLine(FILE* fp, std::string& line) {
-    line.clear();
-    char chunk[512];
-    while (fgets(chunk, sizeof chunk, fp) != nullptr) {
-        line += chunk;
-        if (!line.empty() && line.back() == '\n') return true;
-    }
-    return !line.empty();
-}
+// The longest line read; a longer one is refused whole.
+constexpr size_t MAX_LINE_LENGTH = INPUT_LINE_SIZE - 1;
+// How much of a refused long line its error line shows.
+constexpr size_t LONG_LINE_SHOWN = 40;
 
 // True when the name's suffix (the text after its last '.') is "tbk" in any
 // letter case: such a file is a book already, not a text of lines.
@@ -48,19 +41,37 @@ bool hasBookSuffix(const char* name) {
     return dot != nullptr && strCaseEqual(dot + 1, "tbk");
 }
 
-// Replays one line of text ("<frequency> <moves>") on pos. Returns the
-// frequency, 0 for a line to skip silently (blank, comment, no frequency),
-// and sets failed when the moves could not be replayed.
-uint32_t replayLine(Position& pos, const std::string& line, bool& failed) {
-    failed = false;
+enum lineResultT { LINE_SKIPPED, LINE_REPLAYED, LINE_BAD };
+
+// Replays one line of text ("<frequency> <moves>") on pos and gives its
+// frequency. A blank line, a comment and a line without a frequency (or
+// with 0) are skipped silently; a negative or too large frequency, and moves
+// that cannot be replayed, make the line bad.
+lineResultT replayLine(Position& pos, const std::string& line, uint32_t& frequency) {
     pos.StdStart();
     const char* rest = strTrimLeft(line.c_str());
-    if (*rest == '\0' || *rest == '#') return 0;
-    uint32_t frequency = strGetUnsigned(rest);
-    if (frequency == 0) return 0;
+    if (*rest == '\0' || *rest == '#') return LINE_SKIPPED;
+    if (*rest == '-' && isdigit(static_cast<unsigned char>(rest[1]))) return LINE_BAD;
+    if (*rest == '+') rest++;
+    if (!isdigit(static_cast<unsigned char>(*rest))) return LINE_SKIPPED;
+    int64_t value = 0;
+    const char* digits = rest;
     while (isdigit(static_cast<unsigned char>(*rest))) rest++;
-    failed = pos.ReadLine(rest) != 0;
-    return frequency;
+    const std::string number(digits, size_t(rest - digits));
+    if (!strReadInteger(number.c_str(), 0, UINT32_MAX, value)) return LINE_BAD;
+    if (value == 0) return LINE_SKIPPED;
+    frequency = uint32_t(value);
+    return pos.ReadLine(rest) == 0 ? LINE_REPLAYED : LINE_BAD;
+}
+
+// The line as an error line shows it: a NUL byte as "\0", without its line end.
+std::string shown(const std::string& line) {
+    std::string text;
+    for (char ch : line) {
+        if (ch == '\0') text += "\\0";
+        else if (ch != '\n') text += ch;
+    }
+    return text;
 }
 
 // Writes the records, already sorted, in the book file format: the tag, the
@@ -137,14 +148,25 @@ void makeBook(const char* inputFile) {
     Position pos;
     std::string line;
     uint32_t lineNumber = 0;
-    while (readWholeLine(in.get(), line)) {
+    bool tooLong = false;
+    while (readTextLine(in.get(), line, MAX_LINE_LENGTH, tooLong)) {
         lineNumber++;
-        bool failed = false;
-        uint32_t frequency = replayLine(pos, line, failed);
-        if (frequency == 0) continue;
-        if (failed) {
-            const char* end = line.back() == '\n' ? "" : "\n";
-            output("# Error parsing line %u: %s%s", lineNumber, line.c_str(), end);
+        // A line too long or holding a NUL byte is refused whole: no part
+        // of it is read as a line of its own.
+        if (tooLong) {
+            output("# Error parsing line %u (longer than %zu characters): %s...\n", lineNumber, MAX_LINE_LENGTH,
+                   shown(line.substr(0, LONG_LINE_SHOWN)).c_str());
+            continue;
+        }
+        if (line.find('\0') != std::string::npos) {
+            output("# Error parsing line %u (NUL byte): %s\n", lineNumber, shown(line).c_str());
+            continue;
+        }
+        uint32_t frequency = 0;
+        const lineResultT result = replayLine(pos, line, frequency);
+        if (result == LINE_SKIPPED) continue;
+        if (result == LINE_BAD) {
+            output("# Error parsing line %u: %s\n", lineNumber, shown(line).c_str());
             continue;
         }
         records.push_back(BookEntry{bookKey(pos), pos.PawnHashValue(), frequency, nullptr});

@@ -21,8 +21,8 @@ namespace {
 
 // The longest file name the "test" command accepts.
 constexpr size_t MAX_TEST_FILE_NAME = 259;
-// Line buffer of the "test" command's FEN file.
-constexpr int TEST_LINE_SIZE = 8096;
+// The longest line of the "test" command's FEN file; a longer one is refused.
+constexpr size_t TEST_LINE_LENGTH = 8095;
 
 // The keywords "help" lists, in this order ("test" is left out on purpose).
 // clang-format off
@@ -36,10 +36,11 @@ const char* const HELP_KEYWORDS[] = {
 // clang-format on
 
 // One interpreted line: the line as read, its command word and the text
-// after the first space.
+// after the first space, with the front-end state it works on.
 struct Command {
     const char* line;
     const char* args;
+    FrontEndState& state;
 };
 
 // A handler's result: true when the engine is to move now, or when the
@@ -49,8 +50,8 @@ typedef bool (*handlerT)(Engine& engine, const Command& cmd);
 // Holds the whole line back until the search has returned; the true result
 // stops the search.
 bool defer(const Command& cmd) {
-    strncpy(frontEnd.pendingCommand, cmd.line, INPUT_LINE_SIZE - 1);
-    frontEnd.pendingCommand[INPUT_LINE_SIZE - 1] = '\0';
+    strncpy(cmd.state.pendingCommand, cmd.line, INPUT_LINE_SIZE - 1);
+    cmd.state.pendingCommand[INPUT_LINE_SIZE - 1] = '\0';
     return true;
 }
 
@@ -75,14 +76,14 @@ bool cmdIgnore(Engine&, const Command&) { return false; }
 
 // The game is over: a running search stops and its move is not sent, and
 // the engine does not ponder until the game changes.
-bool cmdResult(Engine&, const Command&) {
-    frontEnd.gameEnded = true;
-    if (frontEnd.searchState != SEARCH_THINKING) return false;
-    frontEnd.searchAbandoned = true;
+bool cmdResult(Engine&, const Command& cmd) {
+    cmd.state.gameEnded = true;
+    if (cmd.state.searchState != SEARCH_THINKING) return false;
+    cmd.state.searchAbandoned = true;
     return true;
 }
 
-bool cmdStop(Engine&, const Command&) { return frontEnd.searchState == SEARCH_THINKING; }
+bool cmdStop(Engine&, const Command& cmd) { return cmd.state.searchState == SEARCH_THINKING; }
 
 bool cmdHelp(Engine&, const Command&) {
     for (const char* word : HELP_KEYWORDS) printf("%s\n", word);
@@ -94,61 +95,61 @@ bool cmdBk(Engine& engine, const Command&) {
     return false;
 }
 
-bool cmdHint(Engine& engine, const Command&) {
-    answerHint(engine);
+bool cmdHint(Engine& engine, const Command& cmd) {
+    answerHint(engine, cmd.state);
     return false;
 }
 
 // "." asks for the progress of an analysis; outside analyze mode it is ignored.
-bool cmdStatus(Engine& engine, const Command&) {
-    if (frontEnd.analyzeMode) reportAnalysisStatus(engine);
+bool cmdStatus(Engine& engine, const Command& cmd) {
+    if (cmd.state.analyzeMode) reportAnalysisStatus(engine, cmd.state);
     return false;
 }
 
 bool cmdOption(Engine& engine, const Command& cmd) {
-    setOption(engine, cmd.args, cmd.line);
+    setOption(engine, cmd.state, cmd.args, cmd.line);
     return false;
 }
 
-bool cmdMemory(Engine& engine, const Command& cmd) {
-    setMemory(engine, cmd.args, cmd.line);
+bool cmdMemory(Engine&, const Command& cmd) {
+    setMemory(cmd.state, cmd.args, cmd.line);
     return false;
 }
 
-bool cmdDraw(Engine&, const Command&) {
-    frontEnd.drawOffered = true;
+bool cmdDraw(Engine&, const Command& cmd) {
+    cmd.state.drawOffered = true;
     return false;
 }
 
-bool cmdEasy(Engine&, const Command&) {
-    frontEnd.ponderMode = false;
+bool cmdEasy(Engine&, const Command& cmd) {
+    cmd.state.ponderMode = false;
     return false;
 }
 
-bool cmdHard(Engine&, const Command&) {
-    frontEnd.ponderMode = true;
+bool cmdHard(Engine&, const Command& cmd) {
+    cmd.state.ponderMode = true;
     return false;
 }
 
 // Force mode; a running search of the engine's own move stops, and its
 // move is not sent.
-bool cmdForce(Engine&, const Command&) {
-    frontEnd.forceMode = true;
-    if (frontEnd.searchState != SEARCH_THINKING) return false;
-    frontEnd.searchAbandoned = true;
+bool cmdForce(Engine&, const Command& cmd) {
+    cmd.state.forceMode = true;
+    if (cmd.state.searchState != SEARCH_THINKING) return false;
+    cmd.state.searchAbandoned = true;
     return true;
 }
 
-bool cmdGo(Engine&, const Command&) {
-    frontEnd.forceMode = false;
-    frontEnd.gameEnded = false;
+bool cmdGo(Engine&, const Command& cmd) {
+    cmd.state.forceMode = false;
+    cmd.state.gameEnded = false;
     return true;
 }
 
-bool cmdPlayOther(Engine& engine, const Command&) {
-    frontEnd.forceMode = false;
-    frontEnd.gameEnded = false;
-    frontEnd.engineSide = color_Flip(engine.GamePosition().GetToMove());
+bool cmdPlayOther(Engine& engine, const Command& cmd) {
+    cmd.state.forceMode = false;
+    cmd.state.gameEnded = false;
+    cmd.state.engineSide = color_Flip(engine.GamePosition().GetToMove());
     return false;
 }
 
@@ -196,12 +197,12 @@ bool cmdLevel(Engine&, const Command& cmd) {
         for (int64_t scale = 100; *p >= '0' && *p <= '9'; p++, scale /= 10) fractionMs += (*p - '0') * scale;
     }
     if (*strTrimLeft(p) != '\0') return badNumber(cmd);
-    frontEnd.clocks.movesPerControl = uint32_t(moves);
-    frontEnd.clocks.fixedTime = false;
-    frontEnd.clocks.ownClock = clampToInt32(minutes * 6000 + seconds * 100);
-    frontEnd.clocks.controlBase = frontEnd.clocks.ownClock;
-    frontEnd.clocks.incrementSeconds = negative ? 0 : uint32_t(increment);
-    frontEnd.clocks.incrementMillis = negative ? 0 : increment * 1000 + fractionMs;
+    cmd.state.clocks.movesPerControl = uint32_t(moves);
+    cmd.state.clocks.fixedTime = false;
+    cmd.state.clocks.ownClock = clampToInt32(minutes * 6000 + seconds * 100);
+    cmd.state.clocks.controlBase = cmd.state.clocks.ownClock;
+    cmd.state.clocks.incrementSeconds = negative ? 0 : uint32_t(increment);
+    cmd.state.clocks.incrementMillis = negative ? 0 : increment * 1000 + fractionMs;
     return false;
 }
 
@@ -209,8 +210,8 @@ bool cmdLevel(Engine&, const Command& cmd) {
 bool cmdSt(Engine&, const Command& cmd) {
     int64_t seconds;
     if (!strReadInteger(cmd.args, 1, INT64_MAX, seconds)) return badNumber(cmd);
-    frontEnd.clocks.ownClock = clampToInt32(std::min<int64_t>(seconds, INT32_MAX) * 100);
-    frontEnd.clocks.fixedTime = true;
+    cmd.state.clocks.ownClock = clampToInt32(std::min<int64_t>(seconds, INT32_MAX) * 100);
+    cmd.state.clocks.fixedTime = true;
     return false;
 }
 
@@ -219,14 +220,14 @@ bool cmdSt(Engine&, const Command& cmd) {
 bool cmdTime(Engine&, const Command& cmd) {
     int64_t centis;
     if (!strReadInteger(cmd.args, INT64_MIN, INT64_MAX, centis)) return badNumber(cmd);
-    frontEnd.clocks.ownClock = clampToInt32(centis);
+    cmd.state.clocks.ownClock = clampToInt32(centis);
     return false;
 }
 
 bool cmdOtim(Engine&, const Command& cmd) {
     int64_t centis;
     if (!strReadInteger(cmd.args, INT64_MIN, INT64_MAX, centis)) return badNumber(cmd);
-    frontEnd.clocks.opponentClock = uint32_t(clampToInt32(centis));
+    cmd.state.clocks.opponentClock = uint32_t(clampToInt32(centis));
     return false;
 }
 
@@ -248,9 +249,9 @@ bool cmdNoPost(Engine& engine, const Command&) {
     return false;
 }
 
-bool cmdModes(Engine&, const Command&) {
-    output("# Force: %d\n", frontEnd.forceMode ? 1 : 0);
-    output("# Ponder: %d\n", frontEnd.ponderMode ? 1 : 0);
+bool cmdModes(Engine&, const Command& cmd) {
+    output("# Force: %d\n", cmd.state.forceMode ? 1 : 0);
+    output("# Ponder: %d\n", cmd.state.ponderMode ? 1 : 0);
     return false;
 }
 
@@ -263,7 +264,7 @@ bool cmdCores(Engine& engine, const Command& cmd) {
         output("Error (bad number of cores): %s\n", cmd.line);
         return false;
     }
-    setSearchThreads(engine, capThreads(cores));
+    setSearchThreads(engine, capThreads(cores), cmd.state.searchState != SEARCH_IDLE);
     if (engine.InPostMode() || !engine.InXBoardMode()) output("# Search threads: %u.\n", engine.NumThreads());
     return false;
 }
@@ -314,29 +315,29 @@ bool cmdMakeBook(Engine&, const Command& cmd) {
 // left and the engine playing Black, as xboard expects. Pondering, post
 // mode, the clocks and the depth limit stay as they were.
 bool cmdNew(Engine& engine, const Command& cmd) {
-    if (frontEnd.searchState == SEARCH_THINKING) return defer(cmd);
+    if (cmd.state.searchState == SEARCH_THINKING) return defer(cmd);
     engine.SetPosition(nullptr);
-    frontEnd.drawOffered = false;
-    frontEnd.drawScoreCount = 0;
-    applyPendingTableSizes(engine);
-    frontEnd.forceMode = false;
-    frontEnd.engineSide = BLACK;
-    frontEnd.gameEnded = false;
+    cmd.state.drawOffered = false;
+    cmd.state.drawScoreCount = 0;
+    applyPendingTableSizes(engine, cmd.state);
+    cmd.state.forceMode = false;
+    cmd.state.engineSide = BLACK;
+    cmd.state.gameEnded = false;
     return false;
 }
 
 bool cmdUndo(Engine& engine, const Command& cmd) {
-    if (frontEnd.searchState == SEARCH_THINKING) return defer(cmd);
+    if (cmd.state.searchState == SEARCH_THINKING) return defer(cmd);
     engine.RetractMove();
-    frontEnd.gameEnded = false;
+    cmd.state.gameEnded = false;
     return false;
 }
 
 bool cmdRemove(Engine& engine, const Command& cmd) {
-    if (frontEnd.searchState == SEARCH_THINKING) return defer(cmd);
+    if (cmd.state.searchState == SEARCH_THINKING) return defer(cmd);
     engine.RetractMove();
     engine.RetractMove();
-    frontEnd.gameEnded = false;
+    cmd.state.gameEnded = false;
     return false;
 }
 
@@ -391,7 +392,7 @@ bool halfMoveFieldIsCount(const char* fen) {
 // A position is read into a scratch position first, so a rejected FEN
 // leaves the game as it was.
 bool cmdSetBoard(Engine& engine, const Command& cmd) {
-    if (frontEnd.searchState == SEARCH_THINKING) return defer(cmd);
+    if (cmd.state.searchState == SEARCH_THINKING) return defer(cmd);
     Position pos;
     fenErrorT why;
     if (pos.ReadFromFEN(cmd.args, &why) != OK) {
@@ -403,8 +404,8 @@ bool cmdSetBoard(Engine& engine, const Command& cmd) {
         return false;
     }
     engine.SetPosition(&pos);
-    frontEnd.drawOffered = false;
-    frontEnd.gameEnded = false;
+    cmd.state.drawOffered = false;
+    cmd.state.gameEnded = false;
     return false;
 }
 
@@ -415,7 +416,7 @@ bool cmdSetBoard(Engine& engine, const Command& cmd) {
 // is printed, and every other line (a "ping", the next "perft") runs after
 // it, in order, also when the input has ended meanwhile.
 bool cmdPerft(Engine& engine, const Command& cmd) {
-    if (frontEnd.searchState == SEARCH_THINKING) return defer(cmd);
+    if (cmd.state.searchState == SEARCH_THINKING) return defer(cmd);
     uint32_t depth;
     if (!readPerftDepth(cmd.args, depth)) {
         output("Usage: perft <depth>\n");
@@ -446,7 +447,7 @@ bool cmdPerft(Engine& engine, const Command& cmd) {
 // say) set the engine's limits last. While a search runs the command waits
 // for it to end, as "setboard" does; the end of input ends the file.
 bool cmdTest(Engine& engine, const Command& cmd) {
-    if (frontEnd.searchState != SEARCH_IDLE) return defer(cmd);
+    if (cmd.state.searchState != SEARCH_IDLE) return defer(cmd);
     const char* start = strTrimLeft(cmd.args);
     size_t length = strcspn(start, " \t\r\n");
     if (length == 0) return false;
@@ -462,25 +463,35 @@ bool cmdTest(Engine& engine, const Command& cmd) {
         output("Error (cannot read test file): %s\n", fileName);
         return false;
     }
-    static char line[TEST_LINE_SIZE];
-    while (fgets(line, sizeof(line), fp) != nullptr) {
+    std::string line;
+    bool tooLong = false;
+    uint32_t lineNumber = 0;
+    while (readTextLine(fp, line, TEST_LINE_LENGTH, tooLong)) {
+        lineNumber++;
         engine.SetPostMode(true);
+        // A line too long is refused whole, so that no part of it is read
+        // as a position of its own.
+        if (tooLong) {
+            output("Error (test file line %u longer than %zu characters): %.40s...\n", lineNumber, TEST_LINE_LENGTH,
+                   line.c_str());
+            continue;
+        }
         Position pos;
         fenErrorT why;
-        if (pos.ReadFromFEN(line, &why) != OK) {
-            reportIllegalFEN(engine, why, line);
+        if (pos.ReadFromFEN(line.c_str(), &why) != OK) {
+            reportIllegalFEN(engine, why, line.c_str());
             continue;
         }
         engine.SetPosition(&pos);
-        frontEnd.forceMode = false;
-        output("%s", line);
-        setSearchTime(engine, frontEnd.clocks);
-        frontEnd.searchState = SEARCH_THINKING;
+        cmd.state.forceMode = false;
+        output("%s", line.c_str());
+        setSearchTime(engine, cmd.state.clocks);
+        cmd.state.searchState = SEARCH_THINKING;
         engine.Think(nullptr);
-        frontEnd.searchState = SEARCH_IDLE;
-        frontEnd.searchAbandoned = false;
+        cmd.state.searchState = SEARCH_IDLE;
+        cmd.state.searchAbandoned = false;
         output("\n");
-        if (frontEnd.inputEnded) break;
+        if (cmd.state.inputEnded) break;
     }
     // A directory opens, and a read can fail half way: both are said.
     if (ferror(fp)) output("Error (cannot read test file): %s\n", fileName);
@@ -494,7 +505,7 @@ bool cmdQuit(Engine&, const Command&) { quitProgram(); }
 // depth given, by the search in use or the one named ("bench strong",
 // "bench 5 classic"); during a search it waits as "test" does.
 bool cmdBench(Engine& engine, const Command& cmd) {
-    if (frontEnd.searchState != SEARCH_IDLE) return defer(cmd);
+    if (cmd.state.searchState != SEARCH_IDLE) return defer(cmd);
     // The depth (digits only) and the search, each optional, in either order.
     uint32_t depth = 0;
     SearchKind kind = engine.GetSearchOptions().kind;
@@ -525,8 +536,8 @@ bool cmdBench(Engine& engine, const Command& cmd) {
 
 // Analyze mode; a second "analyze" starts the analysis afresh.
 bool cmdAnalyze(Engine&, const Command& cmd) {
-    if (frontEnd.searchState == SEARCH_THINKING) return defer(cmd);
-    enterAnalyzeMode();
+    if (cmd.state.searchState == SEARCH_THINKING) return defer(cmd);
+    enterAnalyzeMode(cmd.state);
     return false;
 }
 
@@ -534,8 +545,8 @@ bool cmdMove(Engine& engine, const Command& cmd);
 
 // "exit" leaves analyze mode; elsewhere it is no command.
 bool cmdExit(Engine& engine, const Command& cmd) {
-    if (!frontEnd.analyzeMode) return cmdMove(engine, cmd);
-    leaveAnalyzeMode();
+    if (!cmd.state.analyzeMode) return cmdMove(engine, cmd);
+    leaveAnalyzeMode(cmd.state);
     return false;
 }
 
@@ -550,12 +561,12 @@ bool cmdMove(Engine& engine, const Command& cmd) {
         else output("Error (unknown command): %s\n", cmd.line);
         return false;
     }
-    if (frontEnd.searchState == SEARCH_THINKING) {
+    if (cmd.state.searchState == SEARCH_THINKING) {
         output("Error (move input while thinking): %s\n", cmd.line);
         return false;
     }
     engine.PlayMove(move);
-    frontEnd.gameEnded = false;
+    cmd.state.gameEnded = false;
     return true;
 }
 
@@ -571,10 +582,10 @@ bool ponderHitTest(Engine& engine, const Command& cmd) {
     SimpleMove move;
     errorT err = engine.GamePosition().ParseMove(move, cmd.line);
     engine.GamePosition().DoSimpleMove(played);
-    if (err != OK || !move.SameMove(frontEnd.expectedMove)) return defer(cmd);
-    frontEnd.ponderHit = true;
-    setSearchTime(engine, frontEnd.clocks);
-    frontEnd.searchState = SEARCH_THINKING;
+    if (err != OK || !move.SameMove(cmd.state.expectedMove)) return defer(cmd);
+    cmd.state.ponderHit = true;
+    setSearchTime(engine, cmd.state.clocks);
+    cmd.state.searchState = SEARCH_THINKING;
     return false;
 }
 
@@ -679,16 +690,16 @@ handlerT findHandler(const CommandEntry (&table)[N], const char* word, handlerT 
 // there is no line to run: a refused line, or the end of input during the
 // engine's own search, which then stops so that its move is sent. The end of
 // input at any other time ends the program as "quit" does.
-bool readLine(char* line) {
-    if (frontEnd.pendingCommand[0] != '\0') {
-        strcpy(line, frontEnd.pendingCommand);
-        frontEnd.pendingCommand[0] = '\0';
+bool readLine(FrontEndState& state, char* line) {
+    if (state.pendingCommand[0] != '\0') {
+        strcpy(line, state.pendingCommand);
+        state.pendingCommand[0] = '\0';
         return true;
     }
     inputReadT result = takeInputLine(line);
     if (result == INPUT_ENDED) {
-        if (frontEnd.searchState != SEARCH_THINKING) quitProgram();
-        frontEnd.inputEnded = true;
+        if (state.searchState != SEARCH_THINKING) quitProgram();
+        state.inputEnded = true;
         return false;
     }
     if (result == INPUT_REFUSED) return false;
@@ -698,7 +709,7 @@ bool readLine(char* line) {
 
 }  // namespace
 
-bool executeCommand(Engine& engine) {
+bool executeCommand(Engine& engine, FrontEndState& state) {
     // The prompt is for a person at a terminal; a GUI, a script or a match
     // runner reading a pipe would take it for output.
     static const bool interactive = isatty(0) != 0;
@@ -707,7 +718,7 @@ bool executeCommand(Engine& engine) {
         fputs("tolvane> ", stdout);
     }
     char line[INPUT_LINE_SIZE];
-    if (!readLine(line)) return frontEnd.inputEnded;
+    if (!readLine(state, line)) return state.inputEnded;
 
     // The command word runs from the first non-blank character to the first
     // space; a tab does not end it.
@@ -718,17 +729,17 @@ bool executeCommand(Engine& engine) {
     char word[INPUT_LINE_SIZE];
     memcpy(word, start, wordLength);
     word[wordLength] = '\0';
-    Command cmd{line, space != nullptr ? space + 1 : ""};
+    Command cmd{line, space != nullptr ? space + 1 : "", state};
 
     // A first command "uci" makes the rest of the run a UCI session.
     static bool firstCommand = true;
-    if (firstCommand && frontEnd.searchState == SEARCH_IDLE) {
+    if (firstCommand && state.searchState == SEARCH_IDLE) {
         firstCommand = false;
         if (isUciCommand(word)) uciMain(engine);
     }
 
-    handlerT handler = frontEnd.searchState == SEARCH_PONDERING   ? findHandler(PONDER_TABLE, word, ponderHitTest)
-                       : frontEnd.searchState == SEARCH_ANALYZING ? findHandler(ANALYZE_TABLE, word, deferCommand)
-                                                                  : findHandler(MAIN_TABLE, word, cmdMove);
+    handlerT handler = state.searchState == SEARCH_PONDERING   ? findHandler(PONDER_TABLE, word, ponderHitTest)
+                       : state.searchState == SEARCH_ANALYZING ? findHandler(ANALYZE_TABLE, word, deferCommand)
+                                                               : findHandler(MAIN_TABLE, word, cmdMove);
     return handler(engine, cmd);
 }

@@ -15,14 +15,11 @@
 
 namespace {
 
-// The most of one physical line that is held in memory before it is handed
-// on; a line longer than this goes on as a line of its own. Far above any
-// command, FEN or move, and it bounds what a hostile line can cost.
-constexpr size_t MAX_HELD_LINE = 65536;
+// How much of a refused long line its error line shows.
+constexpr size_t LONG_LINE_SHOWN = 40;
 
 // Lines already read from standard input and waiting for the interpreter:
-// the further pieces of a line longer than a read takes, and the lines that
-// arrived while perft counted.
+// the lines that arrived while perft counted.
 std::deque<std::string> queuedLines;
 
 // Bytes already read ahead into standard input's stdio buffer (or pushed back
@@ -77,54 +74,59 @@ bool standardInputReady() {
 // True when a command line is waiting: a held-back line, a queued one, input
 // buffered by stdio, a stream already at its end, or data (or a hang-up) on
 // descriptor 0.
-bool inputReady() {
-    if (frontEnd.pendingCommand[0] != '\0' || !queuedLines.empty()) return true;
-    return standardInputReady();
-}
+bool inputReady(const FrontEndState& state) { return state.pendingCommand[0] != '\0' || linesWaiting(); }
 
-// Reads one physical line, up to its line feed (or MAX_HELD_LINE bytes),
-// and hands it on in pieces of at most INPUT_LINE_SIZE - 1 characters. The
-// line ends, a carriage return before the line feed included, are cut off,
-// so that CRLF input reads as LF input does. A line holding a NUL byte is
-// refused whole, with an error line, so that no part of it runs.
-inputReadT readStandardInput(std::vector<std::string>& pieces) {
-    pieces.clear();
-    std::string text;
+bool linesWaiting() { return !queuedLines.empty() || standardInputReady(); }
+
+// Reads one line, up to its line feed. The line ends, a carriage return
+// before the line feed included, are cut off, so that CRLF input reads as LF
+// input does. A line that holds a NUL byte, or is longer than the
+// interpreter takes (INPUT_LINE_SIZE - 1 characters), is refused whole, with
+// an error line, so that no part of it runs; the rest of a long line is read
+// and dropped, never held.
+inputReadT readStandardInput(std::string& line) {
+    line.clear();
+    const size_t limit = INPUT_LINE_SIZE - 1;
+    size_t length = 0;  // characters of the line, the dropped ones included
     int ch = EOF;
     bool sawLineFeed = false;
-    while (text.size() < MAX_HELD_LINE && (ch = getc(stdin)) != EOF) {
+    while ((ch = getc(stdin)) != EOF) {
         if (ch == '\n') {
             sawLineFeed = true;
             break;
         }
-        text += char(ch);
+        length++;
+        // One more than the limit is kept, for a carriage return that ends
+        // a line of exactly the limit.
+        if (line.size() <= limit) line += char(ch);
     }
-    if (text.empty() && !sawLineFeed) {
-        if (ch == EOF) return INPUT_ENDED;
-    }
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
-    if (text.find('\0') != std::string::npos) {
-        output("Error (NUL byte in input line): %s\n", printable(text).c_str());
+    if (length == 0 && !sawLineFeed) return INPUT_ENDED;
+    if (length == line.size())
+        while (!line.empty() && line.back() == '\r') line.pop_back(), length--;
+    if (line.find('\0') != std::string::npos) {
+        output("Error (NUL byte in input line): %s\n", printable(line).c_str());
+        line.clear();
         return INPUT_REFUSED;
     }
-    const size_t pieceSize = INPUT_LINE_SIZE - 1;
-    if (text.empty()) pieces.emplace_back();
-    for (size_t at = 0; at < text.size(); at += pieceSize) pieces.push_back(text.substr(at, pieceSize));
+    if (length > limit) {
+        output("Error (input line longer than %zu characters, %zu, ignored): %s...\n", limit, length,
+               printable(line.substr(0, LONG_LINE_SHOWN)).c_str());
+        line.clear();
+        return INPUT_REFUSED;
+    }
     return INPUT_LINE;
 }
 
-void queueInputLines(const std::vector<std::string>& pieces) {
-    for (const std::string& piece : pieces) queuedLines.push_back(piece);
-}
+void queueInputLine(const std::string& line) { queuedLines.push_back(line); }
 
 size_t queuedInputLines() { return queuedLines.size(); }
 
 inputReadT takeInputLine(char* line) {
     if (queuedLines.empty()) {
-        std::vector<std::string> pieces;
-        inputReadT result = readStandardInput(pieces);
+        std::string read;
+        inputReadT result = readStandardInput(read);
         if (result != INPUT_LINE) return result;
-        queueInputLines(pieces);
+        queueInputLine(read);
     }
     const std::string& next = queuedLines.front();
     size_t n = next.copy(line, INPUT_LINE_SIZE - 1);
@@ -136,9 +138,10 @@ inputReadT takeInputLine(char* line) {
 // Registered with the engine and called every 1024 search nodes while time
 // remains: executes one waiting line. True stops the search (a deferred
 // command, "?", "go", "force", "result", a move, the end of input, or
-// anything but the expected move while pondering); the data pointer is not
-// used.
-bool callback(Engine* engine, void* /*data*/) {
-    if (!inputReady()) return false;
-    return executeCommand(*engine);
+// anything but the expected move while pondering); the data is the
+// front-end state.
+bool callback(Engine* engine, void* data) {
+    FrontEndState& state = *static_cast<FrontEndState*>(data);
+    if (!inputReady(state)) return false;
+    return executeCommand(*engine, state);
 }

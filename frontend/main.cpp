@@ -17,10 +17,11 @@
 int main(int argc, char** argv) {
     setvbuf(stdin, nullptr, _IONBF, 0);
     setvbuf(stdout, nullptr, _IONBF, 0);
-    initFrontEndState();
     int status = 0;
     if (runCommandLineForm(argc, argv, status)) return status;
     auto engine = std::make_unique<Engine>();
-    startUp(*engine, argc, argv, TOLVANE_DATA_DIR);
-    mainLoop(*engine);
+    // The front end's state for the whole run, handed to the code that uses it.
+    auto state = std::make_unique<FrontEndState>();
+    startUp(*engine, *state, argc, argv, TOLVANE_DATA_DIR);
+    mainLoop(*engine, *state);
 }

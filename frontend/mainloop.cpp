@@ -72,10 +72,10 @@ void sizeHashTables(Engine& engine) {
 
 // While a search runs its pawn tables cannot be resized: then the threads
 // are held to what the tables in use allow together.
-void setSearchThreads(Engine& engine, uint32_t threads) {
+void setSearchThreads(Engine& engine, uint32_t threads, bool searching) {
     const int64_t cap = tableMegabytesCap();
     const uint64_t pawnMb = uint64_t(engine.NumPawnTableEntries()) * sizeof(PawnTableEntry) / (1024 * 1024);
-    if (frontEnd.searchState != SEARCH_IDLE) {
+    if (searching) {
         if (pawnMb > 0 && int64_t(pawnMb * threads) > cap) {
             threads = uint32_t(std::max<int64_t>(cap / int64_t(pawnMb), 1));
             output("# The pawn tables of more threads would pass half this machine's memory; using %u threads.\n",
@@ -120,10 +120,10 @@ uint32_t capThreads(int64_t wanted) {
     return most;
 }
 
-void startUp(Engine& engine, int argc, char** argv, const char* dataDir) {
+void startUp(Engine& engine, FrontEndState& state, int argc, char** argv, const char* dataDir) {
     programEngine = &engine;
     engine.SetXBoardMode(false);
-    engine.SetCallbackFunction(callback, nullptr);
+    engine.SetCallbackFunction(callback, &state);
 
     const std::string configFile = findDataFile(CONFIG_FILE_NAME, dataDir);
     bool configLoaded = readConfigFile(config, configFile.c_str());
@@ -167,94 +167,94 @@ const char* drawByRule(Engine& engine) {
 }
 
 // The result line is the engine's reply, so it ends a draw offer too.
-bool adjudicate(Engine& engine) {
+bool adjudicate(Engine& engine, FrontEndState& state) {
     const char* result = drawByRule(engine);
     if (result == nullptr) return false;
     output("%s", result);
-    frontEnd.drawOffered = false;
+    state.drawOffered = false;
     return true;
 }
 
 // Whether to think on the opponent's time now: pondering is on, the engine
 // plays a side and it is the other side's turn, the game goes on, and no
 // input is waiting.
-static bool mayPonder(Engine& engine) {
-    if (!frontEnd.ponderMode || frontEnd.forceMode || frontEnd.gameEnded) return false;
-    if (engine.GamePosition().GetToMove() == frontEnd.engineSide) return false;
+static bool mayPonder(Engine& engine, const FrontEndState& state) {
+    if (!state.ponderMode || state.forceMode || state.gameEnded) return false;
+    if (engine.GamePosition().GetToMove() == state.engineSide) return false;
     if (drawByRule(engine) != nullptr) return false;
-    return !inputReady();
+    return !inputReady(state);
 }
 
 // Plays a book move at once; in xboard's post mode a thinking line of
 // zeros shows it.
-static void playBookMove(Engine& engine, SimpleMove move) {
+static void playBookMove(Engine& engine, FrontEndState& state, SimpleMove move) {
     char san[16];
     engine.GamePosition().WriteSAN(move, san);
     engine.PlayMove(move);
     if (engine.InXBoardMode() && engine.InPostMode()) output(" 0  0  0  0  %s\n", san);
     output("move %s\n", san);
-    frontEnd.drawOffered = false;
+    state.drawOffered = false;
 }
 
-void mainLoop(Engine& engine) {
+void mainLoop(Engine& engine, FrontEndState& state) {
     for (;;) {
-        frontEnd.ponderHit = false;
+        state.ponderHit = false;
         // Analyze mode: the engine searches the game position and never
         // moves; a command that changes the position restarts the search.
-        if (frontEnd.analyzeMode) {
-            analyzeGame(engine);
-            executeCommand(engine);
+        if (state.analyzeMode) {
+            analyzeGame(engine, state);
+            executeCommand(engine, state);
             continue;
         }
-        if (mayPonder(engine)) {
+        if (mayPonder(engine, state)) {
             SimpleMove guess;
-            if (guessPonderMove(engine, guess)) ponder(engine, guess);
+            if (guessPonderMove(engine, state, guess)) ponder(engine, state, guess);
         }
-        if (frontEnd.ponderHit) {
-            engine.PlayMove(frontEnd.expectedMove);
-        } else if (!executeCommand(engine)) {
+        if (state.ponderHit) {
+            engine.PlayMove(state.expectedMove);
+        } else if (!executeCommand(engine, state)) {
             continue;
         }
         // "force" or "result" ended the search begun on a ponder hit.
-        if (frontEnd.searchAbandoned) {
-            frontEnd.searchAbandoned = false;
+        if (state.searchAbandoned) {
+            state.searchAbandoned = false;
             continue;
         }
-        if (frontEnd.forceMode) continue;
-        frontEnd.engineSide = engine.GamePosition().GetToMove();
-        if (adjudicate(engine)) continue;
+        if (state.forceMode) continue;
+        state.engineSide = engine.GamePosition().GetToMove();
+        if (adjudicate(engine, state)) continue;
 
         MoveList list;
         engine.GamePosition().GenerateMoves(&list);
-        if (frontEnd.ponderHit) {
-            int32_t index = list.Find(frontEnd.ponderReply);
+        if (state.ponderHit) {
+            int32_t index = list.Find(state.ponderReply);
             if (index >= 0) list.MoveToFront(uint32_t(index));
             if (engine.InXBoardMode()) engine.PrintHeldBackLine();
-            makeReply(engine, frontEnd, list, frontEnd.ponderScore);
+            makeReply(engine, state, list, state.ponderScore);
             continue;
         }
         SimpleMove move;
         const shortcutT shortcut = moveWithoutSearch(engine, list, true, move);
         if (shortcut == ONLY_MOVE) {
-            makeReply(engine, frontEnd, list, 0);
+            makeReply(engine, state, list, 0);
             continue;
         }
         if (shortcut == BOOK_MOVE) {
-            playBookMove(engine, move);
+            playBookMove(engine, state, move);
             continue;
         }
-        setSearchTime(engine, frontEnd.clocks);
-        frontEnd.searchState = SEARCH_THINKING;
+        setSearchTime(engine, state.clocks);
+        state.searchState = SEARCH_THINKING;
         int32_t score = thinkAtLevel(engine, list);
-        frontEnd.searchState = SEARCH_IDLE;
+        state.searchState = SEARCH_IDLE;
         // A move found within xboard's 50 ms silence still shows its score.
         if (engine.InXBoardMode()) engine.PrintHeldBackLine();
         // After "force" or "result" no move is sent. At the end of input the
         // best move found so far is, and the next read ends the program.
-        if (frontEnd.searchAbandoned) {
-            frontEnd.searchAbandoned = false;
+        if (state.searchAbandoned) {
+            state.searchAbandoned = false;
             continue;
         }
-        makeReply(engine, frontEnd, list, score);
+        makeReply(engine, state, list, score);
     }
 }

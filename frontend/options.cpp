@@ -22,13 +22,6 @@ namespace {
 // rest, the 16 : 1 of the default sizes.
 constexpr uint32_t MEMORY_PARTS = 17;
 
-bool tableSizesPending = false;
-// The last "memory" value. xboard repeats its value before every new game;
-// a repeat changes nothing, so that a table size set by an option since
-// then stays in force, and the last setting the user changed wins.
-bool memoryGiven = false;
-uint32_t lastMemory = 0;
-
 const char* onOff(bool on) { return on ? "on" : "off"; }
 
 // The text without white space at either end.
@@ -55,12 +48,12 @@ void setLogging(Engine& engine, bool on) {
 
 // Applies a value already read; false when it cannot be (a book that does
 // not load).
-bool applyOption(Engine& engine, const SettingSpec& spec, const SettingValue& value) {
+bool applyOption(Engine& engine, FrontEndState& state, const SettingSpec& spec, const SettingValue& value) {
     const std::string key = spec.key;
     if (key == "hash" || key == "pawnhash") {
         const bool main = key == "hash";
         storeSetting(spec, value, config);
-        tableSizesPending = true;
+        state.tableSizesPending = true;
         output("# %s hash table: %u MB from the next new game.\n", main ? "Main" : "Pawn", uint32_t(value.number));
         return true;
     }
@@ -140,7 +133,7 @@ void sendOptionFeatures() {
 // "option NAME=VALUE": the name as the front end shows it or as the
 // configuration file writes it, either ignoring case; the value is read as
 // every setting is read, and a bad one changes nothing.
-void setOption(Engine& engine, const char* args, const char* line) {
+void setOption(Engine& engine, FrontEndState& state, const char* args, const char* line) {
     std::string valueText;
     bool hasValue;
     const SettingSpec* spec = parseOption(args, valueText, hasValue);
@@ -155,30 +148,35 @@ void setOption(Engine& engine, const char* args, const char* line) {
         return;
     }
     if (!note.empty()) output("# %s: %s.\n", spec->xboardName, note.c_str());
-    applyOption(engine, *spec, value);
+    applyOption(engine, state, *spec, value);
 }
 
 // "memory N": N megabytes for both tables, one part in 17 for the pawn
 // table; the same value again changes nothing.
-void setMemory(Engine&, const char* args, const char* line) {
+void setMemory(FrontEndState& state, const char* args, const char* line) {
     int64_t total;
     const int64_t most = spinMax("hash") + spinMax("pawnhash");
     const char* digits = strTrimLeft(args);
-    if (*digits < '0' || *digits > '9' || !strReadInteger(digits, 0, most, total)) {
+    if (*digits < '0' || *digits > '9' || !strReadInteger(digits, 0, INT64_MAX, total)) {
         output("Error (bad memory size): %s\n", line);
         return;
     }
-    if (memoryGiven && total == lastMemory) {
-        output("# Memory %u MB, as before: the table sizes stay.\n", uint32_t(total));
+    if (state.memoryGiven && total == state.lastMemory) {
+        output("# Memory %lld MB, as before: the table sizes stay.\n", (long long)total);
         return;
     }
-    memoryGiven = true;
-    lastMemory = uint32_t(total);
+    state.memoryGiven = true;
+    state.lastMemory = total;
+    // More than half the machine's memory, or more than the two tables
+    // take, is held at the lower of the two.
     const int64_t cap = tableMegabytesCap();
-    if (total > cap) {
-        output("# Memory %u MB is more than half this machine's memory; using %u MB.\n", uint32_t(total),
+    if (total > cap && cap <= most) {
+        output("# Memory %lld MB is more than half this machine's memory; using %u MB.\n", (long long)total,
                uint32_t(cap));
         total = cap;
+    } else if (total > most) {
+        output("# Memory %lld MB is more than the hash tables take; using %u MB.\n", (long long)total, uint32_t(most));
+        total = most;
     }
     uint32_t pawn = uint32_t(total) / MEMORY_PARTS;
     uint32_t main = uint32_t(total) - pawn;
@@ -188,14 +186,14 @@ void setMemory(Engine&, const char* args, const char* line) {
     }
     config.hash = main;
     config.pawnhash = pawn;
-    tableSizesPending = true;
+    state.tableSizesPending = true;
     output("# Memory %u MB: main hash table %u MB, pawn hash table %u MB from the next new game.\n", uint32_t(total),
            main, pawn);
 }
 
-void applyPendingTableSizes(Engine& engine) {
-    if (!tableSizesPending) return;
-    tableSizesPending = false;
+void applyPendingTableSizes(Engine& engine, FrontEndState& state) {
+    if (!state.tableSizesPending) return;
+    state.tableSizesPending = false;
     sizeHashTables(engine);
     reportHashTables(engine);
 }

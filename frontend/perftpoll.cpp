@@ -31,22 +31,22 @@ struct PerftPoll {
 // only stops the reading: the count goes on, and the lines already read run
 // after it, as a script that pipes its commands in expects.
 void readArrivedInput(PerftPoll& poll) {
-    std::vector<std::string> pieces;
+    std::string line;
     while (poll.end == PERFT_COMPLETE && !poll.inputEnded && queuedInputLines() < MAX_QUEUED_LINES &&
            standardInputReady()) {
-        inputReadT result = readStandardInput(pieces);
+        inputReadT result = readStandardInput(line);
         if (result == INPUT_ENDED) {
             poll.inputEnded = true;
             break;
         }
         if (result == INPUT_REFUSED) continue;
-        logInput(pieces[0].c_str());
-        const char* start = strTrimLeft(pieces[0].c_str());
+        logInput(line.c_str());
+        const char* start = strTrimLeft(line.c_str());
         size_t wordLength = strcspn(start, " ");
         // "quit" behind lines that wait runs in its turn, as a script means it.
         if (wordLength == 4 && strncmp(start, "quit", 4) == 0 && queuedInputLines() == 0) poll.end = PERFT_QUIT;
         else if (wordLength == 1 && start[0] == '?') poll.end = PERFT_STOPPED;
-        else queueInputLines(pieces);
+        else queueInputLine(line);
     }
 }
 

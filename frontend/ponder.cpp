@@ -19,7 +19,7 @@ constexpr int32_t GUESS_SEARCH_MS = 10;
 // otherwise a 10 ms search of the opponent's moves orders them. Candidates that lead
 // into the book are skipped: there the engine will answer from the book at
 // once, so pondering would be wasted. No guess at the starting position.
-bool guessPonderMove(Engine& engine, SimpleMove& move) {
+bool guessPonderMove(Engine& engine, FrontEndState& state, SimpleMove& move) {
     Position& pos = engine.GamePosition();
     if (pos.IsStdStart()) return false;
 
@@ -35,7 +35,7 @@ bool guessPonderMove(Engine& engine, SimpleMove& move) {
         engine.SetCallbackFunction(nullptr, nullptr);
         engine.SetSearchTime(GUESS_SEARCH_MS);
         engine.Think(&list);
-        engine.SetCallbackFunction(callback, nullptr);
+        engine.SetCallbackFunction(callback, &state);
     }
 
     for (uint32_t i = 0; i < list.Size(); i++) {
@@ -59,7 +59,7 @@ bool guessPonderMove(Engine& engine, SimpleMove& move) {
 // hit turns it into the engine's own search with real limits. The best reply
 // and its score are kept for the main loop; the expected move is taken back
 // either way, and the main loop plays it for real after a hit.
-void ponder(Engine& engine, const SimpleMove& move) {
+void ponder(Engine& engine, FrontEndState& state, const SimpleMove& move) {
     SimpleMove shown = move;
     char text[32];
     engine.GamePosition().WriteSAN(shown, text);
@@ -67,19 +67,19 @@ void ponder(Engine& engine, const SimpleMove& move) {
     // xboard shows the hint as the move being pondered on.
     if (engine.InXBoardMode()) output("Hint: %s\n", text);
 
-    frontEnd.ponderHit = false;
-    frontEnd.expectedMove = move;
-    frontEnd.searchState = SEARCH_PONDERING;
+    state.ponderHit = false;
+    state.expectedMove = move;
+    state.searchState = SEARCH_PONDERING;
     engine.PlayMove(move);
     engine.SetSearchTime(PONDER_SEARCH_MS);
 
     MoveList list;
     engine.GamePosition().GenerateMoves(&list);
-    frontEnd.ponderScore = thinkAtLevel(engine, list);
+    state.ponderScore = thinkAtLevel(engine, list);
     // With no legal reply (the expected move mates or stalemates) there is
     // no reply to keep; the main loop then announces the result.
-    if (list.Size() > 0) frontEnd.ponderReply = list.Get(0);
+    if (list.Size() > 0) state.ponderReply = list.Get(0);
 
     engine.RetractMove();
-    frontEnd.searchState = SEARCH_IDLE;
+    state.searchState = SEARCH_IDLE;
 }

@@ -39,11 +39,37 @@ struct GameClocks {
     bool fixedTime = false;         // "st": every move gets exactly ownClock
 };
 
+// What identifies an analysed position: the position, how it was reached
+// (a new game or set-up position changes the table age) and the depth
+// bound. An analysis that ended by itself is not run again for the same key.
+struct AnalysisKey {
+    uint32_t hash = 0;
+    uint32_t pawnHash = 0;
+    colorT toMove = WHITE;
+    uint32_t gameMoves = 0;
+    uint8_t age = 0;
+    uint32_t maxDepth = 0;
+    bool operator==(const AnalysisKey&) const = default;
+};
+
+// An analysis that ended by itself: its figures answer "." until the
+// position changes.
+struct FinishedAnalysis {
+    bool done = false;
+    AnalysisKey key;
+    uint32_t centis = 0;
+    uint64_t nodes = 0;
+    uint32_t depth = 0;
+    uint32_t moves = 0;
+    SimpleMove best{};
+};
+
 // What the main loop, the interpreter, replies, pondering and input polling
 // share beside the configuration record: the clocks, the modes, the game's
 // draw and result state, the pondering record and a line held back during a
 // search. Its initial values are those of a fresh run, the engine idle and
-// ready to move.
+// ready to move. The program makes one at start-up and hands it to every
+// function that reads or changes it (the input poll gets it as its data).
 struct FrontEndState {
     GameClocks clocks;
     bool forceMode = false;   // the engine makes no moves of its own
@@ -61,22 +87,26 @@ struct FrontEndState {
     bool searchAbandoned = false;               // "force" or "result" stopped the search: no reply
     bool inputEnded = false;                    // standard input ended during a search
     bool analyzeMode = false;                   // "analyze": search the game position, never move
+    FinishedAnalysis analysis;                  // the last analysis that ended by itself
+    // Table sizes from xboard's "option" and "memory" wait for the next new
+    // game. xboard repeats its "memory" value before every game; a repeat
+    // changes nothing, so that a size set by an option since then stays in
+    // force and the last setting the user changed wins.
+    bool tableSizesPending = false;
+    bool memoryGiven = false;  // a "memory" value came, lastMemory megabytes
+    int64_t lastMemory = 0;
 };
-extern FrontEndState frontEnd;
-
-// Gives the front-end state its initial values.
-void initFrontEndState();
 
 // ---- Start-up and main loop (mainloop.cpp)
 // Applies the configuration file and command line, sizes the tables, opens
 // the log, prints the banner and loads the book. The configuration file and
 // the book are looked for in the working directory, then in dataDir.
-void startUp(Engine& engine, int argc, char** argv, const char* dataDir = "");
+void startUp(Engine& engine, FrontEndState& state, int argc, char** argv, const char* dataDir = "");
 // Runs for ever; the program ends through "quit" or the end of input.
-[[noreturn]] void mainLoop(Engine& engine);
+[[noreturn]] void mainLoop(Engine& engine, FrontEndState& state);
 // Adjudicates the game when the engine is to move: prints the result line
 // and returns true when the game is drawn by rule.
-bool adjudicate(Engine& engine);
+bool adjudicate(Engine& engine, FrontEndState& state);
 // The result line of a game drawn by rule (no mating material, fifty
 // moves, repetition), or nullptr while the game goes on.
 const char* drawByRule(Engine& engine);
@@ -87,7 +117,7 @@ const char* drawByRule(Engine& engine);
 void sizeHashTables(Engine& engine);
 // Sets the search threads (already held to what the machine runs) from the
 // next search on; their pawn tables together stay within the cap.
-void setSearchThreads(Engine& engine, uint32_t threads);
+void setSearchThreads(Engine& engine, uint32_t threads, bool searching);
 // Hands the configuration's search settings (IID, futility pruning) to the
 // engine; every change of either goes through here.
 void applySearchOptions(Engine& engine);
@@ -102,7 +132,7 @@ void reportHashTables(const Engine& engine);
 // Reads and executes one input line. True when the engine is to move now
 // (called from the main loop) or when the running search must stop
 // (called from the input poll).
-bool executeCommand(Engine& engine);
+bool executeCommand(Engine& engine, FrontEndState& state);
 
 // ---- Time control (timecontrol.cpp)
 // Turns the clocks into the engine's three search-time limits.
@@ -195,23 +225,23 @@ perftEndT pollingPerft(Position& pos, uint32_t depth, uint64_t& count);
 
 // ---- Pondering (ponder.cpp)
 // True with the expected opponent move in `move` when there is a guess.
-bool guessPonderMove(Engine& engine, SimpleMove& move);
+bool guessPonderMove(Engine& engine, FrontEndState& state, SimpleMove& move);
 // Ponders on the expected move; the outcome is left in the front-end state.
-void ponder(Engine& engine, const SimpleMove& move);
+void ponder(Engine& engine, FrontEndState& state, const SimpleMove& move);
 
 // ---- Analysis, hints and book moves (analyze.cpp)
 // Enters analyze mode (again): the game position is analysed afresh.
-void enterAnalyzeMode();
+void enterAnalyzeMode(FrontEndState& state);
 // Leaves analyze mode, to force mode.
-void leaveAnalyzeMode();
+void leaveAnalyzeMode(FrontEndState& state);
 // Analyses the game position unless it was analysed to the end already or
 // input is waiting; returns when the analysis ends or input stops it.
-void analyzeGame(Engine& engine);
+void analyzeGame(Engine& engine, FrontEndState& state);
 // "." in analyze mode: "stat01: time nodes ply mvleft mvtot mvname".
-void reportAnalysisStatus(Engine& engine);
+void reportAnalysisStatus(Engine& engine, const FrontEndState& state);
 // "hint": "Hint: MOVE" with the move the engine expects next; nothing in a
 // finished game.
-void answerHint(Engine& engine);
+void answerHint(Engine& engine, const FrontEndState& state);
 // "bk": the book moves of the game position with their shares.
 void answerBook(Engine& engine);
 
@@ -228,8 +258,8 @@ std::string strengthText();
 // The "feature option=..." lines and memory=1 of "protover".
 void sendOptionFeatures();
 // "option NAME=VALUE" and "memory N"; the whole line is given for errors.
-void setOption(Engine& engine, const char* args, const char* line);
-void setMemory(Engine& engine, const char* args, const char* line);
+void setOption(Engine& engine, FrontEndState& state, const char* args, const char* line);
+void setMemory(FrontEndState& state, const char* args, const char* line);
 // True when an "option" line names a setting that a running search reads
 // (a ponder search then restarts for it).
 bool optionChangesSearch(const char* args);
@@ -238,26 +268,30 @@ bool optionChangesSearch(const char* args);
 // error line that says why (false).
 bool loadBook(const char* name);
 // Reallocates the hash tables at a new game when a new size waits.
-void applyPendingTableSizes(Engine& engine);
+void applyPendingTableSizes(Engine& engine, FrontEndState& state);
 
 // ---- Input (input.cpp)
 enum inputReadT { INPUT_LINE, INPUT_REFUSED, INPUT_ENDED };
 // True when a line can be read (or a held-back or queued line waits); never
 // blocks.
-bool inputReady();
+bool inputReady(const FrontEndState& state);
+// The same without the held-back line of the state: a queued line or one
+// that can be read.
+bool linesWaiting();
 // The same for standard input alone, queued lines left out.
 bool standardInputReady();
-// Reads one line from standard input, without its line end, as the pieces
-// the interpreter takes one at a time. A refused line (it holds a NUL byte)
-// has had its error line printed.
-inputReadT readStandardInput(std::vector<std::string>& pieces);
+// Reads one line from standard input, without its line end. A refused line
+// (it holds a NUL byte, or is longer than INPUT_LINE_SIZE - 1 characters)
+// has had its error line printed, and none of it is kept.
+inputReadT readStandardInput(std::string& line);
 // Lines read ahead (by perft's input poll) wait here for the interpreter.
-void queueInputLines(const std::vector<std::string>& pieces);
+void queueInputLine(const std::string& line);
 size_t queuedInputLines();
 // The next line for the interpreter: a queued one, or one read from
 // standard input (at most INPUT_LINE_SIZE - 1 characters).
 inputReadT takeInputLine(char* line);
-// Registered with the engine: polled during a search, true stops it.
+// Registered with the engine, with the front-end state as its data: polled
+// during a search, true stops it.
 bool callback(Engine* engine, void* data);
 
 // ---- Benchmark (benchcommand.cpp)

@@ -71,10 +71,12 @@ struct Session {
     uint32_t skill = SKILL_LEVEL_MAX;
     // The running search.
     GoCommand go;
+    bool searching = false;      // a "go" search runs
     bool pondering = false;      // "go ponder" and no "ponderhit" yet
     bool infinite = false;       // "go infinite"
     bool stopRequested = false;  // "stop" arrived
     bool inputEnded = false;     // standard input is at its end
+    bool bounded = false;        // the running search has a limit of its own: time, nodes, depth or level
     int64_t largestClock = 0;    // ms: the largest own clock since "ucinewgame"
     // Lines that arrived during a search and run after it, oldest first.
     std::deque<std::string> held;
@@ -316,7 +318,7 @@ void cmdSetOption(Engine& engine, const std::string& line, const std::vector<std
     } else if (option == "MultiPV") {
         session.multiPV = n;
     } else if (option == "Threads") {
-        setSearchThreads(engine, n);
+        setSearchThreads(engine, n, session.searching);
     } else if (option == "UCI_AnalyseMode") {
         session.analyseMode = read.on;
     } else if (option == "UCI_LimitStrength") {
@@ -528,14 +530,20 @@ bool handleDuringSearch(Engine& engine, const std::string& line) {
     return false;
 }
 
-// The search's input poll.
+// Whether the running search ends by itself: one with a limit of its own
+// that is neither pondering nor infinite.
+bool endsByItself() { return session.bounded && !session.pondering && !session.infinite; }
+
+// The search's input poll. Once input has ended nobody will send "stop": an
+// open-ended search (infinite, pondering, or without any limit) ends at
+// once, also one that starts later from a line read before the end; one with
+// limits of its own finishes and gives its move.
 bool uciCallback(Engine* engine, void* /*data*/) {
-    if (session.inputEnded || !inputReady()) return false;
+    if (session.inputEnded) return !endsByItself();
+    if (!linesWaiting()) return false;
     if (!readLine(session.line)) {
-        // Nobody will send "stop": an open-ended search ends now, one with
-        // limits of its own finishes and gives its move.
         session.inputEnded = true;
-        return session.pondering || session.infinite;
+        return !endsByItself();
     }
     return handleDuringSearch(*engine, session.line);
 }
@@ -656,10 +664,14 @@ void cmdGo(Engine& engine, const std::vector<std::string_view>& words) {
     if (config.strength != 0 && !limited)
         output("info string analysis at full strength: the strength setting (%u Elo) limits play only\n",
                config.strength);
-    frontEnd.searchState = SEARCH_THINKING;
+    // A depth or a mate at the deepest the search goes is no limit.
+    const colorT side = engine.GamePosition().GetToMove();
+    session.bounded = limited || go.moveTime >= 0 || go.hasTime[side] || go.nodes != 0 ||
+                      (go.depth != 0 && go.depth < MAX_PLY) || (go.mate != 0 && 2ull * go.mate + 2 < MAX_PLY);
+    session.searching = true;
     if (limited) engine.ThinkAtStrength(&list, strengthLevel(config.strength), levelRandom());
     else engine.Think(&list, std::min(session.multiPV, list.Size()));
-    frontEnd.searchState = SEARCH_IDLE;
+    session.searching = false;
     // Nodes and mate hold for one command; the times (a ponder hit sets
     // them anew) and the depth stay.
     limits = engine.GetSearchLimits();

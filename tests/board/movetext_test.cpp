@@ -463,8 +463,10 @@ TEST(MoveText, ReadCoordMove) {
     EXPECT_EQ(pos.ReadCoordMove(m, "e7e8Q"), OK);
     EXPECT_EQ(Coord(m), "e7e8q");
     EXPECT_EQ(pos.ReadCoordMove(m, "e1d2"), OK);
-    EXPECT_EQ(pos.ReadCoordMove(m, "e1d2z"), OK);  // a non-piece letter is no promotion
     EXPECT_EQ(Coord(m), "e1d2");
+    // A fifth character names a promotion piece or makes the move no move.
+    for (const char* junk : {"e1d2z", "e1d2x", "e1d21", "e1d2e", "e1d2q", "e1d2 "})
+        EXPECT_EQ(pos.ReadCoordMove(m, junk), ERROR_InvalidMove) << junk;
     EXPECT_EQ(pos.ReadCoordMove(m, "e7e8"), ERROR_InvalidMove);
     EXPECT_EQ(pos.ReadCoordMove(m, "e7e8k"), ERROR_InvalidMove);
     EXPECT_EQ(pos.ReadCoordMove(m, "e1d"), ERROR_InvalidMove);

@@ -216,8 +216,12 @@ TEST_F(AnalyzeTest, AnswersWhileSearchingAndRestartsOnAMove) {
 TEST_F(AnalyzeTest, AForcedMateEndsTheAnalysis) {
     s.Send("setboard 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
     s.Send("analyze");
-    auto mate = s.WaitForLine(
-        [](const std::string& l) { return ThinkingDepth(l) == 5 && l.find("Rd8#") != std::string::npos; });
+    // Each depth shows the mate twice, as the new best line and as the
+    // iteration's line; the analysis ends after the second at depth 5.
+    int seen = 0;
+    auto mate = s.WaitForLine([&](const std::string& l) {
+        return ThinkingDepth(l) == 5 && l.find("Rd8#") != std::string::npos && ++seen == 2;
+    });
     ASSERT_TRUE(mate) << s.Transcript();
     ExpectIdleWait();
     for (size_t i = s.LineMark(); i < s.Lines().size(); i++) EXPECT_LE(ThinkingDepth(s.Lines()[i]), 5) << s.Lines()[i];
@@ -261,7 +265,7 @@ TEST(ConsoleAnalysis, PrintsLinesUntilExit) {
 // A node total past 2^32, of the main thread and a helper together, prints
 // whole in the status line of a running analysis.
 TEST(AnalysisStatus, NodeTotalAboveThirtyTwoBitsPrintsWhole) {
-    initFrontEndState();
+    FrontEndState state;
     Engine engine;
     engine.SetThreads(2);
     ASSERT_EQ(engine.NumWorkers(), 2u);
@@ -272,11 +276,11 @@ TEST(AnalysisStatus, NodeTotalAboveThirtyTwoBitsPrintsWhole) {
     w.rootMoveIndex = 3;
     w.rootMoveCount = 20;
     ASSERT_EQ(engine.GamePosition().ReadCoordMove(w.rootMove, "g1f3"), OK);
-    frontEnd.searchState = SEARCH_ANALYZING;
+    state.searchState = SEARCH_ANALYZING;
     testing::internal::CaptureStdout();
-    reportAnalysisStatus(engine);
+    reportAnalysisStatus(engine, state);
     const std::string stat = testing::internal::GetCapturedStdout();
-    frontEnd.searchState = SEARCH_IDLE;
+    state.searchState = SEARCH_IDLE;
     unsigned centis, depth, left, total;
     unsigned long long nodes;
     char move[16];

@@ -229,20 +229,33 @@ TEST_F(BookMakerTest, SkippedLinesAndParseErrors) {
         std::any_of(recs.begin(), recs.end(), [&](const BookEntry& e) { return e.Key == d4.key && e.Frequency == 3; }));
 }
 
-// A line longer than one read buffer is still one line: it gives one record
-// (here the starting position again, after a long knight dance) and the
-// lines after it keep their numbers.
-TEST_F(BookMakerTest, LongLinesAreReadWhole) {
+// Lines no book text holds are refused whole, each with its error line, and
+// the lines after them are read as they stand: a line longer than a book
+// line can usefully be (no part of it is read as a line of its own), a NUL
+// byte (which must not glue the next line on), a negative frequency and one
+// beyond 32 bits (neither read as the largest).
+TEST_F(BookMakerTest, HostileLinesAreRefusedWhole) {
     std::string dance;
     for (int i = 0; i < 40; i++)
         dance += std::to_string(2 * i + 1) + ".Nf3 Nf6 " + std::to_string(2 * i + 2) + ".Ng1 Ng8 ";
-    ASSERT_GT(dance.size(), 800u);  // well beyond one 511-character read
-    std::string printed = Make("long.txt", "1 " + dance + "\n" + "2 1.e4 e5 2.Nf9\n");
-    EXPECT_EQ(printed, "# Error parsing line 2: 2 1.e4 e5 2.Nf9\n" + Summary("long.txt", 1));
-    std::vector<BookEntry> recs = Decode("long.tbk");
-    ASSERT_EQ(recs.size(), 1u);
-    EXPECT_EQ(recs[0].Key, StartHashKey);
-    EXPECT_EQ(recs[0].PawnHash, StartPawnHashKey);
+    ASSERT_GT(dance.size(), 800u);
+    const std::string text = "1 " + dance + "1.e4\n" + "10 1.e4" + std::string(1, '\0') + " e5\n" + "5 1.d4\n" +
+                             "-5 1.c4\n" + "99999999999 1.Nf3\n" + "7 1.e4 e5\n";
+    const std::string printed = Make("hostile.txt", text);
+    EXPECT_EQ(printed, "# Error parsing line 1 (longer than 511 characters): 1 " + dance.substr(0, 38) +
+                           "...\n"
+                           "# Error parsing line 2 (NUL byte): 10 1.e4\\0 e5\n"
+                           "# Error parsing line 4: -5 1.c4\n"
+                           "# Error parsing line 5: 99999999999 1.Nf3\n" +
+                           Summary("hostile.txt", 2));
+    std::vector<BookEntry> recs = Decode("hostile.tbk");
+    ASSERT_EQ(recs.size(), 2u);
+    const BookPosition d4 = PositionAfter("d4"), e5 = PositionAfter("e4 e5");
+    // A pair, not a structured binding: clang before 16 cannot capture bindings in a lambda.
+    for (const auto& want : {std::pair{d4, 5u}, std::pair{e5, 7u}})
+        EXPECT_TRUE(std::any_of(recs.begin(), recs.end(), [&](const BookEntry& e) {
+            return e.Key == want.first.key && e.PawnHash == want.first.pawnHash && e.Frequency == want.second;
+        })) << want.second;
 }
 
 TEST_F(BookMakerTest, BookFilesAreRefusedAsInput) {

@@ -18,8 +18,8 @@ namespace {
 
 class CommandTest : public ::testing::Test {
 protected:
+    FrontEndState state;  // the front end's state, as the program hands it on
     void SetUp() override {
-        initFrontEndState();
         config = ConfigRecord{};
         engine = std::make_unique<Engine>();
         engine->SetXBoardMode(true);  // no console prompt in the captured output
@@ -28,7 +28,7 @@ protected:
     }
     void TearDown() override {
         std::filesystem::remove(path);
-        frontEnd.searchState = SEARCH_IDLE;
+        state.searchState = SEARCH_IDLE;
     }
     // Makes the script standard input.
     void Script(const std::string& text) {
@@ -41,7 +41,7 @@ protected:
     // Executes one line; its result, with what it printed in `printed`.
     bool Run() {
         testing::internal::CaptureStdout();
-        bool result = executeCommand(*engine);
+        bool result = executeCommand(*engine, state);
         printed = testing::internal::GetCapturedStdout();
         return result;
     }
@@ -101,11 +101,11 @@ TEST_F(CommandTest, ClockCommandsSetTheClockState) {
         Script(std::string(c.line) + "\n");
         EXPECT_FALSE(Run()) << c.line;
         EXPECT_EQ(printed, c.bad ? "Error (bad number): " + std::string(c.line) + "\n" : "") << c.line;
-        EXPECT_EQ(frontEnd.clocks.movesPerControl, c.moves) << c.line;
-        EXPECT_EQ(frontEnd.clocks.ownClock, c.clock) << c.line;
-        EXPECT_EQ(frontEnd.clocks.incrementSeconds, c.increment) << c.line;
-        EXPECT_EQ(frontEnd.clocks.fixedTime, c.fixed) << c.line;
-        EXPECT_EQ(frontEnd.clocks.opponentClock, c.otim) << c.line;
+        EXPECT_EQ(state.clocks.movesPerControl, c.moves) << c.line;
+        EXPECT_EQ(state.clocks.ownClock, c.clock) << c.line;
+        EXPECT_EQ(state.clocks.incrementSeconds, c.increment) << c.line;
+        EXPECT_EQ(state.clocks.fixedTime, c.fixed) << c.line;
+        EXPECT_EQ(state.clocks.opponentClock, c.otim) << c.line;
     }
 }
 
@@ -154,12 +154,12 @@ TEST_F(CommandTest, CoresSetsTheThreadsWithoutStoppingASearch) {
     };
     for (const Case& c : cases) {
         Script(std::string(c.line) + "\n");
-        frontEnd.searchState = c.state;
+        state.searchState = c.state;
         engine->SetPostMode(c.post);
         EXPECT_FALSE(Run()) << c.line;
         EXPECT_EQ(engine->NumThreads(), c.threads) << c.line;
         EXPECT_EQ(printed, c.printed) << c.line;
-        EXPECT_STREQ(frontEnd.pendingCommand, "") << c.line;
+        EXPECT_STREQ(state.pendingCommand, "") << c.line;
     }
 }
 
@@ -185,18 +185,18 @@ TEST_F(CommandTest, GameChangesAreDeferredWhileThinking) {
         engine->PlayMove(Move("e4"));
         engine->PlayMove(Move("e5"));
         std::string before = Fen();
-        frontEnd.searchState = SEARCH_THINKING;
+        state.searchState = SEARCH_THINKING;
         EXPECT_TRUE(Run()) << c.line;
-        EXPECT_STREQ(frontEnd.pendingCommand, c.line);
+        EXPECT_STREQ(state.pendingCommand, c.line);
         EXPECT_EQ(printed, "");
         EXPECT_EQ(Fen(), before) << c.line;
         EXPECT_EQ(engine->NumGameMoves(), 2u);
         // After the search: the held-back line runs, and only then is the
         // next line read from the input.
-        frontEnd.searchState = SEARCH_IDLE;
+        state.searchState = SEARCH_IDLE;
         EXPECT_FALSE(Run());
         EXPECT_EQ(printed.rfind(c.printedAfter, 0), 0u) << c.line << ": " << printed;
-        EXPECT_STREQ(frontEnd.pendingCommand, "");
+        EXPECT_STREQ(state.pendingCommand, "");
         EXPECT_EQ(Fen() != before, c.changesGame) << c.line;
         EXPECT_FALSE(Run());
         EXPECT_EQ(printed, "pong 9\n");
@@ -216,52 +216,52 @@ TEST_F(CommandTest, LevelReadsMinutesAndSecondsAndNoNegativeIncrement) {
         {"level 0 1:05 2", 0, 6500, 2},   {"level 60 0:00 3", 60, 0, 3},     {"level 0 2:7 -30", 0, 12700, 0},
     };
     for (const auto& c : cases) {
-        initFrontEndState();
+        state = FrontEndState{};
         Script(std::string(c.line) + "\n");
         EXPECT_FALSE(Run());
         EXPECT_EQ(printed, "") << c.line;
-        EXPECT_EQ(frontEnd.clocks.movesPerControl, c.moves) << c.line;
-        EXPECT_EQ(frontEnd.clocks.ownClock, c.clock) << c.line;
-        EXPECT_EQ(frontEnd.clocks.incrementSeconds, c.increment) << c.line;
-        EXPECT_FALSE(frontEnd.clocks.fixedTime) << c.line;
+        EXPECT_EQ(state.clocks.movesPerControl, c.moves) << c.line;
+        EXPECT_EQ(state.clocks.ownClock, c.clock) << c.line;
+        EXPECT_EQ(state.clocks.incrementSeconds, c.increment) << c.line;
+        EXPECT_FALSE(state.clocks.fixedTime) << c.line;
     }
     // "level 0 5 -1" is sudden death: a thirtieth of the five minutes above
     // the reserve, not four fifths of them as a huge increment would give.
-    initFrontEndState();
+    state = FrontEndState{};
     Script("level 0 5 -1\n");
     Run();
-    setSearchTime(*engine, frontEnd.clocks);
+    setSearchTime(*engine, state.clocks);
     EXPECT_EQ(engine->Worker().limits.time, (300000 - 30 - 15000) / 30);
     // A base broken after its colon changes nothing.
     for (const char* line : {"level 0 1: 5", "level 0 1:x 5", "level 0 1:30"}) {
-        initFrontEndState();
+        state = FrontEndState{};
         Script(std::string(line) + "\n");
         Run();
-        EXPECT_EQ(frontEnd.clocks.ownClock, 4000) << line;
-        EXPECT_EQ(frontEnd.clocks.incrementSeconds, 0u) << line;
+        EXPECT_EQ(state.clocks.ownClock, 4000) << line;
+        EXPECT_EQ(state.clocks.incrementSeconds, 0u) << line;
     }
 }
 
 TEST_F(CommandTest, WhileThinkingOthersTakeEffectAtOnce) {
     Script("ping 3\n?\ngo\ne4\nxyz\nst 2\npost\n?\n");
-    frontEnd.searchState = SEARCH_THINKING;
+    state.searchState = SEARCH_THINKING;
     EXPECT_FALSE(Run());
     EXPECT_EQ(printed, "pong 3\n");
     EXPECT_TRUE(Run());  // "?" stops the search
-    frontEnd.forceMode = true;
+    state.forceMode = true;
     EXPECT_TRUE(Run());  // "go" stops it too and leaves force mode
-    EXPECT_FALSE(frontEnd.forceMode);
+    EXPECT_FALSE(state.forceMode);
     EXPECT_FALSE(Run());
     EXPECT_EQ(printed, "Error (move input while thinking): e4\n");
     EXPECT_EQ(engine->NumGameMoves(), 0u);
     EXPECT_FALSE(Run());
     EXPECT_EQ(printed, "Error (unknown command): xyz\n");
     EXPECT_FALSE(Run());
-    EXPECT_EQ(frontEnd.clocks.ownClock, 200);
+    EXPECT_EQ(state.clocks.ownClock, 200);
     EXPECT_FALSE(Run());
     EXPECT_TRUE(engine->InPostMode());
-    EXPECT_STREQ(frontEnd.pendingCommand, "");
-    frontEnd.searchState = SEARCH_IDLE;
+    EXPECT_STREQ(state.pendingCommand, "");
+    state.searchState = SEARCH_IDLE;
     EXPECT_FALSE(Run());  // "?" when idle does nothing
 }
 
@@ -272,11 +272,11 @@ protected:
     void StartPondering(const char* played, const char* expected) {
         engine->SetPosition(nullptr);
         engine->PlayMove(Move(played));
-        frontEnd.expectedMove = Move(expected);
-        engine->PlayMove(frontEnd.expectedMove);
-        frontEnd.searchState = SEARCH_PONDERING;
-        frontEnd.ponderHit = false;
-        frontEnd.pendingCommand[0] = '\0';
+        state.expectedMove = Move(expected);
+        engine->PlayMove(state.expectedMove);
+        state.searchState = SEARCH_PONDERING;
+        state.ponderHit = false;
+        state.pendingCommand[0] = '\0';
     }
 };
 
@@ -285,14 +285,14 @@ TEST_F(PonderCommandTest, TheExpectedMoveIsAHit) {
         Script(std::string(line) + "\n");
         StartPondering("e4", "e5");
         std::string before = Fen();
-        frontEnd.clocks.fixedTime = true;
-        frontEnd.clocks.ownClock = 300;
+        state.clocks.fixedTime = true;
+        state.clocks.ownClock = 300;
         EXPECT_FALSE(Run()) << line;
-        EXPECT_TRUE(frontEnd.ponderHit) << line;
-        EXPECT_EQ(frontEnd.searchState, SEARCH_THINKING);
+        EXPECT_TRUE(state.ponderHit) << line;
+        EXPECT_EQ(state.searchState, SEARCH_THINKING);
         EXPECT_EQ(engine->Worker().limits.time, 2870);  // the real limits are set
         EXPECT_EQ(Fen(), before);
-        EXPECT_STREQ(frontEnd.pendingCommand, "");
+        EXPECT_STREQ(state.pendingCommand, "");
     }
 }
 
@@ -302,9 +302,9 @@ TEST_F(PonderCommandTest, AnyOtherLineStopsThePondering) {
         StartPondering("e4", "e5");
         std::string before = Fen();
         EXPECT_TRUE(Run()) << line;
-        EXPECT_FALSE(frontEnd.ponderHit);
-        EXPECT_EQ(frontEnd.searchState, SEARCH_PONDERING);
-        EXPECT_STREQ(frontEnd.pendingCommand, line);
+        EXPECT_FALSE(state.ponderHit);
+        EXPECT_EQ(state.searchState, SEARCH_PONDERING);
+        EXPECT_STREQ(state.pendingCommand, line);
         EXPECT_EQ(Fen(), before) << line;
         EXPECT_EQ(printed, "");
     }
@@ -316,15 +316,15 @@ TEST_F(PonderCommandTest, SomeCommandsAreAnsweredWithoutStopping) {
     EXPECT_FALSE(Run());
     EXPECT_EQ(printed, "pong 4\n");
     EXPECT_FALSE(Run());
-    EXPECT_EQ(frontEnd.clocks.ownClock, 1234);
+    EXPECT_EQ(state.clocks.ownClock, 1234);
     EXPECT_FALSE(Run());
-    EXPECT_EQ(frontEnd.clocks.opponentClock, 555u);
+    EXPECT_EQ(state.clocks.opponentClock, 555u);
     EXPECT_FALSE(Run());
-    EXPECT_TRUE(frontEnd.drawOffered);
+    EXPECT_TRUE(state.drawOffered);
     EXPECT_FALSE(Run());
     EXPECT_FALSE(Run());
-    EXPECT_FALSE(frontEnd.ponderHit);
-    EXPECT_STREQ(frontEnd.pendingCommand, "");
+    EXPECT_FALSE(state.ponderHit);
+    EXPECT_STREQ(state.pendingCommand, "");
 }
 
 TEST_F(PonderCommandTest, ADifferentPromotionIsNoHit) {
@@ -334,22 +334,31 @@ TEST_F(PonderCommandTest, ADifferentPromotionIsNoHit) {
     engine->SetPosition(&pos);
     engine->PlayMove(Move("Kg8"));
     // The engine (Black) ponders on White's e8=Q; White plays e8=N.
-    frontEnd.expectedMove = Move("e8=Q+");
-    engine->PlayMove(frontEnd.expectedMove);
-    frontEnd.searchState = SEARCH_PONDERING;
+    state.expectedMove = Move("e8=Q+");
+    engine->PlayMove(state.expectedMove);
+    state.searchState = SEARCH_PONDERING;
     EXPECT_TRUE(Run());
-    EXPECT_FALSE(frontEnd.ponderHit);
-    EXPECT_STREQ(frontEnd.pendingCommand, "e8=N");
+    EXPECT_FALSE(state.ponderHit);
+    EXPECT_STREQ(state.pendingCommand, "e8=N");
 }
 
-// A line longer than 511 characters is read on as a line of its own.
-TEST_F(CommandTest, LongLinesAreReadInPieces) {
-    std::string longLine = "ping " + std::string(600, 'x');
-    Script(longLine + "\nping 2\n");
+// A line longer than 511 characters is refused whole with one error line:
+// no part of it runs, not even a command at its end. 511 characters fit, a
+// carriage return after them included.
+TEST_F(CommandTest, LongLinesAreRefusedWhole) {
+    const std::string fits = "ping " + std::string(506, 'y');
+    Script("ping " + std::string(600, 'x') + "\n" + "#" + std::string(520, ' ') + "quit\n" + fits + "\r\n" + fits +
+           "z\nping 2\n");
     EXPECT_FALSE(Run());
-    EXPECT_EQ(printed, "pong " + std::string(506, 'x') + "\n");
+    EXPECT_EQ(printed,
+              "Error (input line longer than 511 characters, 605, ignored): ping " + std::string(35, 'x') + "...\n");
     EXPECT_FALSE(Run());
-    EXPECT_EQ(printed, "Error (unknown command): " + std::string(94, 'x') + "\n");
+    EXPECT_EQ(printed,
+              "Error (input line longer than 511 characters, 525, ignored): #" + std::string(39, ' ') + "...\n");
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(printed, "pong " + std::string(506, 'y') + "\n");
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(printed.rfind("Error (input line longer than 511 characters, 512, ignored): ping y", 0), 0u) << printed;
     EXPECT_FALSE(Run());
     EXPECT_EQ(printed, "pong 2\n");
 }
@@ -373,9 +382,9 @@ TEST_F(CommandTest, LogEchoesLinesReadButNotHeldBackOnes) {
     ASSERT_TRUE(isLogging());
     Script("ping 1\nundo\nping 2\n");
     EXPECT_FALSE(Run());
-    frontEnd.searchState = SEARCH_THINKING;
+    state.searchState = SEARCH_THINKING;
     EXPECT_TRUE(Run());
-    frontEnd.searchState = SEARCH_IDLE;
+    state.searchState = SEARCH_IDLE;
     EXPECT_FALSE(Run());  // the held-back "undo"
     EXPECT_FALSE(Run());
     stopLogging();

@@ -37,11 +37,12 @@ bool DescriptorZeroHasData() {
 // ends the test program instead of hanging it.
 class InputReadyTest : public ::testing::Test {
 protected:
+    FrontEndState state;  // the front end's state, as the program hands it on
     void SetUp() override {
         savedStdin = dup(0);
         ASSERT_GE(savedStdin, 0);
         clearerr(stdin);
-        frontEnd.pendingCommand[0] = '\0';
+        state.pendingCommand[0] = '\0';
         alarm(10);
     }
     void TearDown() override {
@@ -50,8 +51,8 @@ protected:
         dup2(savedStdin, 0);
         close(savedStdin);
         clearerr(stdin);
-        frontEnd.pendingCommand[0] = '\0';
-        frontEnd.searchState = SEARCH_IDLE;
+        state.pendingCommand[0] = '\0';
+        state.searchState = SEARCH_IDLE;
     }
     // Descriptor 0 becomes the read end of a new pipe; writeEnd is the other.
     void UsePipe() {
@@ -90,25 +91,25 @@ protected:
 
 TEST_F(InputReadyTest, PipeIsReadyWhenBytesWaitOrTheWriterHasGone) {
     UsePipe();
-    EXPECT_FALSE(inputReady()) << "empty pipe, writer still open";
+    EXPECT_FALSE(inputReady(state)) << "empty pipe, writer still open";
     Write("p");
-    EXPECT_TRUE(inputReady()) << "a single byte counts; the read then waits for the line";
+    EXPECT_TRUE(inputReady(state)) << "a single byte counts; the read then waits for the line";
     Write("ing 1\n");
-    EXPECT_TRUE(inputReady());
+    EXPECT_TRUE(inputReady(state));
     EXPECT_EQ(ReadLine(), "ping 1\n");
-    EXPECT_FALSE(inputReady()) << "the line was consumed";
+    EXPECT_FALSE(inputReady(state)) << "the line was consumed";
     CloseWriter();
-    EXPECT_TRUE(inputReady()) << "a closed input counts, so the next read sees its end";
+    EXPECT_TRUE(inputReady(state)) << "a closed input counts, so the next read sees its end";
     EXPECT_EQ(ReadLine(), "<end>");
-    EXPECT_TRUE(inputReady()) << "a stream at its end stays ready";
+    EXPECT_TRUE(inputReady(state)) << "a stream at its end stays ready";
 }
 
 TEST_F(InputReadyTest, HeldBackLineCountsWithoutLookingAtInput) {
     UsePipe();
-    strcpy(frontEnd.pendingCommand, "undo");
-    EXPECT_TRUE(inputReady());
-    frontEnd.pendingCommand[0] = '\0';
-    EXPECT_FALSE(inputReady());
+    strcpy(state.pendingCommand, "undo");
+    EXPECT_TRUE(inputReady(state));
+    state.pendingCommand[0] = '\0';
+    EXPECT_FALSE(inputReady(state));
 }
 
 // Two lines arrive in one write; the first read takes both into the stdio
@@ -118,15 +119,15 @@ TEST_F(InputReadyTest, LineReadAheadIntoTheStdioBufferCounts) {
     Write("ping 1\n?\n");
     EXPECT_EQ(ReadLine(), "ping 1\n");
     ASSERT_FALSE(DescriptorZeroHasData()) << "the second line should sit in the stdio buffer";
-    EXPECT_TRUE(inputReady());
+    EXPECT_TRUE(inputReady(state));
     EXPECT_EQ(ReadLine(), "?\n");
-    EXPECT_FALSE(inputReady());
+    EXPECT_FALSE(inputReady(state));
 
     // A character pushed back into the stream counts as well.
     ASSERT_EQ(ungetc('x', stdin), 'x');
-    EXPECT_TRUE(inputReady());
+    EXPECT_TRUE(inputReady(state));
     EXPECT_EQ(getc(stdin), 'x');
-    EXPECT_FALSE(inputReady());
+    EXPECT_FALSE(inputReady(state));
 }
 
 TEST_F(InputReadyTest, FileIsAlwaysReady) {
@@ -134,15 +135,15 @@ TEST_F(InputReadyTest, FileIsAlwaysReady) {
         SCOPED_TRACE(std::string("file content: '") + content + "'");
         UseFile(content);
         clearerr(stdin);
-        EXPECT_TRUE(inputReady());
+        EXPECT_TRUE(inputReady(state));
         while (ReadLine() != "<end>") {}
-        EXPECT_TRUE(inputReady()) << "at the end of the file";
+        EXPECT_TRUE(inputReady(state)) << "at the end of the file";
     }
 }
 
 TEST_F(InputReadyTest, ClosedDescriptorCountsAsWaiting) {
     close(0);
-    EXPECT_TRUE(inputReady());
+    EXPECT_TRUE(inputReady(state));
     EXPECT_EQ(ReadLine(), "<end>");
 }
 
@@ -171,15 +172,15 @@ TEST_F(InputReadyTest, TerminalIsReadyOnlyForACompleteLine) {
     ASSERT_GE(slave, 0);
     dup2(slave, 0);
     close(slave);
-    EXPECT_FALSE(inputReady());
+    EXPECT_FALSE(inputReady(state));
     ASSERT_EQ(write(master, "pi", 2), 2);
     ASSERT_EQ(ReadEcho(master, "pi"), "pi");
-    EXPECT_FALSE(inputReady()) << "an unfinished line";
+    EXPECT_FALSE(inputReady(state)) << "an unfinished line";
     ASSERT_EQ(write(master, "ng\n", 3), 3);
     ASSERT_EQ(ReadEcho(master, "ng\r\n"), "ng\r\n");
-    EXPECT_TRUE(inputReady());
+    EXPECT_TRUE(inputReady(state));
     EXPECT_EQ(ReadLine(), "ping\n");
-    EXPECT_FALSE(inputReady());
+    EXPECT_FALSE(inputReady(state));
     close(master);
 }
 
@@ -190,9 +191,9 @@ TEST_F(InputReadyTest, CallbackRunsOneWaitingLineAndPassesItsVerdict) {
     Engine engine;
     engine.SetXBoardMode(true);
     UsePipe();
-    frontEnd.searchState = SEARCH_THINKING;
+    state.searchState = SEARCH_THINKING;
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(callback(&engine, nullptr)) << "nothing waiting";
+    EXPECT_FALSE(callback(&engine, &state)) << "nothing waiting";
 
     struct Case {
         const char* line;
@@ -201,16 +202,16 @@ TEST_F(InputReadyTest, CallbackRunsOneWaitingLineAndPassesItsVerdict) {
     const Case cases[] = {{"ping 9\n", false}, {"?\n", true}, {"otim 500\n", false}, {"undo\n", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        frontEnd.pendingCommand[0] = '\0';
+        state.pendingCommand[0] = '\0';
         Write(c.line);
-        EXPECT_EQ(callback(&engine, nullptr), c.stops);
+        EXPECT_EQ(callback(&engine, &state), c.stops);
         EXPECT_FALSE(DescriptorZeroHasData()) << "exactly the waiting line was read";
     }
-    EXPECT_STREQ(frontEnd.pendingCommand, "undo") << "the deferred line is held back";
+    EXPECT_STREQ(state.pendingCommand, "undo") << "the deferred line is held back";
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("pong 9\n"), std::string::npos) << out;
-    EXPECT_EQ(frontEnd.clocks.opponentClock, 500u);
-    frontEnd.clocks.opponentClock = 4000;
+    EXPECT_EQ(state.clocks.opponentClock, 500u);
+    state.clocks.opponentClock = 4000;
 }
 
 // ---- The real program over pipes

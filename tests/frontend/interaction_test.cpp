@@ -233,8 +233,10 @@ TEST(TestCommand, SearchesEveryPositionOfTheFile) {
     TolvaneSession s;
     s.WriteFile("positions.fen",
                 "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\n"
-                "not a position\n"
-                "4k3/8/8/8/8/8/4P3/4K3 b - - 0 1");  // last line without line end
+                "not a position\n" +
+                    // Too long: refused whole, so its tail is no position of its own.
+                    std::string(9000, ' ') + "7k/8/8/8/8/8/8/K7 w - - 0 1\n" +
+                    "4k3/8/8/8/8/8/4P3/4K3 b - - 0 1");  // last line without line end
     ASSERT_TRUE(s.Start());
     s.Send("sd 3");
     s.Send("force");
@@ -259,6 +261,10 @@ TEST(TestCommand, SearchesEveryPositionOfTheFile) {
     EXPECT_NE(out.substr(first, bad - first).find("Ra8#"), std::string::npos) << out;
     EXPECT_NE(out.substr(second).find("  3 "), std::string::npos) << out;
     EXPECT_EQ(out.find("move "), std::string::npos) << out;  // nothing is played
+    EXPECT_NE(out.find("Error (test file line 3 longer than 8095 characters): " + std::string(40, ' ') + "...\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("7k/8/8/8/8/8/8/K7"), std::string::npos) << out;
     // The game is the last position; post mode stays on and force mode off.
     from = s.Mark();
     s.Send("printboard");

@@ -146,7 +146,6 @@ TEST(Options, BadValuesGetAnErrorAndChangeNothing) {
         {"option", "Error (unknown option): "},
         {"memory", "Error (bad memory size): "},
         {"memory lots", "Error (bad memory size): "},
-        {"memory 69631", "Error (bad memory size): "},
         {"memory -5", "Error (bad memory size): "},
         {"memory 12 MB", "Error (bad memory size): "},
     };
@@ -177,6 +176,14 @@ TEST(Options, MemorySplitsBetweenTheTables) {
             " MB, pawn hash table " + std::to_string(cap - std::min(cap - pawn, 65535u)) +
             " MB from the next new game.\n";
     EXPECT_EQ(s.Ask("memory 69630"), held);
+    // So is more than both tables take, however large the number.
+    const std::string split = held.substr(held.rfind("# Memory "));
+    for (const std::string huge : {"69631", "99999999999999"}) {
+        const std::string said = s.Ask("memory " + huge);
+        EXPECT_EQ(said.rfind("# Memory " + huge + " MB is more than ", 0), 0u) << said;
+        ASSERT_GE(said.size(), split.size());
+        EXPECT_EQ(said.substr(said.size() - split.size()), split) << said;
+    }
     EXPECT_EQ(s.Ask("memory 0"), "# Memory 0 MB: main hash table 0 MB, pawn hash table 0 MB from the next new game.\n");
     EXPECT_EQ(s.Ask("memory 34"),
               "# Memory 34 MB: main hash table 32 MB, pawn hash table 2 MB from the next new game.\n");

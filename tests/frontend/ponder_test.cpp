@@ -43,6 +43,7 @@ bool countingCallback(Engine*, void*) {
 
 class GuessTest : public ::testing::Test {
 protected:
+    FrontEndState state;  // the front end's state, as the program hands it on
     void SetUp() override { readBook("no-such-book.tbk"); }
     void TearDown() override { readBook("no-such-book.tbk"); }
     void SetFen(const char* fen) { SetEngineFEN(engine, fen); }
@@ -51,12 +52,12 @@ protected:
 
 TEST_F(GuessTest, NoGuessAtTheStartOrWithoutLegalMoves) {
     SimpleMove guess;
-    EXPECT_FALSE(guessPonderMove(engine, guess)) << "standard starting position";
+    EXPECT_FALSE(guessPonderMove(engine, state, guess)) << "standard starting position";
     // White is checkmated (fool's mate): nothing to expect.
     SetFen("rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3");
-    EXPECT_FALSE(guessPonderMove(engine, guess)) << "checkmated";
+    EXPECT_FALSE(guessPonderMove(engine, state, guess)) << "checkmated";
     SetFen("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
-    EXPECT_FALSE(guessPonderMove(engine, guess)) << "stalemated";
+    EXPECT_FALSE(guessPonderMove(engine, state, guess)) << "stalemated";
 }
 
 // After the engine's own search and reply, the second move of its principal
@@ -77,7 +78,7 @@ TEST_F(GuessTest, PrincipalVariationGivesTheExpectedAnswer) {
     engine.SetCallbackFunction(countingCallback, nullptr);
     pollCount = 0;
     SimpleMove guess;
-    ASSERT_TRUE(guessPonderMove(engine, guess));
+    ASSERT_TRUE(guessPonderMove(engine, state, guess));
     EXPECT_TRUE(guess.SameMove(predicted))
         << San(engine.GamePosition(), guess) << " instead of " << San(engine.GamePosition(), predicted);
     EXPECT_EQ(pollCount, 0) << "no search was needed";
@@ -112,7 +113,7 @@ TEST_F(GuessTest, SecondMoveOfAnOlderLineStillPredicts) {
     engine.PlayMove(list.Get(uint32_t(other)));
 
     SimpleMove guess;
-    ASSERT_TRUE(guessPonderMove(engine, guess));
+    ASSERT_TRUE(guessPonderMove(engine, state, guess));
     EXPECT_TRUE(guess.SameMove(predicted)) << San(engine.GamePosition(), guess);
     EXPECT_EQ(engine.GetSearchLimits().time, 60000) << "no ordering search ran";
 }
@@ -126,7 +127,7 @@ TEST_F(GuessTest, ShortSearchFindsTheAnswerWithPollingOff) {
     engine.SetCallbackFunction(countingCallback, nullptr);
     pollCount = 0;
     SimpleMove guess;
-    ASSERT_TRUE(guessPonderMove(engine, guess));
+    ASSERT_TRUE(guessPonderMove(engine, state, guess));
     EXPECT_EQ(San(engine.GamePosition(), guess), "Nxd4");
     EXPECT_EQ(pollCount, 0) << "input is not polled during the ordering search";
     EXPECT_EQ(engine.GetCallbackFunction(), &callback);
@@ -144,7 +145,7 @@ TEST_F(GuessTest, AnswersThatLeadIntoTheBookAreSkipped) {
         engine.PlayMove(m);
     }
     SimpleMove first;
-    ASSERT_TRUE(guessPonderMove(engine, first));
+    ASSERT_TRUE(guessPonderMove(engine, state, first));
 
     // A book whose lines continue after the expected answer, then one that
     // continues after every answer.
@@ -186,13 +187,13 @@ TEST_F(GuessTest, AnswersThatLeadIntoTheBookAreSkipped) {
 
     ASSERT_EQ(readBook((std::string(dir) + "/one.tbk").c_str()), 1u);
     SimpleMove second;
-    ASSERT_TRUE(guessPonderMove(engine, second));
+    ASSERT_TRUE(guessPonderMove(engine, state, second));
     EXPECT_FALSE(second.SameMove(first)) << "the expected answer leads into the book";
     EXPECT_NE(answers.Find(second), -1);
 
     ASSERT_EQ(readBook((std::string(dir) + "/all.tbk").c_str()), answers.Size());
     SimpleMove none;
-    EXPECT_FALSE(guessPonderMove(engine, none)) << "every answer leads into the book";
+    EXPECT_FALSE(guessPonderMove(engine, state, none)) << "every answer leads into the book";
 
     for (const char* name : {"/one.txt", "/all.txt", "/one.tbk", "/all.tbk"}) unlink((dir + std::string(name)).c_str());
     rmdir(dir);

@@ -16,8 +16,8 @@ namespace {
 
 class ReplyTest : public ::testing::Test {
 protected:
+    FrontEndState state;  // the front end's state, as the program hands it on
     void SetUp() override {
-        initFrontEndState();
         config = ConfigRecord{};
         engine = std::make_unique<Engine>();
     }
@@ -47,7 +47,7 @@ protected:
     // Runs makeReply and returns what it printed.
     std::string Reply(MoveList list, int32_t score) {
         testing::internal::CaptureStdout();
-        makeReply(*engine, frontEnd, list, score);
+        makeReply(*engine, state, list, score);
         return testing::internal::GetCapturedStdout();
     }
 
@@ -80,12 +80,12 @@ TEST_F(ReplyTest, OffersADrawAfterFourLevelReplies) {
     for (int i = 0; i < 3; i++) EXPECT_EQ(Reply(Legal(), 0).rfind("move ", 0), 0u);
     out = Reply(Legal(), 0);
     EXPECT_EQ(out.rfind("offer draw\nmove ", 0), 0u) << out;
-    EXPECT_EQ(frontEnd.drawScoreCount, 0u);
+    EXPECT_EQ(state.drawScoreCount, 0u);
     // The count starts again: three more are not enough, a non-zero score
     // resets it, and then four are needed once more.
     for (int i = 0; i < 3; i++) EXPECT_EQ(Reply(Legal(), 0).find("offer"), std::string::npos);
     EXPECT_EQ(Reply(Legal(), 12).find("offer"), std::string::npos);
-    EXPECT_EQ(frontEnd.drawScoreCount, 0u);
+    EXPECT_EQ(state.drawScoreCount, 0u);
     for (int i = 0; i < 3; i++) EXPECT_EQ(Reply(Legal(), 0).find("offer"), std::string::npos);
     EXPECT_NE(Reply(Legal(), 0).find("offer draw\n"), std::string::npos);
 }
@@ -94,47 +94,47 @@ TEST_F(ReplyTest, NeverOffersOrAcceptsAtLevelScoreWithAMaterialLead) {
     SetUpFEN("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");  // White a rook up, to move
     EXPECT_EQ(ScoreMaterial(*engine), 500);
     for (int i = 0; i < 6; i++) {
-        frontEnd.drawOffered = true;
+        state.drawOffered = true;
         EXPECT_EQ(Reply(Legal(), 0).find("offer"), std::string::npos);
         engine->RetractMove();  // stay with White to move
     }
     // Standing worse than half a pawn, the offer is accepted all the same.
-    frontEnd.drawOffered = true;
+    state.drawOffered = true;
     EXPECT_EQ(Reply(Legal(), -51).rfind("offer draw\nmove ", 0), 0u);
-    EXPECT_FALSE(frontEnd.drawOffered);
-    frontEnd.drawOffered = true;
+    EXPECT_FALSE(state.drawOffered);
+    state.drawOffered = true;
     EXPECT_EQ(Reply(Legal(), -50).find("offer"), std::string::npos);
 }
 
 TEST_F(ReplyTest, AcceptsAnOfferWhenLevelWithoutLead) {
-    frontEnd.drawOffered = true;
+    state.drawOffered = true;
     EXPECT_EQ(Reply(Legal(), 0).rfind("offer draw\nmove ", 0), 0u);
     // The draw setting off: no acceptance and no offers.
     config.draw = false;
-    frontEnd.drawOffered = true;
-    frontEnd.drawScoreCount = 10;
+    state.drawOffered = true;
+    state.drawScoreCount = 10;
     EXPECT_EQ(Reply(Legal(), 0).find("offer"), std::string::npos);
 }
 
 TEST_F(ReplyTest, ResignsOnlyWhileTheOpponentHasTime) {
-    frontEnd.clocks.opponentClock = 2000;
+    state.clocks.opponentClock = 2000;
     EXPECT_EQ(Reply(Legal(), -801).rfind("move ", 0), 0u);
     engine->SetPosition(nullptr);
-    frontEnd.clocks.opponentClock = 2001;
+    state.clocks.opponentClock = 2001;
     EXPECT_EQ(Reply(Legal(), -800).rfind("move ", 0), 0u);
     engine->SetPosition(nullptr);
     // Worse than half a pawn an offer is also accepted, in the same reply.
-    frontEnd.drawOffered = true;
-    frontEnd.drawScoreCount = 2;
+    state.drawOffered = true;
+    state.drawScoreCount = 2;
     // The plain "resign" comes before the result line.
     EXPECT_EQ(Reply(Legal(), -801), "offer draw\nresign\n0-1 {White resigns}\n");
     EXPECT_EQ(engine->NumGameMoves(), 0u);
     EXPECT_TRUE(engine->GamePosition().IsStdStart());
-    EXPECT_FALSE(frontEnd.drawOffered);
-    EXPECT_EQ(frontEnd.drawScoreCount, 0u);
+    EXPECT_FALSE(state.drawOffered);
+    EXPECT_EQ(state.drawScoreCount, 0u);
 
     SetUpFEN("4k3/8/8/8/8/8/8/R3K3 b - - 0 1");
-    frontEnd.clocks.opponentClock = uint32_t(-5);  // a negative clock counts as very large
+    state.clocks.opponentClock = uint32_t(-5);  // a negative clock counts as very large
     EXPECT_EQ(Reply(Legal(), -900), "resign\n1-0 {Black resigns}\n");
     EXPECT_TRUE(engine->GamePosition().IsStdStart());
 
@@ -146,25 +146,25 @@ TEST_F(ReplyTest, ASingleLegalMoveIsPlayedWhateverTheScore) {
     SetUpFEN("7k/8/8/8/8/8/8/K5R1 b - - 0 1");  // Kh7 is the only move
     MoveList list = Legal();
     ASSERT_EQ(list.Size(), 1u);
-    frontEnd.drawOffered = true;
-    frontEnd.drawScoreCount = 3;
-    frontEnd.clocks.opponentClock = 100000;
+    state.drawOffered = true;
+    state.drawScoreCount = 3;
+    state.clocks.opponentClock = 100000;
     EXPECT_EQ(Reply(list, -5000), "move Kh7\n");
-    EXPECT_EQ(frontEnd.drawScoreCount, 3u);
-    EXPECT_FALSE(frontEnd.drawOffered);
+    EXPECT_EQ(state.drawScoreCount, 3u);
+    EXPECT_FALSE(state.drawOffered);
 }
 
 // A search stopped before its first iteration finished returns -MATE_SCORE
 // although moves exist: the best move so far is played, and no resignation
 // or draw is decided on that meaningless score.
 TEST_F(ReplyTest, UnfinishedSearchScorePlaysInsteadOfResigning) {
-    frontEnd.clocks.opponentClock = 100000;
-    frontEnd.drawOffered = true;
-    frontEnd.drawScoreCount = 2;
+    state.clocks.opponentClock = 100000;
+    state.drawOffered = true;
+    state.drawScoreCount = 2;
     std::string out = Reply(WithFirst("e2", "e4"), -MATE_SCORE);
     EXPECT_EQ(out, "move e4\n");
     EXPECT_EQ(engine->NumGameMoves(), 1u);
-    EXPECT_EQ(frontEnd.drawScoreCount, 2u);
+    EXPECT_EQ(state.drawScoreCount, 2u);
 }
 
 TEST_F(ReplyTest, MaterialSumsCountEveryPieceButKings) {
@@ -184,7 +184,6 @@ TEST_F(ReplyTest, MaterialSumsCountEveryPieceButKings) {
 TEST_F(ReplyTest, ExpectedReplyFollowsTheLineOfTheMoveAnswered) {
     readBook("no-such-book.tbk");
     SetUpFEN("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
-    engine->SetCallbackFunction(nullptr, nullptr);  // input does not stop the search
     engine->SetSearchDepth(5);
     engine->SetSearchTime(60000);
     MoveList list = Legal();

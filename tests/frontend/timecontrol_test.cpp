@@ -27,18 +27,18 @@ void PrintTo(const Clocks& c, std::ostream* os) { *os << c.name; }
 
 class SetSearchTimeTest : public ::testing::TestWithParam<Clocks> {
 protected:
+    FrontEndState state;  // the front end's state, as the program hands it on
     void SetUp() override {
-        initFrontEndState();
         config = ConfigRecord{};
         engine = std::make_unique<Engine>();
     }
     void SetClocks(bool fixed, uint32_t moves, int64_t incrementMs, int32_t base, int32_t own) {
-        frontEnd.clocks.fixedTime = fixed;
-        frontEnd.clocks.movesPerControl = moves;
-        frontEnd.clocks.incrementMillis = incrementMs;
-        frontEnd.clocks.incrementSeconds = uint32_t(incrementMs / 1000);
-        frontEnd.clocks.controlBase = base;
-        frontEnd.clocks.ownClock = own;
+        state.clocks.fixedTime = fixed;
+        state.clocks.movesPerControl = moves;
+        state.clocks.incrementMillis = incrementMs;
+        state.clocks.incrementSeconds = uint32_t(incrementMs / 1000);
+        state.clocks.controlBase = base;
+        state.clocks.ownClock = own;
     }
     std::unique_ptr<Engine> engine;
 };
@@ -48,7 +48,7 @@ TEST_P(SetSearchTimeTest, GivesTheBudgetOfTheControl) {
     const Clocks& c = GetParam();
     SetClocks(c.fixed, c.moves, c.incrementMs, c.base, c.own);
     engine->GamePosition().PlyNumber = c.plyNumber;
-    setSearchTime(*engine, frontEnd.clocks);
+    setSearchTime(*engine, state.clocks);
     EXPECT_EQ(engine->Worker().limits.time, c.expectNormal);
     EXPECT_EQ(engine->Worker().limits.minTime, c.expectMin);
     EXPECT_EQ(engine->Worker().limits.maxTime, c.expectMax);
@@ -108,7 +108,7 @@ TEST_F(SetSearchTimeTest, TheLongestSearchKeepsTheReserve) {
                             SetClocks(false, moves, inc, base, own);
                             config.moveOverhead = overhead;
                             engine->GamePosition().PlyNumber = ply;
-                            setSearchTime(*engine, frontEnd.clocks);
+                            setSearchTime(*engine, state.clocks);
                             const int64_t ms = int64_t(own) * 10 - overhead;
                             const int64_t reserve = clockReserve(int64_t(base) * 10);
                             const int64_t left = ms - engine->Worker().limits.maxTime;
@@ -135,10 +135,10 @@ TEST_F(SetSearchTimeTest, MoveOverheadComesOffEveryBudget) {
     for (const auto& c : controls) {
         SetClocks(c.fixed, c.moves, c.inc, 60000, 60000);
         config.moveOverhead = 0;
-        setSearchTime(*engine, frontEnd.clocks);
+        setSearchTime(*engine, state.clocks);
         const int32_t without = engine->Worker().limits.time;
         config.moveOverhead = 3000;
-        setSearchTime(*engine, frontEnd.clocks);
+        setSearchTime(*engine, state.clocks);
         EXPECT_LT(engine->Worker().limits.time, without) << c.fixed << c.moves << c.inc;
         if (c.fixed) {
             EXPECT_EQ(engine->Worker().limits.time, without - 3000);
@@ -156,7 +156,7 @@ TEST_F(SetSearchTimeTest, EmptyOrNegativeClockStillGivesASearch) {
             for (uint32_t inc : {0u, 3u})
                 for (int32_t own : clocks) {
                     SetClocks(fixed, moves, int64_t(inc) * 1000, 0, own);
-                    setSearchTime(*engine, frontEnd.clocks);
+                    setSearchTime(*engine, state.clocks);
                     SCOPED_TRACE(testing::Message()
                                  << "fixed " << fixed << " moves " << moves << " inc " << inc << " clock " << own);
                     EXPECT_GT(engine->Worker().limits.time, 0);
@@ -170,27 +170,27 @@ TEST_F(SetSearchTimeTest, EmptyOrNegativeClockStillGivesASearch) {
 
 // Absurd values from the protocol must not overflow into negative limits.
 TEST_F(SetSearchTimeTest, HugeClockValuesDoNotWrap) {
-    frontEnd.clocks.ownClock = INT32_MAX;
+    state.clocks.ownClock = INT32_MAX;
     for (int64_t inc : {int64_t(0), int64_t(1000000), int64_t(UINT32_MAX) * 1000}) {
-        frontEnd.clocks.incrementMillis = inc;
-        setSearchTime(*engine, frontEnd.clocks);
+        state.clocks.incrementMillis = inc;
+        setSearchTime(*engine, state.clocks);
         EXPECT_GT(engine->Worker().limits.time, 0);
         EXPECT_GT(engine->Worker().limits.maxTime, 0);
     }
-    frontEnd.clocks.incrementMillis = 0;
-    frontEnd.clocks.movesPerControl = UINT32_MAX;  // "level -1 ..." stored as unsigned
-    setSearchTime(*engine, frontEnd.clocks);
+    state.clocks.incrementMillis = 0;
+    state.clocks.movesPerControl = UINT32_MAX;  // "level -1 ..." stored as unsigned
+    setSearchTime(*engine, state.clocks);
     EXPECT_GT(engine->Worker().limits.time, 0);
 }
 
 // A later "time" replaces the clock also in fixed-time mode.
 TEST_F(SetSearchTimeTest, TimeCommandReplacesFixedTime) {
-    frontEnd.clocks.fixedTime = true;
-    frontEnd.clocks.ownClock = 1000;
-    setSearchTime(*engine, frontEnd.clocks);
+    state.clocks.fixedTime = true;
+    state.clocks.ownClock = 1000;
+    setSearchTime(*engine, state.clocks);
     EXPECT_EQ(engine->Worker().limits.time, 9870);
-    frontEnd.clocks.ownClock = 250;
-    setSearchTime(*engine, frontEnd.clocks);
+    state.clocks.ownClock = 250;
+    setSearchTime(*engine, state.clocks);
     EXPECT_EQ(engine->Worker().limits.time, 2370);
     EXPECT_EQ(engine->Worker().limits.maxTime, 2370);
 }

@@ -296,7 +296,11 @@ TEST(UciPosition, BadInputGetsAnInfoStringAndKeepsTheLastGoodPosition) {
         "position startpos moves e2e5",
         "position startpos moves e2e4 zz",
         "position startpos moves e7e8q",
-        "position startpos moves e1g1",                                  // castling through pieces
+        "position startpos moves e1g1",  // castling through pieces
+        // A fifth character that names no promotion piece.
+        "position startpos moves e2e4x",
+        "position startpos moves e2e41",
+        "position startpos moves e2e4e",
         "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1",  // a rank missing
         "position fen 8/8/8/8/8/8/8/8 w - - 0 1",                        // no kings
         "position fen",
@@ -458,6 +462,9 @@ TEST(UciGo, SearchmovesRestrictTheRootMoves) {
     // every move is searched. Limits after the list still count.
     said = u.Go("go searchmoves e2e5 b1c3 depth 2");
     ASSERT_EQ(InfoStrings(said).size(), 1u);
+    EXPECT_EQ(BestMove(said), "b1c3");
+    said = u.Go("go searchmoves e2e4x b1c3 depth 2");
+    ASSERT_EQ(InfoStrings(said).size(), 1u) << "e2e4x is no move";
     EXPECT_EQ(BestMove(said), "b1c3");
     said = u.Go("go depth 1 searchmoves e2e5");
     EXPECT_EQ(InfoStrings(said).size(), 2u);
@@ -651,6 +658,47 @@ TEST(UciSearch, EndOfInputDuringASearch) {
         ASSERT_TRUE(u.s.WaitForPrefix("info depth 2 "));
         u.s.Send("quit");
         EXPECT_EQ(u.s.WaitExit(), 0);
+    }
+}
+
+// Once input has ended nobody can send "stop": every search that would wait
+// for it (infinite, pondering, without any limit, a mate or depth beyond the
+// deepest search, a keyword without its number) ends with its move, also
+// one that only starts from a line read before the end, and the program
+// exits 0. One with a limit of its own finishes first.
+TEST(UciSearch, EveryOpenEndedSearchEndsAtTheEndOfInput) {
+    const struct {
+        const char* script;
+        size_t bestMoves;
+    } cases[] = {
+        {"go depth 3\ngo infinite\n", 2},
+        {"go\n", 1},
+        {"go mate 252\n", 1},
+        {"go depth 40\n", 1},
+        {"go ponder\n", 1},
+        {"go ponder wtime 60000 btime 60000\nponderhit\n", 1},
+        {"go binc\n", 1},
+        {"go infinite\ngo\n", 2},
+        {"go movetime 50\ngo nodes 5000\n", 2},
+    };
+    for (const auto& c : cases) {
+        UciSession u;
+        ASSERT_TRUE(u.Start({"bookfile=none"}));
+        u.s.SendRaw(std::string("position startpos moves e2e4\n") + c.script);
+        u.s.CloseInput();
+        EXPECT_EQ(u.s.WaitExit(), 0) << c.script;
+        Position afterE4;
+        afterE4.StdStart();
+        SimpleMove m;
+        ASSERT_EQ(afterE4.ReadCoordMove(m, "e2e4"), OK);
+        afterE4.DoSimpleMove(m);
+        size_t bestMoves = 0;
+        for (const std::string& l : u.s.Lines())
+            if (StartsWith(l, "bestmove ")) {
+                bestMoves++;
+                EXPECT_EQ(afterE4.ReadCoordMove(m, Words(l).at(1).c_str()), OK) << c.script << l;
+            }
+        EXPECT_EQ(bestMoves, c.bestMoves) << c.script << u.s.Transcript();
     }
 }
 
