@@ -273,7 +273,7 @@ public:
     bool Strong() const { return options.kind == SearchKind::STRONG; }
     // Plies by which a late quiet move with this history score is searched
     // shallower at first.
-    int32_t StrongReduction(int32_t depth, uint32_t moveIndex, bool pvNode, int32_t history) const;
+    int32_t StrongReduction(int32_t depth, uint32_t moveIndex, bool pvNode, int32_t historyScore) const;
     // Credits the move at `index` of the list, the node's best or refutation,
     // with a history bonus when it is quiet, and gives the quiet moves
     // searched before it a malus.

@@ -134,12 +134,12 @@ bool parseSearchKind(const char* text, SearchKind* kind) {
 // The reduction of a quiet move that neither gives nor evades check and is
 // no killer; the caller has checked that. A principal-variation node
 // reduces a ply less.
-int32_t SearchWorker::StrongReduction(int32_t depth, uint32_t moveIndex, bool pvNode, int32_t history) const {
+int32_t SearchWorker::StrongReduction(int32_t depth, uint32_t moveIndex, bool pvNode, int32_t historyScore) const {
     if (depth < LMR_MIN_DEPTH || moveIndex < LMR_MIN_MOVE) return 0;
     int32_t r =
         reductions.plies[std::min(depth, LMR_TABLE_SIZE - 1)][std::min<uint32_t>(moveIndex, LMR_TABLE_SIZE - 1)];
     if (pvNode) r--;
-    r -= history / LMR_HISTORY_DIVISOR;
+    r -= historyScore / LMR_HISTORY_DIVISOR;
     // At least one ply is left for the move itself.
     return std::clamp(r, 0, depth - 2);
 }
