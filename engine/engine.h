@@ -271,14 +271,40 @@ public:
     // ---- The strong search's own steps (strong.cpp); the classic search
     // never calls them.
     bool Strong() const { return options.kind == SearchKind::STRONG; }
-    // Plies by which a late quiet move is searched shallower at first.
-    int32_t StrongReduction(int32_t depth, uint32_t moveIndex, bool pvNode) const;
+    // Plies by which a late quiet move with this history score is searched
+    // shallower at first.
+    int32_t StrongReduction(int32_t depth, uint32_t moveIndex, bool pvNode, int32_t historyScore) const;
+    // Credits the move at `index` of the list, the node's best or refutation,
+    // with a history bonus when it is quiet, and gives the quiet moves
+    // searched before it a malus.
+    void StrongCreditHistory(const MoveList& list, uint32_t index, int32_t depth);
+    // The strong search's history counters stay within +-this bound.
+    static constexpr int32_t STRONG_HISTORY_BOUND = 16384;
     // At a node off the principal variation and not in check: true, with
     // the node's score in `result`, when its static evaluation settles it.
     bool StrongPrunesNode(int32_t depth, int32_t alpha, int32_t beta, int32_t staticEval, int32_t* result);
     // For a late quiet move, neither check nor killer, at such a node: true
     // when it is not worth searching.
     bool StrongPrunesMove(int32_t depth, uint32_t moveIndex, int32_t alpha, int32_t staticEval) const;
+    // Plies by which a node the table offers no move for is searched
+    // shallower.
+    int32_t StrongMovelessReduction(int32_t depth) const;
+    // Plies by which the null move's search is shallower, at a node whose
+    // static evaluation is `margin` above beta.
+    int32_t StrongNullMoveReduction(int32_t depth, int32_t margin) const;
+    // Time: after each finished iteration, the stability of its best move
+    // is noted; the share of the normal time after which no new iteration
+    // starts, and the limit an iteration under way runs to, follow it.
+    void StrongNoteIteration();
+    double StrongIterationTimeRatio() const;
+    int32_t StrongTimeLimit() const;
+    // The quiescence search of a position in check: every evasion, with no
+    // standing pat; no evasion is mate.
+    int32_t StrongQuiesceInCheck(int32_t alpha, int32_t beta);
+    // True when a recognizer's result for the search position is not to be
+    // trusted: a king-and-pawn draw with the defending king outside the
+    // pawn's square.
+    bool StrongDoubtsRecognizer(int32_t result) const;
 
     int32_t Score(int32_t alpha, int32_t beta);
     bool isOutpost(squareT sq, colorT c) const;
@@ -298,6 +324,12 @@ public:
     uint32_t ply;
     bool easyMove;
     bool hardMove;
+    // The strong search's measure of the root's stability: whether the best
+    // move changed in the iteration under way, and for how many finished
+    // iterations it has changed (or stayed) in a row.
+    bool bestMoveChanged = false;
+    uint32_t unstableIterations = 0;
+    uint32_t stableIterations = 0;
     uint32_t nullMoveCount;
     uint32_t repStackSize;
     // Used by index. Outside a search it always holds at least repStackSize

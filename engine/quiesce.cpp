@@ -52,9 +52,18 @@ int32_t SearchWorker::Quiesce(int32_t alpha, int32_t beta, const SimpleMove* las
     pv[p].length = p;
     if (OutOfTime()) return alpha;
 
-    // Endgame knowledge may settle the position or narrow the window.
+    // Out of check (known, or read from the move just made) the generator
+    // need not look for checks.
+    const bool mayBeInCheck = check == CHECK_UNKNOWN ? MoveGivesCheck(lastMove) : check == IN_CHECK;
+    const bool strongInCheck = mayBeInCheck && Strong();
+
+    // Endgame knowledge may settle the position or narrow the window (in
+    // the strong search only out of check, where no piece is lost at once).
     int32_t known;
-    if (ApplyRecognizer(alpha, beta, known)) return known;
+    if (!strongInCheck && ApplyRecognizer(alpha, beta, known)) return known;
+
+    // The strong search answers a check with every evasion, and so sees mate.
+    if (strongInCheck) return StrongQuiesceInCheck(alpha, beta);
 
     // Stand pat.
     const int32_t standPat = Score(alpha, beta);
@@ -63,9 +72,7 @@ int32_t SearchWorker::Quiesce(int32_t alpha, int32_t beta, const SimpleMove* las
     if (alpha > standPat + NODE_DELTA) return alpha;
 
     // In check this yields only the capturing evasions: no mate is detected
-    // here. Out of check (known, or read from the move just made) the
-    // generator need not look for checks.
-    const bool mayBeInCheck = check == CHECK_UNKNOWN ? MoveGivesCheck(lastMove) : check == IN_CHECK;
+    // here.
     MoveList list;
     searchPos.GenerateMoves(&list, CAPTURE_MOVES, mayBeInCheck);
     for (uint32_t i = 0; i < list.Size(); i++) {

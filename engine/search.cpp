@@ -177,6 +177,9 @@ void SearchWorker::ResetSearch() {
     isOutOfTime = false;
     easyMove = false;
     hardMove = false;
+    bestMoveChanged = false;
+    unstableIterations = 0;
+    stableIterations = 0;
     multiLine = false;
     completedLines = 0;
     rootDepth = 0;
@@ -317,10 +320,11 @@ int32_t SearchWorker::IterativeDeepening(MoveList& list, uint32_t lines) {
         // leaves serve the main thread's last iteration.
         if (depth > (threadIndex == 0 ? limits.depth : MAX_PLY)) return v;
         hardMove = false;
+        if (Strong()) StrongNoteIteration();
         // A deeper iteration would not finish in the time left.
         if (threadIndex == 0 && depth >= uint32_t(EARLY_STOP_DEPTH)) {
             const double used = double(startTime.MilliSecs()) / double(limits.time);
-            if (used > ITERATION_TIME_RATIO) return v;
+            if (used > (Strong() ? StrongIterationTimeRatio() : ITERATION_TIME_RATIO)) return v;
         }
     }
 }
@@ -380,6 +384,7 @@ int32_t SearchWorker::SearchRoot(int32_t depth, int32_t alpha, int32_t beta, Mov
             if (i > first) {
                 moveToIndex(list, i, first);
                 easyMove = false;
+                bestMoveChanged = true;
             }
         }
     }
@@ -401,7 +406,10 @@ bool SearchWorker::OutOfTime() {
         return isOutOfTime;
     }
     const int32_t elapsed = startTime.MilliSecs();
-    const int32_t limit = easyMove ? limits.minTime : hardMove ? limits.maxTime : limits.time;
+    const int32_t limit = easyMove   ? limits.minTime
+                          : hardMove ? limits.maxTime
+                          : Strong() ? StrongTimeLimit()
+                                     : limits.time;
     isOutOfTime = elapsed > limit;
     if (isOutOfTime) return true;
     if (owner->callbackFunction != nullptr) {
@@ -502,6 +510,7 @@ void Engine::WriteThinkingLine(int32_t depth, int32_t score, const char* label, 
 bool SearchWorker::ApplyRecognizer(int32_t& alpha, int32_t& beta, int32_t& result) {
     if (searchPos.SideCount[WHITE] + searchPos.SideCount[BLACK] > RECOGNIZER_PIECES) return false;
     const int32_t r = Recognize(searchPos);
+    if (Strong() && StrongDoubtsRecognizer(r)) return false;
     const int32_t score = recog_Score(r);
     switch (recog_Kind(r)) {
     case RECOG_EXACT: result = score; return true;
@@ -549,9 +558,12 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
     nodeCount++;
     if (OutOfTime()) return alpha;
 
-    // Step 6: endgame knowledge may settle the position or narrow the window.
+    // Step 6: endgame knowledge may settle the position or narrow the
+    // window. Its tables judge quiet positions: the strong search does not
+    // ask them about a position in check, where the checking piece may be
+    // lost at once.
     int32_t known;
-    if (ApplyRecognizer(alpha, beta, known)) return known;
+    if (!(inCheck[p] && Strong()) && ApplyRecognizer(alpha, beta, known)) return known;
 
     // Step 7: the transposition table.
     SimpleMove hashMove{};
@@ -579,8 +591,12 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
         case PROBE_NONE:
         case PROBE_SHALLOW:
             // Internal iterative deepening: a shallower search leaves a best
-            // move in the table and in the killer and history tables.
-            if (nullAllowed && nullMoveCount == 0 && options.useIID) {
+            // move in the table and in the killer and history tables. The
+            // strong search instead searches a node without a move to try
+            // first a ply shallower.
+            if (Strong()) {
+                if (hashMove.From == NO_SQUARE) depth -= StrongMovelessReduction(depth);
+            } else if (nullAllowed && nullMoveCount == 0 && options.useIID) {
                 const int32_t v = Search(depth - IID_REDUCTION, alpha, beta, nullAllowed);
                 if (v < alpha) Search(depth - IID_REDUCTION, -MATE_SCORE, alpha + 1, nullAllowed);
             }
@@ -610,7 +626,9 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
         searchPos.EnPassantSquare = NO_SQUARE;
         searchPos.SideToMove = color_Flip(side);
         nullMoveCount++;
-        const int32_t reduction = depth > NULL_MOVE_SWITCH_DEPTH ? NULL_MOVE_DEEP_REDUCTION : NULL_MOVE_REDUCTION;
+        const int32_t reduction =
+            strong ? StrongNullMoveReduction(depth, staticEval - beta)
+                   : (depth > NULL_MOVE_SWITCH_DEPTH ? NULL_MOVE_DEEP_REDUCTION : NULL_MOVE_REDUCTION);
         const int32_t v = -Search(depth - 1 - reduction, -beta, -beta + 1, false);
         nullMoveCount--;
         searchPos.SideToMove = side;
@@ -658,6 +676,7 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
     };
     const int32_t oldAlpha = alpha;
     SimpleMove bestMove{};
+    uint32_t bestIndex = 0;
     for (uint32_t i = 0; i < list.Size(); i++) {
         scores.PickBest(list, i);
         SimpleMove& m = list.Get(i);
@@ -696,7 +715,7 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
         // leaves, and looks at other late quiet moves shallower first (and
         // again at full depth when they beat alpha there).
         const bool lateQuiet = strong && i > 0 && e == 0 && !givesCheck && !inCheck[p] && m.Captured == EMPTY &&
-                               m.Promotion == EMPTY && scores.score[i] < KILLER_SCORE;
+                               m.Promotion == EMPTY && scores.score[i] < KILLER_SCORE - STRONG_HISTORY_BOUND;
         if (lateQuiet && !pvNode && StrongPrunesMove(depth, i, alpha, staticEval)) {
             UndoMove(m);
             continue;
@@ -706,7 +725,7 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
         if (i == 0) {
             v = -Search(depth - 1 + e, -beta, -alpha, true);
         } else if (strong) {
-            const int32_t r = lateQuiet ? StrongReduction(depth, i, pvNode) : 0;
+            const int32_t r = lateQuiet ? StrongReduction(depth, i, pvNode, scores.score[i]) : 0;
             v = -Search(depth - 1 + e - r, -alpha - 1, -alpha, true);
             if (r > 0 && v > alpha) v = -Search(depth - 1 + e, -alpha - 1, -alpha, true);
             if (v > alpha && v < beta) v = -Search(depth - 1 + e, -beta, -v, true);
@@ -717,7 +736,11 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
         UndoMove(m);
 
         if (v >= beta) {
-            IncHistoryValue(m, depth * depth);
+            if (strong) {
+                StrongCreditHistory(list, i, depth);
+            } else {
+                IncHistoryValue(m, depth * depth);
+            }
             AddKillerMove(m);
             StoreHash(depth, SCORE_LOWER, v, &m, singleReply);
             return beta;
@@ -725,6 +748,7 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
         if (v > alpha) {
             alpha = v;
             bestMove = m;
+            bestIndex = i;
             UpdatePV(m);
         }
 
@@ -739,7 +763,11 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
         StoreHash(depth, SCORE_UPPER, alpha, nullptr, singleReply);
         return alpha;
     }
-    IncHistoryValue(bestMove, depth * depth);
+    if (strong) {
+        StrongCreditHistory(list, bestIndex, depth);
+    } else {
+        IncHistoryValue(bestMove, depth * depth);
+    }
     AddKillerMove(bestMove);
     StoreHash(depth, SCORE_EXACT, alpha, &bestMove, singleReply);
     return alpha;

@@ -372,6 +372,111 @@ TEST_F(SearchTest, WithoutATableMatesAreStillFound) {
     EXPECT_EQ(Coord(list.Get(0)), "f6a6");
 }
 
+// The strong search answers a check below the horizon with every evasion
+// (so a quiet mate at depth 1 scores as mate, and a check that loses the
+// checking piece is not a way out), and does not take a pawn the defending
+// king cannot catch for a draw.
+TEST_F(SearchTest, StrongSearchScoresChecksAndRunningPawns) {
+    struct Case {
+        const char* fen;
+        uint32_t depth;
+        int32_t lowest, highest;  // the score, from the side to move's view
+        const char* move;         // the move it plays, or nullptr
+        const char* avoided;      // a move it must not play, or nullptr
+    } cases[] = {
+        // Ra8 mates: no evasion at all.
+        {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", 1, 32000 - 1, 32000 - 1, "a1a8", nullptr},
+        // Rxf7+ loses the rook to the king's recapture, and White queens.
+        {"8/5RK1/1k4P1/8/8/8/5r2/8 b - - 0 1", 8, -2000, -100, nullptr, "f2f7"},
+        // The h-pawn runs: the White king is outside its square.
+        {"2k5/8/8/8/8/8/4K2p/8 w - - 0 3", 4, -2000, -800, nullptr, nullptr},
+        {"2k5/8/8/8/7p/2K5/8/8 w - - 0 1", 8, -2000, -800, nullptr, nullptr},
+        // Inside the square the king catches it: a draw.
+        {"2k5/8/8/8/8/8/7p/5K2 w - - 0 1", 8, 0, 0, "f1g2", nullptr},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        engine->SetSearchOptions({.kind = SearchKind::STRONG});
+        SetFen(c.fen);
+        engine->SetSearchDepth(c.depth);
+        MoveList list;
+        const int32_t score = Think(list);
+        EXPECT_GE(score, c.lowest) << c.fen;
+        EXPECT_LE(score, c.highest) << c.fen;
+        if (c.move != nullptr) {
+            EXPECT_EQ(Coord(list.Get(0)), c.move) << c.fen;
+        }
+        if (c.avoided != nullptr) {
+            EXPECT_NE(Coord(list.Get(0)), c.avoided) << c.fen;
+        }
+    }
+}
+
+// The strong search's history: the move that cuts off gains, the quiet
+// moves tried before it lose, later moves and captures that do not lose
+// are left alone, and however often a move is credited its counter stays
+// within the bound, below the killers' band.
+TEST_F(SearchTest, StrongHistoryCreditsTheCutOffAndStaysBounded) {
+    SetFen(START_FEN);
+    engine->SetSearchOptions({.kind = SearchKind::STRONG});
+    SearchWorker& w = engine->Worker();
+    MoveList list;
+    w.searchPos.GenerateMoves(&list);
+    w.ScoreMoves(list);
+    ASSERT_GE(list.Size(), 4u);
+    const auto counter = [&](uint32_t i) { return w.history[list.Get(i).Piece][list.Get(i).To]; };
+    for (int k = 0; k < 200; k++) w.StrongCreditHistory(list, 2, 12);
+    EXPECT_LT(counter(0), 0);
+    EXPECT_LT(counter(1), 0);
+    EXPECT_GT(counter(2), 0);
+    EXPECT_EQ(counter(3), 0);
+    for (uint32_t i = 0; i < 3; i++) {
+        EXPECT_LE(counter(i), SearchWorker::STRONG_HISTORY_BOUND);
+        EXPECT_GE(counter(i), -SearchWorker::STRONG_HISTORY_BOUND);
+    }
+    // A capture that wins is found by ordering: no credit, no malus.
+    SetUp();
+    SetFen("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1");
+    engine->SetSearchOptions({.kind = SearchKind::STRONG});
+    SearchWorker& w2 = engine->Worker();
+    MoveList moves;
+    w2.searchPos.GenerateMoves(&moves);
+    w2.ScoreMoves(moves);
+    const int32_t capture = moves.Find(Move("e4d5"));
+    ASSERT_GE(capture, 0);
+    w2.StrongCreditHistory(moves, uint32_t(capture), 10);
+    for (uint32_t i = 0; i < moves.Size(); i++) EXPECT_EQ(w2.history[moves.Get(i).Piece][moves.Get(i).To], 0);
+}
+
+// The strong search's time follows the root's best move: an iteration may
+// run on while the move has just changed, and fewer start once it stands.
+TEST_F(SearchTest, StrongTimeFollowsTheStabilityOfTheBestMove) {
+    engine->SetSearchOptions({.kind = SearchKind::STRONG});
+    SearchLimits l;
+    l.time = 1000;
+    l.minTime = 250;
+    l.maxTime = 1500;
+    engine->SetSearchLimits(l);
+    SearchWorker& w = engine->Worker();
+    w.ResetSearch();
+    EXPECT_EQ(w.StrongTimeLimit(), 1000);
+    w.bestMoveChanged = true;  // during an iteration
+    EXPECT_EQ(w.StrongTimeLimit(), 1500);
+    w.StrongNoteIteration();  // and the iteration after it
+    EXPECT_EQ(w.StrongTimeLimit(), 1500);
+    const double usual = w.StrongIterationTimeRatio();
+    for (int i = 0; i < 3; i++) w.StrongNoteIteration();
+    EXPECT_EQ(w.StrongTimeLimit(), 1000);
+    EXPECT_DOUBLE_EQ(w.StrongIterationTimeRatio(), usual);
+    w.StrongNoteIteration();  // four iterations with the same move
+    EXPECT_LT(w.StrongIterationTimeRatio(), usual);
+    // Without a longest time above it, the normal time is all.
+    l.maxTime = 1000;
+    engine->SetSearchLimits(l);
+    w.bestMoveChanged = true;
+    EXPECT_EQ(w.StrongTimeLimit(), 1000);
+}
+
 // ---- The check test after a move ---------------------------------------------------
 
 void WalkChecks(Engine& engine, int depth, int& checks, int& moves) {
@@ -766,12 +871,12 @@ constexpr uint64_t BENCH_TOTAL_NODES = 3496806;
 // The same set searched by the strong search: its own signature, which
 // moves with every change of the strong search and only with one.
 const BenchPin STRONG_BENCH_PINS[] = {
-    {"start", 59104, "e4"},       {"kiwipete", 29148, "Bxa6"},      {"rook ending", 96745, "Rxf4+"},
-    {"promotions", 19057, "c5"},  {"pawn on d7", 20536, "dxc8=Q"},  {"symmetrical", 35457, "Nd5"},
-    {"sicilian", 53947, "Be3"},   {"queen's gambit", 52824, "Bb4"}, {"yugoslav", 31526, "Qf2"},
-    {"pawn ending", 86925, "c5"}, {"back-rank mate", 4127, "Ra8#"}, {"king and pawn", 3699, "Kd2"},
+    {"start", 21171, "e4"},      {"kiwipete", 15751, "Bxa6"},      {"rook ending", 20443, "Rc4"},
+    {"promotions", 8559, "c5"},  {"pawn on d7", 4998, "dxc8=Q"},   {"symmetrical", 11936, "Nd5"},
+    {"sicilian", 18773, "Be3"},  {"queen's gambit", 27631, "Bb4"}, {"yugoslav", 12481, "Nxc6"},
+    {"pawn ending", 9548, "c5"}, {"back-rank mate", 3549, "Ra8#"}, {"king and pawn", 1386, "Kd2"},
 };
-constexpr uint64_t STRONG_BENCH_TOTAL_NODES = 493095;
+constexpr uint64_t STRONG_BENCH_TOTAL_NODES = 156226;
 
 // Under the address sanitizer only the smaller searches run.
 #if defined(__SANITIZE_ADDRESS__)
