@@ -482,24 +482,32 @@ int32_t XBoardScore(int32_t score) {
 // afterwards. A move the position does not allow ends the line.
 void Engine::WriteThinkingLine(int32_t depth, int32_t score, const char* label, uint32_t elapsed, uint64_t nodes,
                                const PVLine& line) {
+    // The line is put together first and written in one piece, so that a
+    // reader never sees half of it.
+    char text[64 + MAX_PLY * 16];
+    size_t length = 0;
+    auto append = [&](const char* format, auto... values) {
+        const int n = snprintf(text + length, sizeof text - length, format, values...);
+        if (n > 0) length = std::min(length + size_t(n), sizeof text - 1);
+    };
     const unsigned long long n = nodes;
     if (xboardMode) {
-        Output(" %2u %6d %5u %9llu  ", unsigned(depth), XBoardScore(score), elapsed / 10, n);
+        append(" %2u %6d %5u %9llu  ", unsigned(depth), XBoardScore(score), elapsed / 10, n);
     } else {
-        Output(" %2u %-3s %+6d %5u %9llu  ", unsigned(depth), label, score, elapsed, n);
+        append(" %2u %-3s %+6d %5u %9llu  ", unsigned(depth), label, score, elapsed, n);
     }
 
     Position& searchPos = mainWorker().searchPos;
-    if (searchPos.SideToMove == BLACK) Output("%u...", unsigned(searchPos.PlyNumber / 2 + 1));
+    if (searchPos.SideToMove == BLACK) append("%u...", unsigned(searchPos.PlyNumber / 2 + 1));
     const uint32_t played = ReplayLine(searchPos, line, [&](SimpleMove& m, uint32_t i) {
-        if (i > 0) Output(" ");
-        if (searchPos.SideToMove == WHITE) Output("%u.", unsigned(searchPos.PlyNumber / 2 + 1));
+        if (i > 0) append("%s", " ");
+        if (searchPos.SideToMove == WHITE) append("%u.", unsigned(searchPos.PlyNumber / 2 + 1));
         char san[16];
         searchPos.WriteSAN(m, san);
-        Output("%s", san);
+        append("%s", san);
     });
-    if (played < std::min(line.length, MAX_PLY)) Output(" <illegal>");
-    Output("\n");
+    if (played < std::min(line.length, MAX_PLY)) append("%s", " <illegal>");
+    Output("%s\n", text);
 }
 
 // ---- Main search ------------------------------------------------------------
