@@ -12,17 +12,21 @@
 namespace {
 
 // The levels measured in games; ratings in between are interpolated, the
-// node budget geometrically and the rest linearly.
+// node budget geometrically and the rest linearly. The loss limit matters
+// most at the low end: above the worth of a minor piece a level now and then
+// leaves a piece en prise, as a beginner does, below it it never does, and
+// the spread then sets how often a lesser line is played.
 struct Anchor {
     uint32_t elo;
     StrengthLevel level;
 };
 
 constexpr Anchor ANCHORS[] = {
-    {STRENGTH_MIN_ELO, {1500, 5, 100, 400}},
-    {1100, {5000, 4, 50, 200}},
+    {STRENGTH_MIN_ELO, {1200, 6, 90, 420}},
+    {1000, {2000, 5, 70, 350}},
+    {1200, {4000, 4, 60, 300}},
     {1400, {20000, 3, 25, 100}},
-    {1700, {80000, 2, 10, 40}},
+    {1700, {50000, 2, 15, 60}},
     {STRENGTH_FULL_ELO, {1500000, 1, 0, 0}},
 };
 constexpr size_t NUM_ANCHORS = sizeof(ANCHORS) / sizeof(ANCHORS[0]);

@@ -13,7 +13,7 @@
 // The weakest level, and the rating of full strength: a setting at or above
 // STRENGTH_FULL_ELO (or 0) means no limit.
 constexpr uint32_t STRENGTH_MIN_ELO = 800;
-constexpr uint32_t STRENGTH_FULL_ELO = 1950;
+constexpr uint32_t STRENGTH_FULL_ELO = 1900;
 // The "Skill Level" scale: 0 is the weakest level, SKILL_LEVEL_MAX full strength.
 constexpr uint32_t SKILL_LEVEL_MAX = 20;
 

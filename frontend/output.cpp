@@ -40,6 +40,10 @@ bool isLogging() { return logFile != nullptr; }
 
 FILE* currentLog() { return logFile; }
 
+// Flushed at once: the log shows what a front end sent even while the
+// engine has not answered it (a command that prints nothing).
 void logInput(const char* line) {
-    if (logFile != nullptr) fprintf(logFile, "tolvane> %s\n", line);
+    if (logFile == nullptr) return;
+    fprintf(logFile, "tolvane> %s\n", line);
+    fflush(logFile);
 }

@@ -76,7 +76,7 @@ TEST(Levels, StrengthFromTheConfigurationFileAndTheCommandLine) {
             EXPECT_EQ(s.Output().find("# Strength: ") != std::string::npos, c.strength != 0) << what;
             s.Send("xboard");
             const std::string features = s.Ask("protover 2");
-            EXPECT_NE(features.find("feature option=\"Strength -spin " + elo + " 0 1950\"\n"), std::string::npos)
+            EXPECT_NE(features.find("feature option=\"Strength -spin " + elo + " 0 1900\"\n"), std::string::npos)
                 << what << "\n"
                 << features;
         }
@@ -86,9 +86,9 @@ TEST(Levels, StrengthFromTheConfigurationFileAndTheCommandLine) {
         u.Send("uci");
         ASSERT_TRUE(u.WaitForLine("uciok")) << u.Transcript();
         const std::string limit = c.strength != 0 ? "true" : "false";
-        const std::string uciElo = c.strength != 0 ? elo : "1950";
+        const std::string uciElo = c.strength != 0 ? elo : "1900";
         for (const std::string& line : {"option name UCI_LimitStrength type check default " + limit,
-                                        "option name UCI_Elo type spin default " + uciElo + " min 800 max 1950"})
+                                        "option name UCI_Elo type spin default " + uciElo + " min 800 max 1900"})
             EXPECT_TRUE(u.WaitForLine(line, 0)) << what << ": " << line << "\n" << u.Transcript();
     }
 }

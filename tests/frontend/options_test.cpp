@@ -65,10 +65,10 @@ TEST(Options, EverySettingIsAppliedWithACommentLine) {
         {"option Strength=1500", "# Strength: 1500 Elo.\n"},
         {"option Strength=0", "# Strength: full.\n"},
         {"option Strength=100", "# Strength: 800 Elo.\n"},
-        {"option Strength=1950", "# Strength: full.\n"},
+        {"option Strength=1900", "# Strength: full.\n"},
         {"option Skill Level=20", "# Strength: full.\n"},
         {"option Skill Level=0", "# Strength: 800 Elo.\n"},
-        {"option skill = 10", "# Strength: 1375 Elo.\n"},
+        {"option skill = 10", "# Strength: 1350 Elo.\n"},
     };
     for (const auto& [line, reply] : cases) EXPECT_EQ(s.Ask(line), reply) << line;
 
@@ -83,7 +83,7 @@ TEST(Options, EverySettingIsAppliedWithACommentLine) {
               "feature option=\"Draw -check 0\"\n"
               "feature option=\"Log -check 1\"\n"
               "feature option=\"Book File -file book.tbk\"\n"
-              "feature option=\"Strength -spin 1375 0 1950\"\n"
+              "feature option=\"Strength -spin 1350 0 1900\"\n"
               "feature option=\"Skill Level -spin 20 0 20\"\n");
     // The tables are reallocated at the next new game, and only once.
     EXPECT_EQ(s.Ask("new"),
@@ -117,7 +117,7 @@ TEST(Options, BadValuesGetAnErrorAndChangeNothing) {
     std::string before = OptionLines(s);
     const std::string hash = "Error (bad option value, Hash takes 0 to 65535 MB): ";
     const std::string check = "takes true or false): ";
-    const std::string strength = "Error (bad option value, Strength takes 0 to 1950 Elo): ";
+    const std::string strength = "Error (bad option value, Strength takes 0 to 1900 Elo): ";
     const std::string skill = "Error (bad option value, Skill Level takes 0 to 20): ";
     const struct {
         const char* line;

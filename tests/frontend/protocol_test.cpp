@@ -138,7 +138,7 @@ TEST_F(XBoardTest, ProtoverAnnouncesTheFeatureAndOptionLines) {
                                  "feature option=\"Draw -check 1\"\n"
                                  "feature option=\"Log -check 0\"\n"
                                  "feature option=\"Book File -file tolvane.tbk\"\n"
-                                 "feature option=\"Strength -spin 0 0 1950\"\n"
+                                 "feature option=\"Strength -spin 0 0 1900\"\n"
                                  "feature option=\"Skill Level -spin 20 0 20\"\n"
                                  "feature colors=0 done=1\n");
     // Whatever the version number, or none.

@@ -137,7 +137,7 @@ TEST(Settings, LogHoldsBannerInputAndRepliesInOrder) {
                                       "feature option=\"Draw -check 1\"\n"
                                       "feature option=\"Log -check 1\"\n"
                                       "feature option=\"Book File -file tolvane.tbk\"\n"
-                                      "feature option=\"Strength -spin 0 0 1950\"\n"
+                                      "feature option=\"Strength -spin 0 0 1900\"\n"
                                       "feature option=\"Skill Level -spin 20 0 20\"\n"
                                       "feature colors=0 done=1\n"
                                       "tolvane> ping 3\n"

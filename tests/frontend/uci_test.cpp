@@ -178,7 +178,7 @@ TEST(UciHandshake, IdentifiesItselfListsTheOptionsAndEndsWithUciok) {
         "option name Move Overhead type spin default 30 min 0 max 5000",
         "option name UCI_AnalyseMode type check default false",
         "option name UCI_LimitStrength type check default false",
-        "option name UCI_Elo type spin default 1950 min 800 max 1950",
+        "option name UCI_Elo type spin default 1900 min 800 max 1900",
         "option name Skill Level type spin default 20 min 0 max 20",
     };
     EXPECT_EQ(said, expected);
@@ -754,7 +754,7 @@ TEST(UciOptions, SetoptionNamesIgnoreCaseAndBadValuesAreRefused) {
         "setoption name Move Overhead value 5001",
         "setoption name UCI_LimitStrength value maybe",
         "setoption name UCI_Elo value 799",
-        "setoption name UCI_Elo value 1951",
+        "setoption name UCI_Elo value 1901",
         "setoption name Skill Level value 21",
         "setoption name Skill Level value -1",
         "setoption name",
@@ -776,7 +776,7 @@ TEST(UciOptions, SetoptionNamesIgnoreCaseAndBadValuesAreRefused) {
           "option name Move Overhead type spin default 250 min 0 max 5000",
           "option name UCI_AnalyseMode type check default true",
           "option name UCI_LimitStrength type check default true",
-          "option name UCI_Elo type spin default 1234 min 800 max 1950",
+          "option name UCI_Elo type spin default 1234 min 800 max 1900",
           "option name Skill Level type spin default 7 min 0 max 20"})
         EXPECT_NE(std::find(said.begin(), said.end(), line), said.end()) << line;
 }
@@ -944,7 +944,7 @@ TEST(UciStrength, ALimitedSearchStaysWithinTheLevelsBudget) {
     const Case cases[] = {
         {{"UCI_LimitStrength value true", "UCI_Elo value 800"}, 800},
         {{"UCI_LimitStrength value true", "UCI_Elo value 1400"}, 1400},
-        {{"UCI_Elo value 1900", "UCI_LimitStrength value true"}, 1900},
+        {{"UCI_Elo value 1850", "UCI_LimitStrength value true"}, 1850},
         {{"Skill Level value 0"}, 800},
         {{"Skill Level value 10"}, skillLevelElo(10)},
         // UCI_LimitStrength rules over the skill level while it is on.
