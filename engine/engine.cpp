@@ -64,6 +64,39 @@ void Game::RetractMove() {
     numGameMoves--;
 }
 
+// The en passant square when a capture there is legal, else NO_SQUARE:
+// only a possible capture tells two positions of one placement apart.
+static squareT enPassantInForce(const Position& pos) {
+    if (pos.EnPassantSquare == NO_SQUARE) return NO_SQUARE;
+    Position copy;
+    copy.CopyFrom(pos);
+    MoveList list;
+    copy.GenerateMoves(&list, ALL_MOVES, true);
+    for (uint32_t i = 0; i < list.Size(); i++) {
+        const SimpleMove& m = list.Get(i);
+        if (m.To == pos.EnPassantSquare && piece_Type(m.Piece) == PAWN) return pos.EnPassantSquare;
+    }
+    return NO_SQUARE;
+}
+
+// Takes the moves back on a copy as far as the last capture or pawn move,
+// before which no position can come back, and compares each position.
+uint32_t Game::RepetitionsByRule() const {
+    Position pos;
+    pos.CopyFrom(gamePos);
+    const squareT enPassant = enPassantInForce(gamePos);
+    uint32_t count = 1;
+    for (size_t i = gameMoves.size(); i > 0; i--) {
+        SimpleMove m = gameMoves[i - 1];
+        if (m.Captured != EMPTY || piece_Type(m.Piece) == PAWN) break;
+        pos.UndoSimpleMove(m);
+        if (pos.SideToMove == gamePos.SideToMove && pos.CastlingRights == gamePos.CastlingRights &&
+            std::memcmp(pos.PieceOn, gamePos.PieceOn, 64 * sizeof(pieceT)) == 0 && enPassantInForce(pos) == enPassant)
+            count++;
+    }
+    return count;
+}
+
 // ---- The engine -------------------------------------------------------------
 
 Engine::Engine()

@@ -196,6 +196,11 @@ struct Game {
     void SetPosition(const Position* pos);
     void PlayMove(const SimpleMove& m);
     void RetractMove();
+    // How often the position has stood on the board by the rules of the
+    // game: the same placement and side to move, castling rights and
+    // possible en passant capture. The repetition stack's count compares
+    // placements only; a draw claimed on that could be false.
+    uint32_t RepetitionsByRule() const;
 
     Position gamePos;
     std::vector<SimpleMove> gameMoves;  // the moves played, oldest first
@@ -492,6 +497,7 @@ public:
     // ---- Draw tests of the game position
     bool NoMatingMaterial() const { return noMatingMaterial(game.gamePos); }
     uint32_t RepeatedPosition() const { return repetitionCount(game.gamePos, game.repStack.data(), game.repStackSize); }
+    uint32_t RepetitionsByRule() const { return game.RepetitionsByRule(); }
     // True when the last hundred half-moves held no capture or pawn move,
     // read from the repetition stack.
     bool FiftyMoveDraw() const { return fiftyMoveRule(game.gamePos, game.repStack.data(), game.repStackSize); }

@@ -44,7 +44,7 @@ std::string san(Position& pos, const SimpleMove& m) {
 bool gameFinished(Engine& engine, const FrontEndState& state, const MoveList& list) {
     if (list.Size() == 0) return true;
     if (state.searchState != SEARCH_IDLE) return false;
-    return engine.NoMatingMaterial() || engine.FiftyMoveDraw() || engine.RepeatedPosition() >= 3;
+    return drawByRule(engine) != nullptr;
 }
 
 // The first move of the principal variation, when it is a legal move of

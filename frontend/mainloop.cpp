@@ -162,7 +162,7 @@ void startUp(Engine& engine, FrontEndState& state, int argc, char** argv, const 
 const char* drawByRule(Engine& engine) {
     if (engine.NoMatingMaterial()) return "1/2-1/2 {No mating material}\n";
     if (engine.FiftyMoveDraw()) return "1/2-1/2 {Draw by 50 move rule}\n";
-    if (engine.RepeatedPosition() >= 3) return "1/2-1/2 {Draw by repetition}\n";
+    if (engine.RepetitionsByRule() >= 3) return "1/2-1/2 {Draw by repetition}\n";
     return nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "support/testutil.h"
@@ -68,6 +69,45 @@ TEST(Draws, CastlingRightsAreNotCompared) {
     for (const char* text : {"Nf3", "Nf6", "Rg1", "Rg8", "Rh1", "Rh8", "Ng1", "Ng8"}) Play(engine, text);
     EXPECT_EQ(engine.GamePosition().CastlingRights, WHITE_QUEENSIDE | BLACK_QUEENSIDE);
     EXPECT_EQ(engine.RepeatedPosition(), 2u);
+}
+
+// The count by the rules also compares castling rights and a possible en
+// passant capture; the stack's count compares placements only.
+TEST(Draws, RepetitionsByRuleCompareCastlingAndEnPassant) {
+    const struct {
+        const char* what;
+        const char* fen;  // nullptr: the standard start
+        std::vector<const char*> moves;
+        uint32_t byStack, byRule;
+    } cases[] = {
+        {"castling rights lost on the way",
+         nullptr,
+         {"Nf3", "Nf6", "Rg1", "Rg8", "Rh1", "Rh8", "Ng1", "Ng8", "Nf3", "Nf6", "Ng1", "Ng8"},
+         3,
+         2},
+        {"the same rights each time", nullptr, {"Nf3", "Nf6", "Ng1", "Ng8", "Nf3", "Nf6", "Ng1", "Ng8"}, 3, 3},
+        // After e4 the d4 pawn may take en passant; when the placement comes
+        // back it may not.
+        {"an en passant capture possible the first time",
+         "4k1n1/8/8/8/3p4/8/4P3/4K1N1 w - - 0 1",
+         {"e4", "Nf6", "Nf3", "Ng8", "Ng1", "Nf6", "Nf3", "Ng8", "Ng1"},
+         3,
+         2},
+        // Here the d4 pawn is pinned along the rank once e4 has moved away:
+        // the en passant square is set but no capture is legal.
+        {"an en passant square without a legal capture",
+         "6n1/8/8/8/k2p3R/8/4P3/4K1N1 w - - 0 1",
+         {"e4", "Nf6", "Nf3", "Ng8", "Ng1", "Nf6", "Nf3", "Ng8", "Ng1"},
+         3,
+         3},
+    };
+    for (const auto& c : cases) {
+        Engine engine;
+        if (c.fen != nullptr) SetEngineFEN(engine, c.fen);
+        for (const char* m : c.moves) Play(engine, m);
+        EXPECT_EQ(engine.RepeatedPosition(), c.byStack) << c.what;
+        EXPECT_EQ(engine.RepetitionsByRule(), c.byRule) << c.what;
+    }
 }
 
 // The walk down the stack stops at the first entry with another piece total

@@ -469,6 +469,32 @@ TEST_F(XBoardTest, ThreefoldRepetitionIsAdjudicated) {
     EXPECT_EQ(Board(), STARTING_BOARD);
 }
 
+// The placement of the start comes back, but without the castling rights on
+// the king's side that the start had: the start does not count for it, so
+// the draw is claimed at its third occurrence without them, not before.
+TEST_F(XBoardTest, RepetitionClaimsCompareCastlingRights) {
+    const std::vector<const char*> rooksOut = {"Nf3", "Nf6", "Rg1", "Rg8", "Rh1", "Rh8", "Ng1", "Ng8"};
+    const std::vector<const char*> cycle = {"Nf3", "Nf6", "Ng1"};
+    Ask("sd 1");
+    Ask("force");
+    for (const char* m : rooksOut) Ask(m);
+    for (const char* m : cycle) Ask(m);
+    EXPECT_EQ(Ask("playother"), "");
+    const std::string second = Ask("Ng8");  // placement of the start a third time, rights twice
+    EXPECT_EQ(second.find("1/2-1/2"), std::string::npos) << second;
+    EXPECT_NE(second.find("move "), std::string::npos) << second;
+
+    Ask("new");
+    Ask("force");
+    for (const char* m : rooksOut) Ask(m);
+    for (int i = 0; i < 2; i++) {
+        for (const char* m : cycle) Ask(m);
+        if (i == 0) Ask("Ng8");
+    }
+    EXPECT_EQ(Ask("playother"), "");
+    EXPECT_EQ(Ask("Ng8"), "1/2-1/2 {Draw by repetition}\n");
+}
+
 // A walk of quiet piece moves (no capture, no pawn move) from the FEN that
 // never meets a position twice and never ends the game: the moves in SAN.
 std::vector<std::string> QuietWalk(const char* fen, size_t plies) {
