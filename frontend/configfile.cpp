@@ -51,17 +51,17 @@ configLineT readSettingLine(const char* text, ConfigRecord& record, std::string&
         part->erase(0, size_t(strTrimLeft(part->c_str()) - part->c_str()));
         while (!part->empty() && strIsWhiteSpace(part->back())) part->pop_back();
     }
-    const SettingSpec* spec = findSetting(key.c_str(), FROM_CONFIG);
-    if (spec == nullptr) return CONFIG_UNKNOWN;
+    const SettingSpec* setting = findSetting(key.c_str(), FROM_CONFIG);
+    if (setting == nullptr) return CONFIG_UNKNOWN;
     SettingValue read;
     std::string expected, note;
-    if (!readSettingValue(*spec, value.c_str(), read, expected, note)) {
-        why = spec->key + std::string(" takes ") + expected;
+    if (!readSettingValue(*setting, value.c_str(), read, expected, note)) {
+        why = setting->key + std::string(" takes ") + expected;
         return CONFIG_BAD_VALUE;
     }
-    if (!note.empty()) output("# The %s setting: %s.\n", spec->key, note.c_str());
-    storeSetting(*spec, read, record);
-    if (strcmp(spec->key, "useIID") == 0) output(record.useIID ? "Using IID\n" : "Not using IID\n");
+    if (!note.empty()) output("# The %s setting: %s.\n", setting->key, note.c_str());
+    storeSetting(*setting, read, record);
+    if (strcmp(setting->key, "useIID") == 0) output(record.useIID ? "Using IID\n" : "Not using IID\n");
     return CONFIG_OK;
 }
 

@@ -48,17 +48,17 @@ void setLogging(Engine& engine, bool on) {
 
 // Applies a value already read; false when it cannot be (a book that does
 // not load).
-bool applyOption(Engine& engine, FrontEndState& state, const SettingSpec& spec, const SettingValue& value) {
-    const std::string key = spec.key;
+bool applyOption(Engine& engine, FrontEndState& state, const SettingSpec& setting, const SettingValue& value) {
+    const std::string key = setting.key;
     if (key == "hash" || key == "pawnhash") {
         const bool main = key == "hash";
-        storeSetting(spec, value, config);
+        storeSetting(setting, value, config);
         state.tableSizesPending = true;
         output("# %s hash table: %u MB from the next new game.\n", main ? "Main" : "Pawn", uint32_t(value.number));
         return true;
     }
     if (key == "bookfile") return loadBook(value.text.c_str());
-    storeSetting(spec, value, config);
+    storeSetting(setting, value, config);
     if (key == "pruning") {
         applySearchOptions(engine);
         output("# Futility pruning: %s.\n", onOff(value.on));
@@ -109,8 +109,8 @@ bool loadBook(const char* name) {
 bool optionChangesSearch(const char* args) {
     std::string value;
     bool hasValue;
-    const SettingSpec* spec = parseOption(args, value, hasValue);
-    return spec != nullptr && spec->changesSearch;
+    const SettingSpec* setting = parseOption(args, value, hasValue);
+    return setting != nullptr && setting->changesSearch;
 }
 
 void sendOptionFeatures() {
@@ -136,19 +136,19 @@ void sendOptionFeatures() {
 void setOption(Engine& engine, FrontEndState& state, const char* args, const char* line) {
     std::string valueText;
     bool hasValue;
-    const SettingSpec* spec = parseOption(args, valueText, hasValue);
-    if (spec == nullptr) {
+    const SettingSpec* setting = parseOption(args, valueText, hasValue);
+    if (setting == nullptr) {
         output("Error (unknown option): %s\n", line);
         return;
     }
     SettingValue value;
     std::string expected, note;
-    if (!readSettingValue(*spec, valueText.c_str(), value, expected, note) || !hasValue) {
-        output("Error (bad option value, %s takes %s): %s\n", spec->xboardName, expected.c_str(), line);
+    if (!readSettingValue(*setting, valueText.c_str(), value, expected, note) || !hasValue) {
+        output("Error (bad option value, %s takes %s): %s\n", setting->xboardName, expected.c_str(), line);
         return;
     }
-    if (!note.empty()) output("# %s: %s.\n", spec->xboardName, note.c_str());
-    applyOption(engine, state, *spec, value);
+    if (!note.empty()) output("# %s: %s.\n", setting->xboardName, note.c_str());
+    applyOption(engine, state, *setting, value);
 }
 
 // "memory N": N megabytes for both tables, one part in 17 for the pawn

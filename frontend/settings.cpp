@@ -124,52 +124,52 @@ const SettingSpec* findSetting(const char* name, settingSourceT source) {
 
 SettingList allSettings() { return {std::begin(SETTINGS), std::end(SETTINGS)}; }
 
-bool readSettingValue(const SettingSpec& spec, const char* text, SettingValue& value, std::string& expected,
+bool readSettingValue(const SettingSpec& setting, const char* text, SettingValue& value, std::string& expected,
                       std::string& note) {
     note.clear();
-    switch (spec.kind) {
+    switch (setting.kind) {
     case SETTING_BUTTON: return true;
     case SETTING_TEXT:
         expected = "a file name";
         value.text = text;
         return true;
     case SETTING_BOOLEAN: expected = "true or false"; return readBoolean(text, value.on);
-    case SETTING_CHOICE: expected = choiceList(spec.choices); return readChoice(spec.choices, text, value.text);
+    case SETTING_CHOICE: expected = choiceList(setting.choices); return readChoice(setting.choices, text, value.text);
     case SETTING_NUMBER: break;
     }
-    expected = std::to_string(spec.min) + " to " + std::to_string(spec.max);
-    if (spec.unit[0] != '\0') expected += std::string(" ") + spec.unit;
+    expected = std::to_string(setting.min) + " to " + std::to_string(setting.max);
+    if (setting.unit[0] != '\0') expected += std::string(" ") + setting.unit;
     // Digits only: no sign, no "0x", no exponent, nothing after them.
     if (*text < '0' || *text > '9' || !strReadInteger(text, 0, INT64_MAX, value.number)) return false;
-    if (value.number < spec.min) return false;
+    if (value.number < setting.min) return false;
     // A setting with a soft limit holds a larger number there, with a note:
     // a table size above half the memory, more threads than the machine runs.
-    int64_t cap = spec.max;
+    int64_t cap = setting.max;
     const char* why = "";
-    if (spec.softMax == TABLE_CAP && tableMegabytesCap() < cap) {
+    if (setting.softMax == TABLE_CAP && tableMegabytesCap() < cap) {
         cap = tableMegabytesCap();
         why = " MB is more than half this machine's memory; using ";
-    } else if (spec.softMax == THREAD_CAP && int64_t(maxUsefulThreads()) < cap) {
+    } else if (setting.softMax == THREAD_CAP && int64_t(maxUsefulThreads()) < cap) {
         cap = maxUsefulThreads();
         why = " search threads are more than this machine runs; using ";
-    } else if (spec.softMax != 0) {
+    } else if (setting.softMax != 0) {
         why = " is more than the most; using ";
     }
     if (value.number <= cap) return true;
-    if (spec.softMax == FULL_CAP) {
+    if (setting.softMax == FULL_CAP) {
         value.number = cap;
         return true;
     }
-    if (spec.softMax == 0) return false;
+    if (setting.softMax == 0) return false;
     note = std::to_string(value.number) + why + std::to_string(cap);
-    if (spec.unit[0] != '\0') note += std::string(" ") + spec.unit;
+    if (setting.unit[0] != '\0') note += std::string(" ") + setting.unit;
     value.number = cap;
     return true;
 }
 
-bool storeSetting(const SettingSpec& spec, const SettingValue& value, ConfigRecord& record) {
-    if (spec.key == nullptr) return false;
-    const std::string key = spec.key;
+bool storeSetting(const SettingSpec& setting, const SettingValue& value, ConfigRecord& record) {
+    if (setting.key == nullptr) return false;
+    const std::string key = setting.key;
     if (key == "bookfile") record.bookfile = value.text;
     else if (key == "logfile") record.logfile = value.text;
     else if (key == "hash") record.hash = uint32_t(value.number);

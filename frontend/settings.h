@@ -60,12 +60,12 @@ struct SettingValue {
 // "0 to 65535 MB"), when it is not a value of the setting. A number above
 // the limit of a setting with a soft limit is held there, and `note` says so:
 // table sizes at half the machine's memory, threads at what it runs.
-bool readSettingValue(const SettingSpec& spec, const char* text, SettingValue& value, std::string& expected,
+bool readSettingValue(const SettingSpec& setting, const char* text, SettingValue& value, std::string& expected,
                       std::string& note);
 
 // Stores a value into the configuration record's field for the setting;
 // false when the setting has no field there (a session option of UCI).
-bool storeSetting(const SettingSpec& spec, const SettingValue& value, ConfigRecord& record);
+bool storeSetting(const SettingSpec& setting, const SettingValue& value, ConfigRecord& record);
 
 // The largest table size, in megabytes, that any table (or all pawn tables
 // together) is given on this machine: half its physical memory.

@@ -172,8 +172,8 @@ bool readLine(std::string& line) {
 
 // A spin option's line, its limits from the table of settings.
 void sendSpin(const char* name, uint32_t value) {
-    const SettingSpec* spec = findSetting(name, FROM_UCI);
-    const uint32_t lowest = uint32_t(spec->min), highest = uint32_t(spec->max);
+    const SettingSpec* setting = findSetting(name, FROM_UCI);
+    const uint32_t lowest = uint32_t(setting->min), highest = uint32_t(setting->max);
     output("option name %s type spin default %u min %u max %u\n", name, std::clamp(value, lowest, highest), lowest,
            highest);
 }
@@ -285,19 +285,19 @@ void cmdSetOption(Engine& engine, const std::string& line, const std::vector<std
         value.assign(from, size_t(line.data() + line.size() - from));
     }
 
-    const SettingSpec* spec = findSetting(name.c_str(), FROM_UCI);
-    if (spec == nullptr) {
+    const SettingSpec* setting = findSetting(name.c_str(), FROM_UCI);
+    if (setting == nullptr) {
         output("info string setoption: unknown option '%s'\n", name.c_str());
         return;
     }
     SettingValue read;
     std::string expected, note;
-    if (!readSettingValue(*spec, value.c_str(), read, expected, note)) {
+    if (!readSettingValue(*setting, value.c_str(), read, expected, note)) {
         output("info string setoption: bad value '%s' for %s (%s)\n", value.c_str(), name.c_str(), expected.c_str());
         return;
     }
-    if (!note.empty()) output("info string %s: %s\n", spec->uciName, note.c_str());
-    const std::string option = spec->uciName;
+    if (!note.empty()) output("info string %s: %s\n", setting->uciName, note.c_str());
+    const std::string option = setting->uciName;
     const uint32_t n = uint32_t(read.number);
     if (option == "Hash") {
         setHash(engine, n);
@@ -313,7 +313,7 @@ void cmdSetOption(Engine& engine, const std::string& line, const std::vector<std
         config.pawnhash = n;
         sizeHashTables(engine);
     } else if (option == "Futility Pruning" || option == "IID" || option == "Search") {
-        storeSetting(*spec, read, config);
+        storeSetting(*setting, read, config);
         applySearchOptions(engine);
     } else if (option == "MultiPV") {
         session.multiPV = n;
@@ -331,7 +331,7 @@ void cmdSetOption(Engine& engine, const std::string& line, const std::vector<std
         session.skill = n;
         applyStrength();
     } else {
-        storeSetting(*spec, read, config);
+        storeSetting(*setting, read, config);
     }
 }
 
