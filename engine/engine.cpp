@@ -199,6 +199,7 @@ SearchWorker::SearchWorker(Engine* engine, uint32_t index)
       hashTableSize(0),
       searchTable(nullptr),
       pawnTableSize(0),
+      strongEvalCache(new StrongEvalEntry[STRONG_EVAL_CACHE_SIZE]()),
       rootDepth(0),
       rootMoveIndex(0),
       rootMoveCount(0),

@@ -310,6 +310,8 @@ public:
     // trusted: a king-and-pawn draw with the defending king outside the
     // pawn's square.
     bool StrongDoubtsRecognizer(int32_t result) const;
+    // The strong evaluation of the search position, through its cache.
+    int32_t StrongScore();
 
     int32_t Score(int32_t alpha, int32_t beta);
     bool isOutpost(squareT sq, colorT c) const;
@@ -349,6 +351,15 @@ public:
     HashSlot* searchTable;  // the engine's table
     uint32_t pawnTableSize;
     ZeroedArray<PawnTableEntry> pawnTable;
+    // The strong evaluation's scores of recent positions, by position key
+    // and side to move (checked with the pawn key as well).
+    struct StrongEvalEntry {
+        uint32_t key;
+        uint32_t pawnKey;
+        int32_t score;
+    };
+    static constexpr uint32_t STRONG_EVAL_CACHE_SIZE = 1u << 15;
+    std::unique_ptr<StrongEvalEntry[]> strongEvalCache;
 
     // The window of the last root search, which tells bounds from exact scores.
     int32_t rootAlpha = -INFINITE_SCORE;

@@ -23,6 +23,7 @@
 
 #include "engine/engine.h"
 #include "engine/recog.h"
+#include "engine/strong_eval.h"
 
 namespace {
 
@@ -256,4 +257,14 @@ bool SearchWorker::StrongDoubtsRecognizer(int32_t result) const {
     const int pawnMoves = square_Rank(pawn) == 1 ? 5 : 7 - square_Rank(pawn);
     const int kingMoves = square_Distance(king, square_Make(square_Fyle(pawn), 7));
     return kingMoves > pawnMoves + (pos.SideToMove == weak ? 1 : 0);
+}
+
+int32_t SearchWorker::StrongScore() {
+    // The position key leaves out the side to move.
+    constexpr uint32_t BLACK_TO_MOVE_KEY = 0x9E3779B9u;
+    const uint32_t key = searchPos.HashKey ^ (searchPos.SideToMove == BLACK ? BLACK_TO_MOVE_KEY : 0);
+    StrongEvalEntry& entry = strongEvalCache[key & (STRONG_EVAL_CACHE_SIZE - 1)];
+    if (entry.key == key && entry.pawnKey == searchPos.PawnHashKey) return entry.score;
+    entry = {key, searchPos.PawnHashKey, strong_eval::Evaluate(searchPos)};
+    return entry.score;
 }
