@@ -19,19 +19,19 @@ namespace strong_eval {
 // piece's own side with the files folded (relative rank * 4 + min(file,
 // 7 - file)).
 enum Term : int {
-    MATERIAL = 0,                      // 8, by piece type
-    SQUARE = MATERIAL + 8,             // 8 * 32, by piece type and folded square
-    KNIGHT_MOBILITY = SQUARE + 8 * 32, // 9, squares reached that no enemy pawn guards
-    BISHOP_MOBILITY = KNIGHT_MOBILITY + 9,  // 14
-    ROOK_MOBILITY = BISHOP_MOBILITY + 14,   // 15
-    QUEEN_MOBILITY = ROOK_MOBILITY + 15,    // 28
-    DOUBLED_PAWN = QUEEN_MOBILITY + 28,     // a pawn with another of its side ahead of it on its file
-    ISOLATED_PAWN,                          // no pawn of its side on a neighbouring file
-    BACKWARD_PAWN,                          // no pawn of its side can guard it, and its stop square is guarded
-    CONNECTED_PAWN,                         // 8, by relative rank: guarded by a pawn or beside one
-    PASSED_PAWN = CONNECTED_PAWN + 8,       // 8, by relative rank
-    PASSED_BLOCKED = PASSED_PAWN + 8,       // 8: a piece stands on the passed pawn's stop square
-    PASSED_OWN_KING = PASSED_BLOCKED + 8,   // 8: per step of its own king from the stop square
+    MATERIAL = 0,                             // 8, by piece type
+    SQUARE = MATERIAL + 8,                    // 8 * 32, by piece type and folded square
+    KNIGHT_MOBILITY = SQUARE + 8 * 32,        // 9, squares reached that no enemy pawn guards
+    BISHOP_MOBILITY = KNIGHT_MOBILITY + 9,    // 14
+    ROOK_MOBILITY = BISHOP_MOBILITY + 14,     // 15
+    QUEEN_MOBILITY = ROOK_MOBILITY + 15,      // 28
+    DOUBLED_PAWN = QUEEN_MOBILITY + 28,       // a pawn with another of its side ahead of it on its file
+    ISOLATED_PAWN,                            // no pawn of its side on a neighbouring file
+    BACKWARD_PAWN,                            // no pawn of its side can guard it, and its stop square is guarded
+    CONNECTED_PAWN,                           // 8, by relative rank: guarded by a pawn or beside one
+    PASSED_PAWN = CONNECTED_PAWN + 8,         // 8, by relative rank
+    PASSED_BLOCKED = PASSED_PAWN + 8,         // 8: a piece stands on the passed pawn's stop square
+    PASSED_OWN_KING = PASSED_BLOCKED + 8,     // 8: per step of its own king from the stop square
     PASSED_ENEMY_KING = PASSED_OWN_KING + 8,  // 8: per step of the enemy king from the stop square
     BISHOP_PAIR = PASSED_ENEMY_KING + 8,
     KNIGHT_OUTPOST,  // guarded by a pawn where no enemy pawn can drive it away
@@ -39,7 +39,7 @@ enum Term : int {
     ROOK_OPEN_FILE,
     ROOK_HALF_OPEN_FILE,
     ROOK_ON_SEVENTH,
-    KING_SHELTER,                 // 3, per file beside the king: its pawn one ahead, two ahead, none near
+    KING_SHELTER,                    // 3, per file beside the king: its pawn one ahead, two ahead, none near
     KING_ATTACK = KING_SHELTER + 3,  // 32, by the weight of the attacks on the enemy king's squares
     PAWN_THREAT = KING_ATTACK + 32,  // 8, by the type of the enemy piece a pawn attacks
     TEMPO = PAWN_THREAT + 8,         // the side to move
@@ -47,8 +47,8 @@ enum Term : int {
 };
 
 constexpr int KING_ATTACK_SIZE = 32;
-constexpr int FULL_PHASE = 24;   // knights and bishops 1, rooks 2, queens 4
-constexpr int FULL_SCALE = 64;   // the endgame part is scaled by scale / FULL_SCALE
+constexpr int FULL_PHASE = 24;  // knights and bishops 1, rooks 2, queens 4
+constexpr int FULL_SCALE = 64;  // the endgame part is scaled by scale / FULL_SCALE
 
 struct Weight {
     int32_t mg;

@@ -15,7 +15,8 @@
 // played from it is no capture or promotion (so the score is not waiting
 // for an exchange to finish), the game is past its first four plies from
 // the opening position, and the engine's score of the move, when the game
-// records one, is no mate.
+// records one, is no mate. Games that did not end on the board (a
+// Termination tag other than "normal": time forfeits, faults) are left out.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -84,6 +85,7 @@ std::string tagValue(const std::string& line, const char* name) {
 struct Game {
     std::string fen = START_FEN;
     std::string result;
+    std::string termination;  // a game lost on time or by a fault says nothing of its positions
     std::string moves;
 };
 
@@ -104,14 +106,14 @@ bool commentScore(const std::string& comment, int* cp) {
 // none; returns how many.
 size_t extractGame(const Game& g) {
     const char* label = g.result == "1-0" ? "1" : g.result == "0-1" ? "0" : g.result == "1/2-1/2" ? "0.5" : nullptr;
-    if (label == nullptr) return 0;
+    if (label == nullptr || (!g.termination.empty() && g.termination != "normal")) return 0;
     Position pos;
     if (pos.ReadFromFEN(g.fen.c_str()) != OK) return 0;
     size_t kept = 0;
     int ply = 0;
     const std::string& t = g.moves;
     size_t i = 0;
-    std::string pendingFen;   // the position before the last move, when it qualifies
+    std::string pendingFen;  // the position before the last move, when it qualifies
     colorT pendingSide = WHITE;
     while (i < t.size()) {
         if (isspace(static_cast<unsigned char>(t[i]))) {
@@ -191,6 +193,8 @@ int extract(int argc, char** argv) {
                 if (!fen.empty()) g.fen = fen;
                 const std::string result = tagValue(line, "Result");
                 if (!result.empty()) g.result = result;
+                const std::string termination = tagValue(line, "Termination");
+                if (!termination.empty()) g.termination = termination;
                 continue;
             }
             if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
@@ -207,10 +211,10 @@ int extract(int argc, char** argv) {
 // One training position: its terms' counts (White's less Black's), phase,
 // endgame scale and result.
 struct Sample {
-    uint32_t first, last;  // its range in the coefficient array
+    uint32_t first, last;    // its range in the coefficient array
     float mgShare, egShare;  // phase / 24, and scale / 64 * (24 - phase) / 24
-    float result;  // the game's result for White, then the target of the fit
-    float searched;  // the engine's score in the game (White's view), or NaN
+    float result;            // the game's result for White, then the target of the fit
+    float searched;          // the engine's score in the game (White's view), or NaN
 };
 
 struct Coefficient {
@@ -382,7 +386,7 @@ int fit(int argc, char** argv) {
         s.result = float(std::atof(line.c_str() + semi + 1));
         const size_t semi2 = line.find(';', semi + 1);
         s.searched = semi2 != std::string::npos && line[semi2 + 1] != '-' ? float(std::atof(line.c_str() + semi2 + 1))
-                                                                           : std::nanf("");
+                                                                          : std::nanf("");
         // The trace must give back the score the engine computes.
         const double white = pos.SideToMove == WHITE ? v : -v;
         if (std::fabs(scoreOf(d, s, mg, eg) - white) > 2.0) mismatches++;
@@ -462,8 +466,9 @@ int fit(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "extract") == 0 && argc >= 3) return extract(argc - 2, argv + 2);
     if (argc >= 3 && std::strcmp(argv[1], "fit") == 0) return fit(argc - 2, argv + 2);
-    std::fprintf(stderr,
-                 "usage: tolvane-tune extract GAMES.pgn... > positions.txt\n"
-                 "       tolvane-tune fit positions.txt [epochs [lambda [search share]]] > engine/strong_weights.cpp\n");
+    std::fprintf(
+        stderr,
+        "usage: tolvane-tune extract GAMES.pgn... > positions.txt\n"
+        "       tolvane-tune fit positions.txt [epochs [lambda [search share]]] > engine/strong_weights.cpp\n");
     return 2;
 }
