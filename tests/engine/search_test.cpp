@@ -871,12 +871,12 @@ constexpr uint64_t BENCH_TOTAL_NODES = 3496806;
 // The same set searched by the strong search: its own signature, which
 // moves with every change of the strong search and only with one.
 const BenchPin STRONG_BENCH_PINS[] = {
-    {"start", 21171, "e4"},      {"kiwipete", 15751, "Bxa6"},      {"rook ending", 20443, "Rc4"},
-    {"promotions", 8559, "c5"},  {"pawn on d7", 4998, "dxc8=Q"},   {"symmetrical", 11936, "Nd5"},
-    {"sicilian", 18773, "Be3"},  {"queen's gambit", 27631, "Bb4"}, {"yugoslav", 12481, "Nxc6"},
-    {"pawn ending", 9548, "c5"}, {"back-rank mate", 3549, "Ra8#"}, {"king and pawn", 1386, "Kd2"},
+    {"start", 24742, "e4"},       {"kiwipete", 14762, "Bxa6"},      {"rook ending", 29092, "Rc4"},
+    {"promotions", 6210, "c5"},   {"pawn on d7", 8608, "dxc8=R"},   {"symmetrical", 13356, "Nd5"},
+    {"sicilian", 13462, "Be2"},   {"queen's gambit", 23505, "Be7"}, {"yugoslav", 9163, "O-O-O"},
+    {"pawn ending", 20203, "c5"}, {"back-rank mate", 3549, "Ra8#"}, {"king and pawn", 1784, "Kf2"},
 };
-constexpr uint64_t STRONG_BENCH_TOTAL_NODES = 156226;
+constexpr uint64_t STRONG_BENCH_TOTAL_NODES = 168436;
 
 // Under the address sanitizer only the smaller searches run.
 #if defined(__SANITIZE_ADDRESS__)
