@@ -200,6 +200,7 @@ SearchWorker::SearchWorker(Engine* engine, uint32_t index)
       searchTable(nullptr),
       pawnTableSize(0),
       strongEvalCache(new StrongEvalEntry[STRONG_EVAL_CACHE_SIZE]()),
+      strongPawnCache(std::make_unique<strong_eval::PawnCache>()),
       rootDepth(0),
       rootMoveIndex(0),
       rootMoveCount(0),

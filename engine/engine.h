@@ -23,6 +23,7 @@
 #include "board/movelist.h"
 #include "board/position.h"
 #include "engine/strength.h"
+#include "engine/strong_eval.h"
 #include "engine/timer.h"
 
 constexpr uint32_t MAX_PLY = 40;
@@ -360,6 +361,7 @@ public:
     };
     static constexpr uint32_t STRONG_EVAL_CACHE_SIZE = 1u << 15;
     std::unique_ptr<StrongEvalEntry[]> strongEvalCache;
+    std::unique_ptr<strong_eval::PawnCache> strongPawnCache;
 
     // The window of the last root search, which tells bounds from exact scores.
     int32_t rootAlpha = -INFINITE_SCORE;

@@ -265,6 +265,7 @@ int32_t SearchWorker::StrongScore() {
     const uint32_t key = searchPos.HashKey ^ (searchPos.SideToMove == BLACK ? BLACK_TO_MOVE_KEY : 0);
     StrongEvalEntry& entry = strongEvalCache[key & (STRONG_EVAL_CACHE_SIZE - 1)];
     if (entry.key == key && entry.pawnKey == searchPos.PawnHashKey) return entry.score;
-    entry = {key, searchPos.PawnHashKey, strong_eval::Evaluate(searchPos)};
+    entry = {key, searchPos.PawnHashKey,
+             strong_eval::Evaluate(searchPos, strong_eval::Weights, nullptr, strongPawnCache.get())};
     return entry.score;
 }

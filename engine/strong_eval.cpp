@@ -112,17 +112,25 @@ inline Bits straightReach(const pieceT* board, squareT sq) {
     return r;
 }
 
-inline Bits knightReach(squareT sq) {
-    Bits r = 0;
-    for (const squareT* s = KnightHops[sq]; *s != NO_SQUARE; s++) r |= bit(*s);
-    return r;
-}
+// The squares a knight on each square reaches, and each square with its
+// neighbours (a king's squares).
+struct StepTables {
+    Bits knight[64];
+    Bits zone[64];
+};
 
-inline Bits kingZone(squareT sq) {
-    Bits r = bit(sq);
-    for (const squareT* s = KingSteps[sq]; *s != NO_SQUARE; s++) r |= bit(*s);
-    return r;
-}
+constexpr StepTables Steps = [] {
+    StepTables t{};
+    for (int sq = 0; sq < 64; sq++) {
+        for (const squareT* s = KnightHops[sq]; *s != NO_SQUARE; s++) t.knight[sq] |= bit(*s);
+        t.zone[sq] = bit(sq);
+        for (const squareT* s = KingSteps[sq]; *s != NO_SQUARE; s++) t.zone[sq] |= bit(*s);
+    }
+    return t;
+}();
+
+inline Bits knightReach(squareT sq) { return Steps.knight[sq]; }
+inline Bits kingZone(squareT sq) { return Steps.zone[sq]; }
 
 // The wrong bishop: a side with a bishop and pawns on one rook file only,
 // whose promotion square the bishop cannot cover, while the other king
@@ -143,7 +151,7 @@ bool wrongBishopDraw(const Position& pos, colorT c, Bits pawns) {
 }
 
 template <bool TRACE>
-int32_t evaluate(const Position& pos, const Weight* weights, Trace* trace) {
+int32_t evaluate(const Position& pos, const Weight* weights, Trace* trace, PawnCache* cache) {
     Accumulator<TRACE> acc{weights, trace};
     const pieceT* board = pos.PieceOn;
     const uint8_t* count = pos.MaterialCount;
@@ -213,31 +221,60 @@ int32_t evaluate(const Position& pos, const Weight* weights, Trace* trace) {
         if (count[piece_Make(c, BISHOP)] >= 2) acc.add(c, BISHOP_PAIR);
     }
 
-    // The pawn structure.
+    // The pawn structure: the terms of the pawns alone come from the cache
+    // when it has them; the passed pawns' terms that depend on other pieces
+    // are added each time.
+    Bits passedPawns = 0;
+    PawnEntry* slot = nullptr;
+    const uint16_t pawnCounts = uint16_t(count[WP] * 16 + count[BP]);
+    if constexpr (!TRACE) {
+        if (cache != nullptr) slot = &cache->entries[pos.PawnHashKey & (PawnCache::SIZE - 1)];
+    }
+    if (slot != nullptr && slot->key == pos.PawnHashKey && slot->counts == pawnCounts) {
+        acc.mg[WHITE] += slot->mg;
+        acc.eg[WHITE] += slot->eg;
+        passedPawns = slot->passed;
+    } else {
+        Accumulator<TRACE> structure{weights, trace};
+        for (colorT c = WHITE; c <= BLACK; c++) {
+            const colorT e = color_Flip(c);
+            const pieceT ownPawn = piece_Make(c, PAWN);
+            for (Bits b = pawns[c]; b != 0; b &= b - 1) {
+                const squareT sq = squareT(__builtin_ctzll(b));
+                const int f = sq % 8, rr = relativeRank(c, sq);
+                const squareT stop = squareT(sq + stepForward(c));
+                const bool isolated = (f == 0 || pos.CountOnFyle[ownPawn][f - 1] == 0) &&
+                                      (f == 7 || pos.CountOnFyle[ownPawn][f + 1] == 0);
+                const bool doubled = (Spans.fileAhead[c][sq] & pawns[c]) != 0;
+                if (doubled) structure.add(c, DOUBLED_PAWN);
+                if (isolated) structure.add(c, ISOLATED_PAWN);
+                const bool guarded = (Spans.pawnAttacks[e][sq] & pawns[c]) != 0;
+                const bool besideOne = ((f > 0 && (pawns[c] & bit(sq - 1))) || (f < 7 && (pawns[c] & bit(sq + 1))));
+                if (guarded || besideOne) structure.add(c, CONNECTED_PAWN + rr);
+                const bool passed = !doubled && !(Spans.passedSpan[c][sq] & pawns[e]);
+                if (!isolated && !passed && !(Spans.supportSpan[c][sq] & pawns[c]) && (pawnAttacks[e] & bit(stop)))
+                    structure.add(c, BACKWARD_PAWN);
+                if (passed) {
+                    structure.add(c, PASSED_PAWN + rr);
+                    passedPawns |= bit(sq);
+                }
+            }
+        }
+        const int32_t mg = structure.mg[WHITE] - structure.mg[BLACK];
+        const int32_t eg = structure.eg[WHITE] - structure.eg[BLACK];
+        acc.mg[WHITE] += mg;
+        acc.eg[WHITE] += eg;
+        if (slot != nullptr) *slot = {passedPawns, pos.PawnHashKey, mg, eg, pawnCounts};
+    }
     for (colorT c = WHITE; c <= BLACK; c++) {
         const colorT e = color_Flip(c);
-        const pieceT ownPawn = piece_Make(c, PAWN);
-        for (Bits b = pawns[c]; b != 0; b &= b - 1) {
+        for (Bits b = passedPawns & pawns[c]; b != 0; b &= b - 1) {
             const squareT sq = squareT(__builtin_ctzll(b));
-            const int f = sq % 8, rr = relativeRank(c, sq);
+            const int rr = relativeRank(c, sq);
             const squareT stop = squareT(sq + stepForward(c));
-            const bool isolated =
-                (f == 0 || pos.CountOnFyle[ownPawn][f - 1] == 0) && (f == 7 || pos.CountOnFyle[ownPawn][f + 1] == 0);
-            const bool doubled = (Spans.fileAhead[c][sq] & pawns[c]) != 0;
-            if (doubled) acc.add(c, DOUBLED_PAWN);
-            if (isolated) acc.add(c, ISOLATED_PAWN);
-            const bool guarded = (Spans.pawnAttacks[e][sq] & pawns[c]) != 0;
-            const bool besideOne = ((f > 0 && (pawns[c] & bit(sq - 1))) || (f < 7 && (pawns[c] & bit(sq + 1))));
-            if (guarded || besideOne) acc.add(c, CONNECTED_PAWN + rr);
-            const bool passed = !doubled && !(Spans.passedSpan[c][sq] & pawns[e]);
-            if (!isolated && !passed && !(Spans.supportSpan[c][sq] & pawns[c]) && (pawnAttacks[e] & bit(stop)))
-                acc.add(c, BACKWARD_PAWN);
-            if (passed) {
-                acc.add(c, PASSED_PAWN + rr);
-                if (all & bit(stop)) acc.add(c, PASSED_BLOCKED + rr);
-                acc.add(c, PASSED_OWN_KING + rr, square_Distance(kings[c], stop));
-                acc.add(c, PASSED_ENEMY_KING + rr, square_Distance(kings[e], stop));
-            }
+            if (all & bit(stop)) acc.add(c, PASSED_BLOCKED + rr);
+            acc.add(c, PASSED_OWN_KING + rr, square_Distance(kings[c], stop));
+            acc.add(c, PASSED_ENEMY_KING + rr, square_Distance(kings[e], stop));
         }
     }
 
@@ -289,12 +326,12 @@ int32_t evaluate(const Position& pos, const Weight* weights, Trace* trace) {
 
 }  // namespace
 
-int32_t Evaluate(const Position& pos, const Weight* weights, Trace* trace) {
+int32_t Evaluate(const Position& pos, const Weight* weights, Trace* trace, PawnCache* cache) {
     if (trace != nullptr) {
         *trace = Trace{};
-        return evaluate<true>(pos, weights, trace);
+        return evaluate<true>(pos, weights, trace, nullptr);
     }
-    return evaluate<false>(pos, weights, nullptr);
+    return evaluate<false>(pos, weights, nullptr, cache);
 }
 
 }  // namespace strong_eval

@@ -30,8 +30,14 @@ double TracedScore(const Trace& t) {
     return (mg * t.phase + eg * (strong_eval::FULL_PHASE - t.phase)) / strong_eval::FULL_PHASE;
 }
 
-// The twin's score must be the same, and the trace must give the score back
-// (up to the two integer divisions of the blend, each off by less than 1).
+// One pawn cache for all the positions of a test: positions that share a
+// pawn structure (a position and its successors mostly do) are scored
+// through the entry another one left.
+strong_eval::PawnCache pawnCache;
+
+// The twin's score must be the same, the score through the pawn cache too,
+// and the trace must give the score back (up to the two integer divisions
+// of the blend, each off by less than 1).
 bool Consistent(const Position& pos, const std::string& where) {
     Position twin;
     MirrorPosition(pos, twin);
@@ -39,8 +45,10 @@ bool Consistent(const Position& pos, const std::string& where) {
     const int32_t v = Evaluate(pos, strong_eval::Weights, &trace);
     const int32_t plain = Evaluate(pos);
     const int32_t mirrored = Evaluate(twin);
-    if (v != plain || v != mirrored) {
-        ADD_FAILURE() << where << ": scores " << v << " (traced), " << plain << ", twin " << mirrored;
+    const int32_t cached = Evaluate(pos, strong_eval::Weights, nullptr, &pawnCache);
+    if (v != plain || v != mirrored || v != cached) {
+        ADD_FAILURE() << where << ": scores " << v << " (traced), " << plain << ", twin " << mirrored
+                      << ", through the pawn cache " << cached;
         return false;
     }
     const double white = pos.SideToMove == WHITE ? v : -v;
