@@ -312,6 +312,9 @@ public:
     bool StrongDoubtsRecognizer(int32_t result) const;
     // The strong evaluation of the search position, through its cache.
     int32_t StrongScore();
+    // In the quiescence search: true, with the node's score in `result`,
+    // when the table's entry for the position settles it.
+    bool StrongQuiesceTableCut(int32_t alpha, int32_t beta, int32_t* result);
 
     int32_t Score(int32_t alpha, int32_t beta);
     bool isOutpost(squareT sq, colorT c) const;

@@ -268,3 +268,21 @@ int32_t SearchWorker::StrongScore() {
     entry = {key, searchPos.PawnHashKey, strong_eval::Evaluate(searchPos)};
     return entry.score;
 }
+
+bool SearchWorker::StrongQuiesceTableCut(int32_t alpha, int32_t beta, int32_t* result) {
+    int32_t score = 0;
+    SimpleMove move{};
+    bool singleReply = false;
+    switch (ProbeHash(0, &score, &move, &singleReply)) {
+    case PROBE_EXACT: *result = std::clamp(score, alpha, beta); return true;
+    case PROBE_LOWER:
+        if (score < beta) return false;
+        *result = beta;
+        return true;
+    case PROBE_UPPER:
+        if (score > alpha) return false;
+        *result = alpha;
+        return true;
+    default: return false;
+    }
+}
