@@ -212,6 +212,7 @@ SearchWorker::SearchWorker(Engine* engine, uint32_t index)
       finishedScore(0) {
     std::memset(&finishedPV, 0, sizeof(finishedPV));
     std::memset(inCheck, 0, sizeof(inCheck));
+    std::fill(std::begin(staticEvals), std::end(staticEvals), NO_STATIC_EVAL);
     std::memset(pv, 0, sizeof(pv));
     std::memset(killerMove, 0, sizeof(killerMove));
     for (auto& slots : killerMove) slots[0].From = slots[1].From = NO_SQUARE;

@@ -279,7 +279,8 @@ public:
     bool Strong() const { return options.kind == SearchKind::STRONG; }
     // Plies by which a late quiet move with this history score is searched
     // shallower at first.
-    int32_t StrongReduction(int32_t depth, uint32_t moveIndex, bool pvNode, int32_t historyScore) const;
+    int32_t StrongReduction(int32_t depth, uint32_t moveIndex, bool pvNode, int32_t historyScore,
+                            bool improving) const;
     // Credits the move at `index` of the list, the node's best or refutation,
     // with a history bonus when it is quiet, and gives the quiet moves
     // searched before it a malus.
@@ -288,10 +289,11 @@ public:
     static constexpr int32_t STRONG_HISTORY_BOUND = 16384;
     // At a node off the principal variation and not in check: true, with
     // the node's score in `result`, when its static evaluation settles it.
-    bool StrongPrunesNode(int32_t depth, int32_t alpha, int32_t beta, int32_t staticEval, int32_t* result);
+    bool StrongPrunesNode(int32_t depth, int32_t alpha, int32_t beta, int32_t staticEval, bool improving,
+                          int32_t* result);
     // For a late quiet move, neither check nor killer, at such a node: true
     // when it is not worth searching.
-    bool StrongPrunesMove(int32_t depth, uint32_t moveIndex, int32_t alpha, int32_t staticEval) const;
+    bool StrongPrunesMove(int32_t depth, uint32_t moveIndex, int32_t alpha, int32_t staticEval, bool improving) const;
     // Plies by which a node the table offers no move for is searched
     // shallower.
     int32_t StrongMovelessReduction(int32_t depth) const;
@@ -313,6 +315,9 @@ public:
     bool StrongDoubtsRecognizer(int32_t result) const;
     // The strong evaluation of the search position, through its cache.
     int32_t StrongScore();
+    // In the quiescence search: true, with the node's score in `result`,
+    // when the table's entry for the position settles it.
+    bool StrongQuiesceTableCut(int32_t alpha, int32_t beta, int32_t* result);
 
     int32_t Score(int32_t alpha, int32_t beta);
     bool isOutpost(squareT sq, colorT c) const;
@@ -347,6 +352,12 @@ public:
     PVLine pv[MAX_PLY];
     SimpleMove killerMove[MAX_PLY][2];
     int32_t history[16][64];
+    // The strong search's static evaluation of the node at each ply of the
+    // line (NO_STATIC_EVAL in check, or where none was made): a side whose
+    // evaluation rose over its last two plies is improving, and its moves
+    // are pruned and reduced less.
+    static constexpr int32_t NO_STATIC_EVAL = INT32_MIN;
+    int32_t staticEvals[MAX_PLY];
     uint8_t hashAge;
     uint32_t hashTableSize;
     HashSlot* searchTable;  // the engine's table

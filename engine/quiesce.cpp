@@ -62,6 +62,9 @@ int32_t SearchWorker::Quiesce(int32_t alpha, int32_t beta, const SimpleMove* las
     int32_t known;
     if (!strongInCheck && ApplyRecognizer(alpha, beta, known)) return known;
 
+    // The strong search takes a bound the table holds from a real search.
+    if (Strong() && StrongQuiesceTableCut(alpha, beta, &known)) return known;
+
     // The strong search answers a check with every evasion, and so sees mate.
     if (strongInCheck) return StrongQuiesceInCheck(alpha, beta);
 

@@ -618,10 +618,17 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
     const bool strong = Strong();
     const bool pvNode = beta - alpha > 1;
     int32_t staticEval = 0;
-    if (strong && !inCheck[p]) {
-        staticEval = Score(-MATE_SCORE, MATE_SCORE);
+    bool improving = false;
+    if (strong) {
+        staticEvals[p] = NO_STATIC_EVAL;
+        if (!inCheck[p]) {
+            staticEval = Score(-MATE_SCORE, MATE_SCORE);
+            staticEvals[p] = staticEval;
+            improving = p >= 2 && staticEvals[p - 2] != NO_STATIC_EVAL && staticEval > staticEvals[p - 2];
+        }
         int32_t settled;
-        if (!pvNode && StrongPrunesNode(depth, alpha, beta, staticEval, &settled)) return settled;
+        if (!inCheck[p] && !pvNode && StrongPrunesNode(depth, alpha, beta, staticEval, improving, &settled))
+            return settled;
     }
 
     // Step 8-10: null move and the extensions it and a check give. The
@@ -724,7 +731,7 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
         // again at full depth when they beat alpha there).
         const bool lateQuiet = strong && i > 0 && e == 0 && !givesCheck && !inCheck[p] && m.Captured == EMPTY &&
                                m.Promotion == EMPTY && scores.score[i] < KILLER_SCORE - STRONG_HISTORY_BOUND;
-        if (lateQuiet && !pvNode && StrongPrunesMove(depth, i, alpha, staticEval)) {
+        if (lateQuiet && !pvNode && StrongPrunesMove(depth, i, alpha, staticEval, improving)) {
             UndoMove(m);
             continue;
         }
@@ -733,7 +740,7 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
         if (i == 0) {
             v = -Search(depth - 1 + e, -beta, -alpha, true);
         } else if (strong) {
-            const int32_t r = lateQuiet ? StrongReduction(depth, i, pvNode, scores.score[i]) : 0;
+            const int32_t r = lateQuiet ? StrongReduction(depth, i, pvNode, scores.score[i], improving) : 0;
             v = -Search(depth - 1 + e - r, -alpha - 1, -alpha, true);
             if (r > 0 && v > alpha) v = -Search(depth - 1 + e, -alpha - 1, -alpha, true);
             if (v > alpha && v < beta) v = -Search(depth - 1 + e, -beta, -v, true);

@@ -135,19 +135,22 @@ bool parseSearchKind(const char* text, SearchKind* kind) {
 // The reduction of a quiet move that neither gives nor evades check and is
 // no killer; the caller has checked that. A principal-variation node
 // reduces a ply less.
-int32_t SearchWorker::StrongReduction(int32_t depth, uint32_t moveIndex, bool pvNode, int32_t historyScore) const {
+int32_t SearchWorker::StrongReduction(int32_t depth, uint32_t moveIndex, bool pvNode, int32_t historyScore,
+                                      bool improving) const {
     if (depth < LMR_MIN_DEPTH || moveIndex < LMR_MIN_MOVE) return 0;
     int32_t r =
         reductions.plies[std::min(depth, LMR_TABLE_SIZE - 1)][std::min<uint32_t>(moveIndex, LMR_TABLE_SIZE - 1)];
     if (pvNode) r--;
+    if (!improving) r++;
     r -= historyScore / LMR_HISTORY_DIVISOR;
     // At least one ply is left for the move itself.
     return std::clamp(r, 0, depth - 2);
 }
 
-bool SearchWorker::StrongPrunesNode(int32_t depth, int32_t alpha, int32_t beta, int32_t staticEval, int32_t* result) {
+bool SearchWorker::StrongPrunesNode(int32_t depth, int32_t alpha, int32_t beta, int32_t staticEval, bool improving,
+                                    int32_t* result) {
     if (depth <= RFP_MAX_DEPTH && beta < MATE_THRESHOLD && beta > -MATE_THRESHOLD &&
-        staticEval - RFP_MARGIN * depth >= beta) {
+        staticEval - RFP_MARGIN * (depth - (improving ? 1 : 0)) >= beta) {
         *result = beta;
         return true;
     }
@@ -161,9 +164,11 @@ bool SearchWorker::StrongPrunesNode(int32_t depth, int32_t alpha, int32_t beta, 
     return false;
 }
 
-bool SearchWorker::StrongPrunesMove(int32_t depth, uint32_t moveIndex, int32_t alpha, int32_t staticEval) const {
+bool SearchWorker::StrongPrunesMove(int32_t depth, uint32_t moveIndex, int32_t alpha, int32_t staticEval,
+                                    bool improving) const {
     if (alpha <= -MATE_THRESHOLD || alpha >= MATE_THRESHOLD) return false;
-    if (depth <= LMP_MAX_DEPTH && moveIndex >= LMP_BASE + uint32_t(depth * depth)) return true;
+    const uint32_t searched = (LMP_BASE + uint32_t(depth * depth)) / (improving ? 1 : 2);
+    if (depth <= LMP_MAX_DEPTH && moveIndex >= searched) return true;
     return depth <= FUTILITY_MAX_DEPTH && staticEval + FUTILITY_BASE + FUTILITY_PER_PLY * depth <= alpha;
 }
 
@@ -268,4 +273,22 @@ int32_t SearchWorker::StrongScore() {
     entry = {key, searchPos.PawnHashKey,
              strong_eval::Evaluate(searchPos, strong_eval::Weights, nullptr, strongPawnCache.get())};
     return entry.score;
+}
+
+bool SearchWorker::StrongQuiesceTableCut(int32_t alpha, int32_t beta, int32_t* result) {
+    int32_t score = 0;
+    SimpleMove move{};
+    bool singleReply = false;
+    switch (ProbeHash(0, &score, &move, &singleReply)) {
+    case PROBE_EXACT: *result = std::clamp(score, alpha, beta); return true;
+    case PROBE_LOWER:
+        if (score < beta) return false;
+        *result = beta;
+        return true;
+    case PROBE_UPPER:
+        if (score > alpha) return false;
+        *result = alpha;
+        return true;
+    default: return false;
+    }
 }
