@@ -199,8 +199,6 @@ SearchWorker::SearchWorker(Engine* engine, uint32_t index)
       hashTableSize(0),
       searchTable(nullptr),
       pawnTableSize(0),
-      strongEvalCache(new StrongEvalEntry[STRONG_EVAL_CACHE_SIZE]()),
-      strongPawnCache(std::make_unique<strong_eval::PawnCache>()),
       rootDepth(0),
       rootMoveIndex(0),
       rootMoveCount(0),

@@ -279,8 +279,7 @@ public:
     bool Strong() const { return options.kind == SearchKind::STRONG; }
     // Plies by which a late quiet move with this history score is searched
     // shallower at first.
-    int32_t StrongReduction(int32_t depth, uint32_t moveIndex, bool pvNode, int32_t historyScore,
-                            bool improving) const;
+    int32_t StrongReduction(int32_t depth, uint32_t moveIndex, bool pvNode, int32_t historyScore, bool improving) const;
     // Credits the move at `index` of the list, the node's best or refutation,
     // with a history bonus when it is quiet, and gives the quiet moves
     // searched before it a malus.
@@ -313,8 +312,11 @@ public:
     // trusted: a king-and-pawn draw with the defending king outside the
     // pawn's square.
     bool StrongDoubtsRecognizer(int32_t result) const;
-    // The strong evaluation of the search position, through its cache.
+    // The strong evaluation of the search position, through its caches.
     int32_t StrongScore();
+    // Makes the strong evaluation's caches, once; without the memory for
+    // them the strong search evaluates every position afresh.
+    void PrepareStrongCaches();
     // In the quiescence search: true, with the node's score in `result`,
     // when the table's entry for the position settles it.
     bool StrongQuiesceTableCut(int32_t alpha, int32_t beta, int32_t* result);
@@ -364,7 +366,8 @@ public:
     uint32_t pawnTableSize;
     ZeroedArray<PawnTableEntry> pawnTable;
     // The strong evaluation's scores of recent positions, by position key
-    // and side to move (checked with the pawn key as well).
+    // and side to move (checked with the pawn key as well), and its pawn
+    // structures; made only for the strong search, null without memory.
     struct StrongEvalEntry {
         uint32_t key;
         uint32_t pawnKey;
@@ -440,7 +443,11 @@ public:
     void SetPawnTableKilobytes(uint32_t kb);
     uint32_t NumHashTableEntries() const { return hashTableSize; }
     uint32_t NumPawnTableEntries() const;
-    void SetSearchOptions(const SearchOptions& settings) { mainWorker().options = settings; }
+    // The strong search's caches are made when it is first chosen.
+    void SetSearchOptions(const SearchOptions& settings) {
+        mainWorker().options = settings;
+        if (mainWorker().Strong()) mainWorker().PrepareStrongCaches();
+    }
     const SearchOptions& GetSearchOptions() const { return mainWorker().options; }
     void SetXBoardMode(bool on) { xboardMode = on; }
     bool InXBoardMode() const { return xboardMode; }

@@ -20,6 +20,7 @@
 #include <strings.h>
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 #include "engine/engine.h"
 #include "engine/recog.h"
@@ -265,6 +266,7 @@ bool SearchWorker::StrongDoubtsRecognizer(int32_t result) const {
 }
 
 int32_t SearchWorker::StrongScore() {
+    if (!strongEvalCache) return strong_eval::Evaluate(searchPos, strong_eval::Weights, nullptr, strongPawnCache.get());
     // The position key leaves out the side to move.
     constexpr uint32_t BLACK_TO_MOVE_KEY = 0x9E3779B9u;
     const uint32_t key = searchPos.HashKey ^ (searchPos.SideToMove == BLACK ? BLACK_TO_MOVE_KEY : 0);
@@ -273,6 +275,11 @@ int32_t SearchWorker::StrongScore() {
     entry = {key, searchPos.PawnHashKey,
              strong_eval::Evaluate(searchPos, strong_eval::Weights, nullptr, strongPawnCache.get())};
     return entry.score;
+}
+
+void SearchWorker::PrepareStrongCaches() {
+    if (!strongEvalCache) strongEvalCache.reset(new (std::nothrow) StrongEvalEntry[STRONG_EVAL_CACHE_SIZE]());
+    if (!strongPawnCache) strongPawnCache.reset(new (std::nothrow) strong_eval::PawnCache());
 }
 
 bool SearchWorker::StrongQuiesceTableCut(int32_t alpha, int32_t beta, int32_t* result) {

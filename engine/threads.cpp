@@ -115,6 +115,7 @@ void Engine::StartHelpers(const MoveList& list) {
         helper.hashTableSize = hashTableSize;
         helper.searchTable = hashTable.get();
         helper.options = main.options;
+        if (helper.Strong()) helper.PrepareStrongCaches();
         helper.rootMoves = list;
     }
     // A helper that could not be set up does not search this time.

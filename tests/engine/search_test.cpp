@@ -448,6 +448,53 @@ TEST_F(SearchTest, StrongHistoryCreditsTheCutOffAndStaysBounded) {
     for (uint32_t i = 0; i < moves.Size(); i++) EXPECT_EQ(w2.history[moves.Get(i).Piece][moves.Get(i).To], 0);
 }
 
+// A side whose static evaluation rose over its last two plies is pruned
+// and reduced less: fewer late moves are skipped, the reverse futility
+// margin is a ply smaller, the late-move reduction a ply shorter.
+TEST_F(SearchTest, StrongPrunesAndReducesLessWhereTheSideImproves) {
+    engine->SetSearchOptions({.kind = SearchKind::STRONG});
+    SearchWorker& w = engine->Worker();
+    // Depth 2 searches the first 7 moves when improving, 3 otherwise; the
+    // evaluation at alpha keeps futility out of it.
+    for (bool improving : {false, true}) {
+        for (uint32_t move : {2u, 3u, 6u, 7u}) {
+            const bool expected = move >= (improving ? 7u : 3u);
+            EXPECT_EQ(w.StrongPrunesMove(2, move, 0, 0, improving), expected) << move << " " << improving;
+        }
+    }
+    // 200 above beta at depth 3: settled with the margin of two plies (160), not of three (240).
+    int32_t settled = 0;
+    EXPECT_TRUE(w.StrongPrunesNode(3, -1, 0, 200, true, &settled));
+    EXPECT_EQ(settled, 0);
+    EXPECT_FALSE(w.StrongPrunesNode(3, -1, 0, 200, false, &settled));
+    for (int32_t depth : {4, 8, 16})
+        for (uint32_t move : {4u, 10u, 30u})
+            EXPECT_EQ(w.StrongReduction(depth, move, false, 0, false),
+                      std::min(w.StrongReduction(depth, move, false, 0, true) + 1, depth - 2))
+                << depth << " " << move;
+}
+
+// The strong quiescence search takes a bound the table holds from a real
+// search of the position; the classic one stands pat on its evaluation.
+TEST_F(SearchTest, StrongQuiescenceTakesTheTablesBound) {
+    for (SearchKind kind : {SearchKind::CLASSIC, SearchKind::STRONG}) {
+        SetUp();
+        engine->SetHashTableKilobytes(1024);
+        SetFen("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+        engine->SetSearchOptions({.kind = kind});
+        SearchWorker& w = engine->Worker();
+        const int32_t standPat = w.Score(-MATE_SCORE, MATE_SCORE);
+        ASSERT_GT(standPat, 0);
+        ASSERT_LT(standPat, 300);
+        // A search of depth 3 found the position worth at least 900.
+        w.StoreHash(3, SCORE_LOWER, 900, nullptr, false);
+        EXPECT_EQ(w.Quiesce(300, 400), kind == SearchKind::STRONG ? 400 : 300);
+        // And one found it worth at most -900.
+        w.StoreHash(4, SCORE_UPPER, -900, nullptr, false);
+        EXPECT_EQ(w.Quiesce(-400, -300), kind == SearchKind::STRONG ? -400 : standPat > -300 ? -300 : standPat);
+    }
+}
+
 // The strong search's time follows the root's best move: an iteration may
 // run on while the move has just changed, and fewer start once it stands.
 TEST_F(SearchTest, StrongTimeFollowsTheStabilityOfTheBestMove) {
@@ -871,12 +918,12 @@ constexpr uint64_t BENCH_TOTAL_NODES = 3496806;
 // The same set searched by the strong search: its own signature, which
 // moves with every change of the strong search and only with one.
 const BenchPin STRONG_BENCH_PINS[] = {
-    {"start", 24742, "e4"},       {"kiwipete", 14762, "Bxa6"},      {"rook ending", 29092, "Rc4"},
-    {"promotions", 6210, "c5"},   {"pawn on d7", 8608, "dxc8=R"},   {"symmetrical", 13356, "Nd5"},
-    {"sicilian", 13462, "Be2"},   {"queen's gambit", 23505, "Be7"}, {"yugoslav", 9163, "O-O-O"},
-    {"pawn ending", 20203, "c5"}, {"back-rank mate", 3549, "Ra8#"}, {"king and pawn", 1784, "Kf2"},
+    {"start", 4791, "Nc3"},       {"kiwipete", 12419, "Bxa6"},      {"rook ending", 20950, "e3"},
+    {"promotions", 5724, "c5"},   {"pawn on d7", 4381, "dxc8=Q"},   {"symmetrical", 8514, "Nd5"},
+    {"sicilian", 7659, "Bb5"},    {"queen's gambit", 11530, "Be7"}, {"yugoslav", 6853, "O-O-O"},
+    {"pawn ending", 15852, "c5"}, {"back-rank mate", 3549, "Ra8#"}, {"king and pawn", 1167, "Kf2"},
 };
-constexpr uint64_t STRONG_BENCH_TOTAL_NODES = 168436;
+constexpr uint64_t STRONG_BENCH_TOTAL_NODES = 103389;
 
 // Under the address sanitizer only the smaller searches run.
 #if defined(__SANITIZE_ADDRESS__)
