@@ -1,0 +1,79 @@
+// Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The tools beside the engine: the tuner's choice of positions from games,
+// and the test-suite runner's judgement of the moves played.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "support/tempdir.h"
+
+namespace {
+
+// Runs a command and returns what it printed on standard output.
+std::string RunCommand(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr) return out;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    pclose(p);
+    return out;
+}
+
+// A scratch file with the text; removed when the test's object goes.
+struct ScratchFile {
+    std::string path;
+    ScratchFile(const std::string& prefix, const std::string& text) : path(TempTemplate(prefix)) {
+        const int fd = mkstemp(path.data());
+        if (fd >= 0) close(fd);
+        std::ofstream(path) << text;
+    }
+    ~ScratchFile() { std::remove(path.c_str()); }
+};
+
+// From a game: the first four plies are left out, and so are the positions
+// whose move is a capture or a promotion, that are in check, or whose
+// recorded score is a mate; a game lost on time is left out whole. Each
+// position carries the result and the engine's score for White.
+TEST(Tune, ExtractKeepsQuietPositionsOfGamesEndedOnTheBoard) {
+    const ScratchFile pgn("tolvane-tune-games",
+                          "[Event \"a\"]\n[Result \"0-1\"]\n[Termination \"normal\"]\n\n"
+                          "1. e4 {+0.30/9 0.1s} e5 {-0.25/9 0.1s} 2. Nf3 {+0.30/9 0.1s} Nc6 {-0.20/9 0.1s} "
+                          "3. Bc4 {+0.40/9 0.1s} Nd4 {-0.10/9 0.1s} 4. Nxe5 {+1.20/9 0.1s} Qg5 {-1.00/9 0.1s} "
+                          "5. Nxf7 {+2.00/9 0.1s} Qxg2 {-2.00/9 0.1s} 6. Rf1 {+M7/9 0.1s} Qxe4+ {-1.50/9 0.1s} "
+                          "7. Be2 {+1.50/9 0.1s} Nf3# {-M1/1 0.1s} 0-1\n\n"
+                          "[Event \"b\"]\n[Result \"0-1\"]\n[Termination \"time forfeit\"]\n\n"
+                          "1. d4 {+0.1/9 0.1s} d5 {-0.1/9 0.1s} 2. c4 {+0.1/9 0.1s} e6 {-0.1/9 0.1s} "
+                          "3. Nc3 {+0.1/9 0.1s} Nf6 {-0.1/9 0.1s} 0-1\n");
+    const std::string out = RunCommand(TOLVANE_BINARY_DIR "/tolvane-tune extract " + pgn.path + " 2>/dev/null");
+    // Kept: before 3. Bc4, 3... Nd4 and 4... Qg5. Left out: the first four plies; the captures;
+    // 6. Rf1 and 7... Nf3, whose scores are mates; 7. Be2, in check; all of the forfeited game.
+    EXPECT_EQ(out,
+              "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 1;0;40\n"
+              "r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 0 1;0;10\n"
+              "r1bqkbnr/pppp1ppp/8/4N3/2BnP3/8/PPPP1PPP/RNBQK2R b KQkq - 0 1;0;100\n");
+}
+
+// A move in the best moves solves a position, a move to avoid misses it;
+// lines without a position or without bm or am are skipped.
+TEST(Suite, CountsTheSolvedPositions) {
+    const ScratchFile epd("tolvane-suite",
+                                      "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - bm Ra8#; id \"back rank\";\n"
+                                      "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - bm Kf1; id \"not the mate\";\n"
+                                      "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - am Ra8#; id \"avoided\";\n"
+                                      "8/8/8/8/8/8/8/8 w - - bm e4;\n"
+                                      "# a comment\n");
+    const std::string out = RunCommand(TOLVANE_BINARY_DIR "/tolvane-suite " + epd.path + " 200");
+    EXPECT_NE(out.find("back rank    Ra8#     solved"), std::string::npos) << out;
+    EXPECT_NE(out.find("not the mate Ra8#     missed"), std::string::npos) << out;
+    EXPECT_NE(out.find("avoided      Ra8#     missed"), std::string::npos) << out;
+    EXPECT_NE(out.find("line 4: skipped"), std::string::npos) << out;
+    EXPECT_NE(out.find("Solved: 1 of 3"), std::string::npos) << out;
+}
+
+}  // namespace
