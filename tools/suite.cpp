@@ -132,8 +132,9 @@ int main(int argc, char** argv) {
         pos.WriteSAN(shown, san);
         total++;
         if (ok) solved++;
-        std::printf("%-12s %-8s %s\n", line.id.empty() ? ("line " + std::to_string(lineNumber)).c_str() : line.id.c_str(),
-                    san, ok ? "solved" : "missed");
+        std::printf("%-12s %-8s %s\n",
+                    line.id.empty() ? ("line " + std::to_string(lineNumber)).c_str() : line.id.c_str(), san,
+                    ok ? "solved" : "missed");
         std::fflush(stdout);
     }
     std::printf("Solved: %u of %u\n", solved, total);

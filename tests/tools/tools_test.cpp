@@ -63,11 +63,11 @@ TEST(Tune, ExtractKeepsQuietPositionsOfGamesEndedOnTheBoard) {
 // lines without a position or without bm or am are skipped.
 TEST(Suite, CountsTheSolvedPositions) {
     const ScratchFile epd("tolvane-suite",
-                                      "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - bm Ra8#; id \"back rank\";\n"
-                                      "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - bm Kf1; id \"not the mate\";\n"
-                                      "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - am Ra8#; id \"avoided\";\n"
-                                      "8/8/8/8/8/8/8/8 w - - bm e4;\n"
-                                      "# a comment\n");
+                          "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - bm Ra8#; id \"back rank\";\n"
+                          "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - bm Kf1; id \"not the mate\";\n"
+                          "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - am Ra8#; id \"avoided\";\n"
+                          "8/8/8/8/8/8/8/8 w - - bm e4;\n"
+                          "# a comment\n");
     const std::string out = RunCommand(TOLVANE_BINARY_DIR "/tolvane-suite " + epd.path + " 200");
     EXPECT_NE(out.find("back rank    Ra8#     solved"), std::string::npos) << out;
     EXPECT_NE(out.find("not the mate Ra8#     missed"), std::string::npos) << out;
