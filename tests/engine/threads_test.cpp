@@ -385,33 +385,39 @@ TEST(Threads, ManySearchesStartAndStop) {
 // the helpers searching it stop first, and the main thread goes on alone.
 // The resize comes at the first poll, 1024 nodes into the main thread's
 // search: how many nodes the main thread searches in all depends on what
-// the helpers leave in the table, and a later poll may never come.
+// the helpers leave in the table, and on a busy machine helpers that run
+// ahead may leave it so little to do that no poll comes. The search is
+// then tried again with a fresh engine, a few times at most.
 TEST(Threads, ResizingTheTableMidSearchStopsTheHelpers) {
     static int polls;
-    polls = 0;
-    Engine engine;
-    engine.SetHashTableKilobytes(1024);
-    engine.SetThreads(4);
-    SetFen(engine, MIDDLEGAME);
-    engine.SetSearchTime(NO_LIMIT);
-    engine.SetSearchDepth(SANITIZED ? 6 : 7);
-    engine.SetCallbackFunction(
-        [](Engine* e, void*) {
-            if (++polls == 1) {
-                e->SetHashTableKilobytes(2048);
-                EXPECT_FALSE(e->HelpersRunning());
-            }
-            return false;
-        },
-        nullptr);
-    MoveList list;
-    engine.Worker().searchPos.GenerateMoves(&list);
-    const int32_t score = engine.Think(&list);
-    ASSERT_GE(polls, 1) << "the search must last past the resize";
-    EXPECT_EQ(engine.NumHashTableEntries(), 2048u * 64);
-    EXPECT_GT(score, -MATE_THRESHOLD);
-    EXPECT_LT(score, MATE_THRESHOLD);
-    ExpectHelpersAtRest(engine, "after the resize");
+    for (int attempt = 0; attempt < 5; attempt++) {
+        polls = 0;
+        Engine engine;
+        engine.SetHashTableKilobytes(1024);
+        engine.SetThreads(4);
+        SetFen(engine, MIDDLEGAME);
+        engine.SetSearchTime(NO_LIMIT);
+        engine.SetSearchDepth(SANITIZED ? 6 : 7);
+        engine.SetCallbackFunction(
+            [](Engine* e, void*) {
+                if (++polls == 1) {
+                    e->SetHashTableKilobytes(2048);
+                    EXPECT_FALSE(e->HelpersRunning());
+                }
+                return false;
+            },
+            nullptr);
+        MoveList list;
+        engine.Worker().searchPos.GenerateMoves(&list);
+        const int32_t score = engine.Think(&list);
+        EXPECT_GT(score, -MATE_THRESHOLD);
+        EXPECT_LT(score, MATE_THRESHOLD);
+        ExpectHelpersAtRest(engine, "after the search");
+        if (polls == 0) continue;
+        EXPECT_EQ(engine.NumHashTableEntries(), 2048u * 64);
+        return;
+    }
+    FAIL() << "in five searches no poll came: the search must last past the resize";
 }
 
 }  // namespace
