@@ -94,23 +94,18 @@ inline void slide(const pieceT* board, squareT sq, Bits& reach) {
     }
 }
 
-inline Bits diagonalReach(const pieceT* board, squareT sq) {
+// The squares reached along the given directions.
+template <directionT... Directions>
+inline Bits reach(const pieceT* board, squareT sq) {
     Bits r = 0;
-    slide<UP_LEFT>(board, sq, r);
-    slide<UP_RIGHT>(board, sq, r);
-    slide<DOWN_LEFT>(board, sq, r);
-    slide<DOWN_RIGHT>(board, sq, r);
+    (slide<Directions>(board, sq, r), ...);
     return r;
 }
 
-inline Bits straightReach(const pieceT* board, squareT sq) {
-    Bits r = 0;
-    slide<UP>(board, sq, r);
-    slide<DOWN>(board, sq, r);
-    slide<LEFT>(board, sq, r);
-    slide<RIGHT>(board, sq, r);
-    return r;
+inline Bits diagonalReach(const pieceT* board, squareT sq) {
+    return reach<UP_LEFT, UP_RIGHT, DOWN_LEFT, DOWN_RIGHT>(board, sq);
 }
+inline Bits straightReach(const pieceT* board, squareT sq) { return reach<UP, DOWN, LEFT, RIGHT>(board, sq); }
 
 // The squares a knight on each square reaches, and each square with its
 // neighbours (a king's squares).
