@@ -23,7 +23,7 @@
 #include "board/movelist.h"
 #include "board/position.h"
 #include "engine/strength.h"
-#include "engine/strong_eval.h"
+#include "engine/strong/eval.h"
 #include "engine/timer.h"
 
 constexpr uint32_t MAX_PLY = 40;

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Replying to a move: the engine's answer on the protocol after a search,
 // with mate and stalemate announcements, draw offers and resignation.
-#include "engine/values.h"
+#include "engine/classic/values.h"
 #include "frontend/book.h"
 #include "frontend/tolvane.h"
 

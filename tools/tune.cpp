@@ -5,7 +5,7 @@
 //   tolvane-tune extract GAMES.pgn... > positions.txt
 //       Writes the quiet positions of the games, one a line: FEN, then the
 //       game's result for White (1, 0.5 or 0).
-//   tolvane-tune fit positions.txt [epochs [lambda [search share]]] > engine/strong_weights.cpp
+//   tolvane-tune fit positions.txt [epochs [lambda [search share]]] > engine/strong/weights.cpp
 //       Minimises the squared difference between each result and the
 //       winning chance the evaluation gives (a logistic function of the
 //       score), over every weight at once, starting from the weights the
@@ -31,7 +31,7 @@
 
 #include "board/movelist.h"
 #include "board/position.h"
-#include "engine/strong_eval.h"
+#include "engine/strong/eval.h"
 
 namespace {
 
@@ -325,7 +325,7 @@ void writeWeights(const std::vector<double>& mg, const std::vector<double>& eg) 
         "// SPDX-License-Identifier: GPL-3.0-or-later\n"
         "// The strong evaluation's weights (middlegame, endgame), as written by\n"
         "// `tolvane-tune fit` (tools/tune.cpp), in the order of strong_eval::Term.\n"
-        "#include \"engine/strong_eval.h\"\n\nnamespace strong_eval {\n\n// clang-format off\n"
+        "#include \"engine/strong/eval.h\"\n\nnamespace strong_eval {\n\n// clang-format off\n"
         "const Weight Weights[TERM_COUNT] = {\n");
     for (int g = 0; groups[g].name != nullptr; g++) {
         std::printf("    // %s\n", groups[g].name);
@@ -469,6 +469,6 @@ int main(int argc, char** argv) {
     std::fprintf(
         stderr,
         "usage: tolvane-tune extract GAMES.pgn... > positions.txt\n"
-        "       tolvane-tune fit positions.txt [epochs [lambda [search share]]] > engine/strong_weights.cpp\n");
+        "       tolvane-tune fit positions.txt [epochs [lambda [search share]]] > engine/strong/weights.cpp\n");
     return 2;
 }

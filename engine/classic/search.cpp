@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "engine/engine.h"
-#include "engine/recog.h"
-#include "engine/values.h"
+#include "engine/classic/recog.h"
+#include "engine/classic/values.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "mirror.h"
+#include "engine/mirror.h"
 #include "support/testutil.h"
 
 namespace {

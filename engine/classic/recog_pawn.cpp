@@ -5,7 +5,7 @@
 // pawn with the two draw tables.
 #include <array>
 
-#include "engine/recog.h"
+#include "engine/classic/recog.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // The strong search's evaluation. Each term is added for the colour it
 // favours through one accumulator, which also counts it when a trace is
 // asked for, so that the tuner sees exactly what the engine scores.
-#include "engine/strong_eval.h"
+#include "engine/strong/eval.h"
 
 #include <algorithm>
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "board/position.h"
-#include "engine/recog.h"
-#include "mirror.h"
+#include "engine/classic/recog.h"
+#include "engine/mirror.h"
 #include "support/testutil.h"
 
 namespace {

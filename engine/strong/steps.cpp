@@ -23,8 +23,8 @@
 #include <new>
 
 #include "engine/engine.h"
-#include "engine/recog.h"
-#include "engine/strong_eval.h"
+#include "engine/classic/recog.h"
+#include "engine/strong/eval.h"
 
 namespace {
 

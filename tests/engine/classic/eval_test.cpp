@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/recog.h"
-#include "mirror.h"
+#include "engine/classic/recog.h"
+#include "engine/mirror.h"
 #include "support/testutil.h"
 
 namespace {

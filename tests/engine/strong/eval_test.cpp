@@ -9,8 +9,8 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "engine/strong_eval.h"
-#include "mirror.h"
+#include "engine/strong/eval.h"
+#include "engine/mirror.h"
 #include "support/testutil.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Endgame recognizers without pawns, the minor-piece rule, and the dispatch
 // of Recognize on the material signature.
-#include "engine/recog.h"
+#include "engine/classic/recog.h"
 
 namespace {
 

@@ -55,7 +55,7 @@ struct Weight {
     int32_t eg;
 };
 
-// The tuned weights (strong_weights.h).
+// The tuned weights (weights.cpp).
 extern const Weight Weights[TERM_COUNT];
 
 // What one evaluation counted: each term's count for each colour, the

@@ -3,8 +3,8 @@
 // The quiescence search, which resolves captures below the main search's
 // horizon, and the static exchange evaluator that orders and prunes them.
 #include "engine/engine.h"
-#include "engine/recog.h"
-#include "engine/values.h"
+#include "engine/classic/recog.h"
+#include "engine/classic/values.h"
 
 namespace {
 
