@@ -269,14 +269,25 @@ public:
     // ordinary search).
     void ResetSearch();
     int32_t IterativeDeepening(MoveList& list, uint32_t lines = 1);
+    // The iterations of the search kind this worker runs.
+    int32_t Iterate(MoveList& list, uint32_t lines = 1) {
+        return Strong() ? StrongIterativeDeepening(list, lines) : IterativeDeepening(list, lines);
+    }
     // A helper thread's search: the iterations over its copy of the root list.
     void HelperSearch();
 
     void SetPawnTableKilobytes(uint32_t kb);
 
-    // ---- The strong search's own steps (strong.cpp); the classic search
-    // never calls them.
+    // ---- The strong search (strong/search.cpp, strong/steps.cpp): its own
+    // iterations, root, main and quiescence search over the worker's state;
+    // the classic search never calls them.
     bool Strong() const { return options.kind == SearchKind::STRONG; }
+    int32_t StrongIterativeDeepening(MoveList& list, uint32_t lines = 1);
+    int32_t StrongSearchRoot(int32_t depth, int32_t alpha, int32_t beta, MoveList& list, uint32_t first = 0);
+    int32_t StrongSearch(int32_t depth, int32_t alpha, int32_t beta, bool nullAllowed);
+    int32_t StrongQuiesce(int32_t alpha, int32_t beta, const SimpleMove* lastMove = nullptr,
+                          checkStateT check = CHECK_UNKNOWN);
+    bool StrongApplyRecognizer(int32_t& alpha, int32_t& beta, int32_t& result);
     // Plies by which a late quiet move with this history score is searched
     // shallower at first.
     int32_t StrongReduction(int32_t depth, uint32_t moveIndex, bool pvNode, int32_t historyScore, bool improving) const;

@@ -140,6 +140,6 @@ void Engine::StopHelpers() {
 // A helper thread's search: one search of the root list it was given.
 void SearchWorker::HelperSearch() {
     ResetSearch();
-    if (rootMoves.Size() > 0) IterativeDeepening(rootMoves);
+    if (rootMoves.Size() > 0) Iterate(rootMoves);
     publishedNodes.store(nodeCount, std::memory_order_relaxed);
 }

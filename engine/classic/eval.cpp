@@ -246,9 +246,7 @@ bool SearchWorker::isOutpost(squareT sq, colorT c) const {
 
 // The static score of searchPos for the side to move. Returns early with a
 // material-based value when that already lies far outside (alpha, beta).
-// The strong search has an evaluation of its own (strong/eval.cpp).
 int32_t SearchWorker::Score(int32_t alpha, int32_t beta) {
-    if (Strong()) return StrongScore();
     const Position& pos = searchPos;
     const uint8_t* count = pos.MaterialCount;
     const pieceT* board = pos.PieceOn;

@@ -55,18 +55,10 @@ int32_t SearchWorker::Quiesce(int32_t alpha, int32_t beta, const SimpleMove* las
     // Out of check (known, or read from the move just made) the generator
     // need not look for checks.
     const bool mayBeInCheck = check == CHECK_UNKNOWN ? MoveGivesCheck(lastMove) : check == IN_CHECK;
-    const bool strongInCheck = mayBeInCheck && Strong();
 
-    // Endgame knowledge may settle the position or narrow the window (in
-    // the strong search only out of check, where no piece is lost at once).
+    // Endgame knowledge may settle the position or narrow the window.
     int32_t known;
-    if (!strongInCheck && ApplyRecognizer(alpha, beta, known)) return known;
-
-    // The strong search takes a bound the table holds from a real search.
-    if (Strong() && StrongQuiesceTableCut(alpha, beta, &known)) return known;
-
-    // The strong search answers a check with every evasion, and so sees mate.
-    if (strongInCheck) return StrongQuiesceInCheck(alpha, beta);
+    if (ApplyRecognizer(alpha, beta, known)) return known;
 
     // Stand pat.
     const int32_t standPat = Score(alpha, beta);

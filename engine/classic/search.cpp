@@ -138,9 +138,9 @@ int32_t Engine::Think(MoveList* list, uint32_t lines) {
     }
     if (list->Size() == 0) return w.searchPos.IsKingInCheck() ? -MATE_SCORE : 0;
 
-    if (numThreads == 1 || lines > 1) return w.IterativeDeepening(*list, lines);
+    if (numThreads == 1 || lines > 1) return w.Iterate(*list, lines);
     StartHelpers(*list);
-    const int32_t score = w.IterativeDeepening(*list);
+    const int32_t score = w.Iterate(*list);
     StopHelpers();
     return TakeDeepestResult(*list, score);
 }
@@ -320,11 +320,10 @@ int32_t SearchWorker::IterativeDeepening(MoveList& list, uint32_t lines) {
         // leaves serve the main thread's last iteration.
         if (depth > (threadIndex == 0 ? limits.depth : MAX_PLY)) return v;
         hardMove = false;
-        if (Strong()) StrongNoteIteration();
         // A deeper iteration would not finish in the time left.
         if (threadIndex == 0 && depth >= uint32_t(EARLY_STOP_DEPTH)) {
             const double used = double(startTime.MilliSecs()) / double(limits.time);
-            if (used > (Strong() ? StrongIterationTimeRatio() : ITERATION_TIME_RATIO)) return v;
+            if (used > ITERATION_TIME_RATIO) return v;
         }
     }
 }
@@ -518,7 +517,6 @@ void Engine::WriteThinkingLine(int32_t depth, int32_t score, const char* label, 
 bool SearchWorker::ApplyRecognizer(int32_t& alpha, int32_t& beta, int32_t& result) {
     if (searchPos.SideCount[WHITE] + searchPos.SideCount[BLACK] > RECOGNIZER_PIECES) return false;
     const int32_t r = Recognize(searchPos);
-    if (Strong() && StrongDoubtsRecognizer(r)) return false;
     const int32_t score = recog_Score(r);
     switch (recog_Kind(r)) {
     case RECOG_EXACT: result = score; return true;
@@ -567,11 +565,9 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
     if (OutOfTime()) return alpha;
 
     // Step 6: endgame knowledge may settle the position or narrow the
-    // window. Its tables judge quiet positions: the strong search does not
-    // ask them about a position in check, where the checking piece may be
-    // lost at once.
+    // window.
     int32_t known;
-    if (!(inCheck[p] && Strong()) && ApplyRecognizer(alpha, beta, known)) return known;
+    if (ApplyRecognizer(alpha, beta, known)) return known;
 
     // Step 7: the transposition table.
     SimpleMove hashMove{};
@@ -599,12 +595,8 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
         case PROBE_NONE:
         case PROBE_SHALLOW:
             // Internal iterative deepening: a shallower search leaves a best
-            // move in the table and in the killer and history tables. The
-            // strong search instead searches a node without a move to try
-            // first a ply shallower.
-            if (Strong()) {
-                if (hashMove.From == NO_SQUARE) depth -= StrongMovelessReduction(depth);
-            } else if (nullAllowed && nullMoveCount == 0 && options.useIID) {
+            // move in the table and in the killer and history tables.
+            if (nullAllowed && nullMoveCount == 0 && options.useIID) {
                 const int32_t v = Search(depth - IID_REDUCTION, alpha, beta, nullAllowed);
                 if (v < alpha) Search(depth - IID_REDUCTION, -MATE_SCORE, alpha + 1, nullAllowed);
             }
@@ -613,37 +605,16 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
         }
     }
 
-    // The strong search settles positions far above beta or below alpha
-    // near the leaves by their static evaluation.
-    const bool strong = Strong();
-    const bool pvNode = beta - alpha > 1;
-    int32_t staticEval = 0;
-    bool improving = false;
-    if (strong) {
-        staticEvals[p] = NO_STATIC_EVAL;
-        if (!inCheck[p]) {
-            staticEval = Score(-MATE_SCORE, MATE_SCORE);
-            staticEvals[p] = staticEval;
-            improving = p >= 2 && staticEvals[p - 2] != NO_STATIC_EVAL && staticEval > staticEvals[p - 2];
-        }
-        int32_t settled;
-        if (!inCheck[p] && !pvNode && StrongPrunesNode(depth, alpha, beta, staticEval, improving, &settled))
-            return settled;
-    }
-
-    // Step 8-10: null move and the extensions it and a check give. The
-    // strong search passes only where the static evaluation reaches beta.
+    // Step 8-10: null move and the extensions it and a check give.
     int32_t ext = 0;
-    if (nullAllowed && !inCheck[p] && depth >= NULL_MOVE_MIN_DEPTH && (!strong || staticEval >= beta) &&
+    if (nullAllowed && !inCheck[p] && depth >= NULL_MOVE_MIN_DEPTH &&
         piecesBesidesPawns(searchPos, side) >= NULL_MOVE_MIN_PIECES) {
         // Passing: if the opponent still cannot reach beta, a real move will.
         const squareT savedEnPassant = searchPos.EnPassantSquare;
         searchPos.EnPassantSquare = NO_SQUARE;
         searchPos.SideToMove = color_Flip(side);
         nullMoveCount++;
-        const int32_t reduction =
-            strong ? StrongNullMoveReduction(depth, staticEval - beta)
-                   : (depth > NULL_MOVE_SWITCH_DEPTH ? NULL_MOVE_DEEP_REDUCTION : NULL_MOVE_REDUCTION);
+        const int32_t reduction = depth > NULL_MOVE_SWITCH_DEPTH ? NULL_MOVE_DEEP_REDUCTION : NULL_MOVE_REDUCTION;
         const int32_t v = -Search(depth - 1 - reduction, -beta, -beta + 1, false);
         nullMoveCount--;
         searchPos.SideToMove = side;
@@ -691,7 +662,6 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
     };
     const int32_t oldAlpha = alpha;
     SimpleMove bestMove{};
-    uint32_t bestIndex = 0;
     for (uint32_t i = 0; i < list.Size(); i++) {
         scores.PickBest(list, i);
         SimpleMove& m = list.Get(i);
@@ -726,24 +696,9 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
             }
         }
 
-        // The strong search skips late and hopeless quiet moves near the
-        // leaves, and looks at other late quiet moves shallower first (and
-        // again at full depth when they beat alpha there).
-        const bool lateQuiet = strong && i > 0 && e == 0 && !givesCheck && !inCheck[p] && m.Captured == EMPTY &&
-                               m.Promotion == EMPTY && scores.score[i] < KILLER_SCORE - STRONG_HISTORY_BOUND;
-        if (lateQuiet && !pvNode && StrongPrunesMove(depth, i, alpha, staticEval, improving)) {
-            UndoMove(m);
-            continue;
-        }
-
         int32_t v;
         if (i == 0) {
             v = -Search(depth - 1 + e, -beta, -alpha, true);
-        } else if (strong) {
-            const int32_t r = lateQuiet ? StrongReduction(depth, i, pvNode, scores.score[i], improving) : 0;
-            v = -Search(depth - 1 + e - r, -alpha - 1, -alpha, true);
-            if (r > 0 && v > alpha) v = -Search(depth - 1 + e, -alpha - 1, -alpha, true);
-            if (v > alpha && v < beta) v = -Search(depth - 1 + e, -beta, -v, true);
         } else {
             v = -Search(depth - 1 + e, -alpha - 1, -alpha, true);
             if (v > alpha && v < beta) v = -Search(depth - 1 + e, -beta, -v, true);
@@ -751,11 +706,7 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
         UndoMove(m);
 
         if (v >= beta) {
-            if (strong) {
-                StrongCreditHistory(list, i, depth);
-            } else {
-                IncHistoryValue(m, depth * depth);
-            }
+            IncHistoryValue(m, depth * depth);
             AddKillerMove(m);
             StoreHash(depth, SCORE_LOWER, v, &m, singleReply);
             return beta;
@@ -763,7 +714,6 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
         if (v > alpha) {
             alpha = v;
             bestMove = m;
-            bestIndex = i;
             UpdatePV(m);
         }
 
@@ -778,11 +728,7 @@ int32_t SearchWorker::Search(int32_t depth, int32_t alpha, int32_t beta, bool nu
         StoreHash(depth, SCORE_UPPER, alpha, nullptr, singleReply);
         return alpha;
     }
-    if (strong) {
-        StrongCreditHistory(list, bestIndex, depth);
-    } else {
-        IncHistoryValue(bestMove, depth * depth);
-    }
+    IncHistoryValue(bestMove, depth * depth);
     AddKillerMove(bestMove);
     StoreHash(depth, SCORE_EXACT, alpha, &bestMove, singleReply);
     return alpha;

@@ -157,7 +157,7 @@ bool SearchWorker::StrongPrunesNode(int32_t depth, int32_t alpha, int32_t beta, 
     }
     if (depth <= RAZOR_MAX_DEPTH && alpha > -MATE_THRESHOLD && alpha < MATE_THRESHOLD &&
         staticEval + RAZOR_MARGIN * (depth + 1) <= alpha) {
-        if (Quiesce(alpha, alpha + 1, nullptr, NOT_IN_CHECK) <= alpha) {
+        if (StrongQuiesce(alpha, alpha + 1, nullptr, NOT_IN_CHECK) <= alpha) {
             *result = alpha;
             return true;
         }
@@ -231,7 +231,7 @@ int32_t SearchWorker::StrongQuiesceInCheck(int32_t alpha, int32_t beta) {
         list.FindBest(i);
         SimpleMove& m = list.Get(i);
         DoMove(m);
-        const int32_t v = -Quiesce(-beta, -alpha, &m);
+        const int32_t v = -StrongQuiesce(-beta, -alpha, &m);
         UndoMove(m);
         if (v >= beta) return v;
         if (v > alpha) {
