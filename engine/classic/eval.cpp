@@ -5,8 +5,8 @@
 // between middlegame and endgame by the material left on the board.
 #include <array>
 
-#include "engine/engine.h"
 #include "engine/classic/values.h"
+#include "engine/engine.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The quiescence search, which resolves captures below the main search's
 // horizon, and the static exchange evaluator that orders and prunes them.
-#include "engine/engine.h"
 #include "engine/classic/recog.h"
 #include "engine/classic/values.h"
+#include "engine/engine.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/engine.h"
 #include "engine/classic/recog.h"
 #include "engine/classic/values.h"
+#include "engine/engine.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "engine/engine.h"
 #include "engine/classic/recog.h"
+#include "engine/engine.h"
 #include "engine/strong/eval.h"
 
 namespace {

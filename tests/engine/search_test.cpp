@@ -483,15 +483,19 @@ TEST_F(SearchTest, StrongQuiescenceTakesTheTablesBound) {
         SetFen("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
         engine->SetSearchOptions({.kind = kind});
         SearchWorker& w = engine->Worker();
-        const int32_t standPat = w.Score(-MATE_SCORE, MATE_SCORE);
+        const bool strong = kind == SearchKind::STRONG;
+        const int32_t standPat = strong ? w.StrongScore() : w.Score(-MATE_SCORE, MATE_SCORE);
+        auto quiesce = [&](int32_t alpha, int32_t beta) {
+            return strong ? w.StrongQuiesce(alpha, beta) : w.Quiesce(alpha, beta);
+        };
         ASSERT_GT(standPat, 0);
         ASSERT_LT(standPat, 300);
         // A search of depth 3 found the position worth at least 900.
         w.StoreHash(3, SCORE_LOWER, 900, nullptr, false);
-        EXPECT_EQ(w.Quiesce(300, 400), kind == SearchKind::STRONG ? 400 : 300);
+        EXPECT_EQ(quiesce(300, 400), strong ? 400 : 300);
         // And one found it worth at most -900.
         w.StoreHash(4, SCORE_UPPER, -900, nullptr, false);
-        EXPECT_EQ(w.Quiesce(-400, -300), kind == SearchKind::STRONG ? -400 : standPat > -300 ? -300 : standPat);
+        EXPECT_EQ(quiesce(-400, -300), strong ? -400 : standPat > -300 ? -300 : standPat);
     }
 }
 

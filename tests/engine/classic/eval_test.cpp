@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
 #include "engine/classic/recog.h"
+#include "engine/engine.h"
 #include "engine/mirror.h"
 #include "support/testutil.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "engine/strong/eval.h"
 #include "engine/mirror.h"
+#include "engine/strong/eval.h"
 #include "support/testutil.h"
 
 namespace {
@@ -143,10 +143,10 @@ TEST(StrongEval, UsedByTheStrongSearchOnly) {
         engine.SetSearchOptions({.kind = SearchKind::STRONG});
         Position pos;
         ASSERT_EQ(SetFEN(pos, fen), OK);
-        EXPECT_EQ(engine.Worker().Score(-MATE_SCORE, MATE_SCORE), Evaluate(pos)) << fen;
+        EXPECT_EQ(engine.Worker().StrongScore(), Evaluate(pos)) << fen;
         EXPECT_NE(classic, Evaluate(pos)) << fen << ": the classic search scores by the other evaluation";
         // Again, now from the cache.
-        EXPECT_EQ(engine.Worker().Score(-MATE_SCORE, MATE_SCORE), Evaluate(pos)) << fen;
+        EXPECT_EQ(engine.Worker().StrongScore(), Evaluate(pos)) << fen;
     }
 }
 
