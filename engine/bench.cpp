@@ -39,11 +39,11 @@ BenchResult RunBenchPosition(const BenchPosition& position, int depthChange, boo
     engine->SetSearchOptions(options);
     engine->SetThreads(threads);
     engine->SetPosition(&pos);
-    engine->SetSearchTime(0x7FFFFFFF);
-    engine->SetSearchDepth(result.depth);
     MoveList list;
     pos.GenerateMoves(&list);
-    result.score = engine->Think(&list);
+    SearchRequest request;
+    request.limits = SearchLimits::Time(0x7FFFFFFF, result.depth);
+    result.score = engine->Think(&list, request);
     result.nodes = engine->TotalNodes();  // the main thread's alone with one thread
     if (list.Size() > 0) pos.WriteSAN(list.Get(0), result.move);
     result.ok = true;

@@ -102,7 +102,6 @@ uint32_t Game::RepetitionsByRule() const {
 Engine::Engine()
     : postMode(false),
       xboardMode(false),
-      analyzing(false),
       engineLog(nullptr),
       callbackFunction(nullptr),
       callbackData(nullptr),
@@ -148,9 +147,13 @@ void Engine::RetractMove() {
     w.hashAge--;
 }
 
-void Engine::SetSearchLimits(const SearchLimits& l) {
-    mainWorker().limits = l;
-    SetSearchDepth(l.depth);
+uint32_t Engine::MaxDepth(SearchKind) { return MAX_PLY; }
+
+void Engine::SetRunningTimeLimits(int32_t time, int32_t minTime, int32_t maxTime) {
+    SearchLimits& l = mainWorker().limits;
+    l.time = time;
+    l.minTime = minTime;
+    l.maxTime = maxTime;
 }
 
 // The main worker's pawn table; the helpers' follow before their next search.

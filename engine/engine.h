@@ -134,22 +134,53 @@ struct SearchOptions {
     SearchKind kind = SearchKind::CLASSIC;
 };
 
-// The limits of one search, handed to the engine whole. The search stops at
-// the first it reaches; the root moves to search are the list Think is given.
+// A time limit no search reaches: 2^30 ms, about twelve days.
+constexpr int32_t UNLIMITED_TIME_MS = 1073741824;
+
+// The limits of one search. The search stops at the first it reaches; the
+// root moves to search are the list Think is given.
 struct SearchLimits {
-    uint32_t depth = MAX_PLY;  // plies, 1 ... MAX_PLY
+    uint32_t depth = 0;  // plies; 0 (or more than the search goes) for the deepest the search goes
     // Milliseconds: the normal limit, the limit while one move stands far
     // above the others and the limit while the score is falling.
-    int32_t time = 1000;
-    int32_t minTime = 1000;
-    int32_t maxTime = 1000;
+    int32_t time = UNLIMITED_TIME_MS;
+    int32_t minTime = UNLIMITED_TIME_MS;
+    int32_t maxTime = UNLIMITED_TIME_MS;
+    // The normal limit is spent whole, as a fixed time per move asks: no
+    // iteration is left out for want of time and no move counts as easy.
+    bool exactTime = false;
     uint64_t nodes = 0;  // stop once this many nodes are visited (0: no limit)
     uint32_t mate = 0;   // stop at a mate in this many moves or fewer (0: no limit)
+
+    // All three time limits at once.
+    static SearchLimits Time(int32_t ms, uint32_t plies = 0) {
+        SearchLimits l;
+        l.time = l.minTime = l.maxTime = ms;
+        l.depth = plies;
+        return l;
+    }
 };
 
 class Engine;
 
 typedef bool (*callbackFunctionT)(Engine* engine, void* data);
+
+// What a search prints: thinking lines as the post mode says (POST_MODE),
+// none (SILENT, for the short searches the front end makes for itself), or
+// every new best line and iteration whatever the post mode (ANALYSIS).
+enum class SearchOutput : uint8_t { POST_MODE, SILENT, ANALYSIS };
+
+// One search as the front end asks for it, handed to Think whole: its
+// limits, the number of best lines, what it prints, and the function it
+// polls every 1024 nodes (none: no polling), which handles input that
+// arrives meanwhile and returns true to stop the search.
+struct SearchRequest {
+    SearchLimits limits;
+    uint32_t lines = 1;
+    SearchOutput output = SearchOutput::POST_MODE;
+    callbackFunctionT callback = nullptr;
+    void* callbackData = nullptr;
+};
 // Receives the search's root lines in place of the thinking lines, for a
 // front end that reports them in its own form: the depth, the score with
 // its kind (SCORE_EXACT, SCORE_LOWER or SCORE_UPPER), the line's rank among
@@ -342,8 +373,8 @@ public:
     // ---- State
     Engine* owner;
     Position searchPos;
-    SearchLimits limits;    // the main worker's are the engine's; a helper has none
-    SearchOptions options;  // a helper's are the main worker's
+    SearchLimits limits;    // the search's own, set at its start; a helper has none
+    SearchOptions options;  // the settings the search started with; a helper's are the main worker's
     uint64_t nodeCount;
     Timer startTime;
     bool isOutOfTime;
@@ -447,42 +478,24 @@ public:
     const Game& GetGame() const { return game; }
     uint32_t NumGameMoves() const { return game.numGameMoves; }
 
-    // ---- Settings
+    // ---- Settings: each takes effect from the next search; a search under
+    // way keeps the settings it started with.
     void SetHashTableKilobytes(uint32_t kb);
     // Entries a table of kb kilobytes holds (whole pairs, computed in 64 bits).
     static uint32_t HashEntriesForKilobytes(uint32_t kb);
     void SetPawnTableKilobytes(uint32_t kb);
     uint32_t NumHashTableEntries() const { return hashTableSize; }
     uint32_t NumPawnTableEntries() const;
-    // The strong search's caches are made when it is first chosen.
-    void SetSearchOptions(const SearchOptions& settings) {
-        mainWorker().options = settings;
-        if (mainWorker().Strong()) mainWorker().PrepareStrongCaches();
-    }
-    const SearchOptions& GetSearchOptions() const { return mainWorker().options; }
+    void SetSearchOptions(const SearchOptions& settings) { options = settings; }
+    const SearchOptions& GetSearchOptions() const { return options; }
+    // The deepest iteration a search of the given kind goes to.
+    static uint32_t MaxDepth(SearchKind kind);
     void SetXBoardMode(bool on) { xboardMode = on; }
     bool InXBoardMode() const { return xboardMode; }
     void SetPostMode(bool on) { postMode = on; }
     bool InPostMode() const { return postMode; }
     void SetLogFile(FILE* fp) { engineLog = fp; }
     FILE* GetLogFile() const { return engineLog; }
-    // The limits of the next searches, whole or one at a time: the time sets
-    // all three time limits, the depth is kept within 1 ... MAX_PLY.
-    void SetSearchLimits(const SearchLimits& l);
-    const SearchLimits& GetSearchLimits() const { return mainWorker().limits; }
-    void SetSearchTime(int32_t ms) {
-        SearchLimits& l = mainWorker().limits;
-        l.time = l.minTime = l.maxTime = ms;
-    }
-    void SetSearchDepth(uint32_t plies) {
-        mainWorker().limits.depth = plies == 0 ? 1 : plies > MAX_PLY ? MAX_PLY : plies;
-    }
-    void SetCallbackFunction(callbackFunctionT fn, void* data) {
-        callbackFunction = fn;
-        callbackData = data;
-    }
-    callbackFunctionT GetCallbackFunction() const { return callbackFunction; }
-    void* GetCallbackData() const { return callbackData; }
     // A front end that reports root lines in its own form (UCI); none by
     // default, and then the search prints thinking lines.
     void SetReportFunction(reportFunctionT fn) { reportFunction = fn; }
@@ -495,26 +508,25 @@ public:
     void ShutDownPool();
 
     // ---- Search
-    // Searches the game position with growing depth until a limit, the
-    // callback or a mate stops it. The root moves are the given list (all
-    // legal moves when none is given); it comes back best move first.
-    // Returns the score of the last finished iteration. With `lines` above
-    // one, the best `lines` root moves are each searched to an exact score,
-    // one line apiece, by the main thread alone.
-    int32_t Think(MoveList* list, uint32_t lines = 1);
+    // Searches the game position with growing depth until a limit of the
+    // request, its callback or a mate stops it, with the search kind and
+    // settings in force when it starts. The root moves are the given list
+    // (all legal moves when none is given); it comes back best move first.
+    // Returns the score of the last finished iteration. With more than one
+    // line requested, the best root moves are each searched to an exact
+    // score, one line apiece, by the main thread alone.
+    int32_t Think(MoveList* list, const SearchRequest& request);
     // Play at a level (strength.h): a search within the level's node budget
-    // (and within the limits set) over the level's number of best lines,
-    // then the move of one of them, picked with `random` (a uniform number
-    // in [0, 1)), goes to the front of the list and its line to the
+    // (and within the request's limits) over the level's number of best
+    // lines, then the move of one of them, picked with `random` (a uniform
+    // number in [0, 1)), goes to the front of the list and its line to the
     // principal variation. Returns the chosen line's score.
-    int32_t ThinkAtStrength(MoveList* list, const StrengthLevel& level, double random);
-    // Analysis: searches with no time limit up to the depth bound or a
-    // forced mate, or until the callback stops it, and prints a thinking
-    // line for every new best line and every completed iteration, from the
-    // start and whatever the post mode. The limits are those of before
-    // afterwards. WasStopped tells a stopped analysis from one that ended by
-    // itself.
-    int32_t Analyze(MoveList* list);
+    int32_t ThinkAtStrength(MoveList* list, const SearchRequest& request, const StrengthLevel& level, double random);
+    // From the callback of a search under way: its new time limits (a ponder
+    // hit turns the search into one on the clock).
+    void SetRunningTimeLimits(int32_t time, int32_t minTime, int32_t maxTime);
+    // True when the current or last search was stopped (by a limit or its
+    // callback) rather than ending by itself at its depth or a mate.
     bool WasStopped() const { return mainWorker().isOutOfTime; }
     // The 50 ms silence of xboard mode keeps back the thinking lines of a
     // short search; this prints the last completed iteration's line when it
@@ -582,10 +594,12 @@ private:
     void HelperLoop(SearchWorker* worker, uint64_t seen);
 
     Game game;
+    SearchOptions options;  // the settings of the next search
     bool postMode;
     bool xboardMode;
-    bool analyzing;
     FILE* engineLog;
+    // The request of the search under way (or the last one).
+    SearchOutput output = SearchOutput::POST_MODE;
     callbackFunctionT callbackFunction;
     void* callbackData;
     reportFunctionT reportFunction = nullptr;

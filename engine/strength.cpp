@@ -84,30 +84,29 @@ uint32_t chooseLine(const int32_t* scores, uint32_t count, const StrengthLevel& 
     return 0;
 }
 
-int32_t Engine::ThinkAtStrength(MoveList* list, const StrengthLevel& level, double random) {
+int32_t Engine::ThinkAtStrength(MoveList* list, const SearchRequest& request, const StrengthLevel& level,
+                                double random) {
     SearchWorker& w = mainWorker();
     if (list == nullptr) {
         w.searchPos.GenerateMoves();
         list = w.searchPos.GetLegalMoves();
     }
-    const uint64_t limit = w.limits.nodes;
+    SearchRequest levelRequest = request;
+    const uint64_t limit = request.limits.nodes;
     const uint64_t budget = limit == 0 ? level.nodes : std::min<uint64_t>(limit, level.nodes);
-    w.limits.nodes = budget;
+    levelRequest.limits.nodes = budget;
     const uint32_t lines = std::min({level.lines, list->Size(), MAX_PV_LINES});
-    int32_t score = Think(list, lines);
+    levelRequest.lines = lines;
+    int32_t score = Think(list, levelRequest);
     const bool finished = lines > 1 ? w.completedLines > 0 : w.finishedDepth > 0;
     if (!finished && list->Size() > 0 && w.nodeCount >= budget) {
         // The budget ran out before the first iteration ended (a position
         // with a long capture search): one ply then, whatever it costs, so
         // that the move played has a real score.
-        const uint32_t depth = w.limits.depth;
-        w.limits.nodes = limit;
-        w.limits.depth = 1;
-        score = Think(list);
-        w.limits.depth = depth;
-        return score;
+        SearchRequest onePly = request;
+        onePly.limits.depth = 1;
+        return Think(list, onePly);
     }
-    w.limits.nodes = limit;
     if (lines <= 1 || w.completedLines <= 1) return score;
 
     const uint32_t k = chooseLine(w.completedScore, w.completedLines, level, random);

@@ -19,17 +19,17 @@ namespace {
 // variation nor the book has one.
 constexpr int32_t HINT_SEARCH_MS = 100;
 
-AnalysisKey keyOf(const Engine& engine) {
+AnalysisKey keyOf(const Engine& engine, const FrontEndState& state) {
     return {engine.GamePosition().HashKey,
             engine.GamePosition().PawnHashKey,
             engine.GamePosition().SideToMove,
             engine.NumGameMoves(),
             engine.TableAge(),
-            engine.GetSearchLimits().depth};
+            state.depthLimit};
 }
 
 bool analysisCurrent(const Engine& engine, const FrontEndState& state) {
-    return state.analyzeMode && state.analysis.done && state.analysis.key == keyOf(engine);
+    return state.analyzeMode && state.analysis.done && state.analysis.key == keyOf(engine, state);
 }
 
 std::string san(Position& pos, const SimpleMove& m) {
@@ -77,18 +77,11 @@ bool expectedNextMove(Engine& engine, const FrontEndState& state, SimpleMove& mo
         if (state.searchState != SEARCH_IDLE) return false;
     }
     if (expectedReply(engine, nullptr, {.book = true}, move)) return true;
-    // A short quiet search: no input polling, no thinking lines, and the
-    // time limits of before afterwards.
-    const SearchLimits limits = engine.GetSearchLimits();
-    const bool post = engine.InPostMode();
-    void* const pollData = engine.GetCallbackData();
-    engine.SetCallbackFunction(nullptr, nullptr);
-    engine.SetPostMode(false);
-    engine.SetSearchTime(HINT_SEARCH_MS);
-    thinkAtLevel(engine, list);
-    engine.SetPostMode(post);
-    engine.SetCallbackFunction(callback, pollData);
-    engine.SetSearchLimits(limits);
+    // A short quiet search: no input polling and no thinking lines.
+    SearchRequest request;
+    request.limits = SearchLimits::Time(HINT_SEARCH_MS, state.depthLimit);
+    request.output = SearchOutput::SILENT;
+    thinkAtLevel(engine, list, request);
     move = list.Get(0);
     return true;
 }
@@ -114,13 +107,18 @@ void analyzeGame(Engine& engine, FrontEndState& state) {
     MoveList list;
     engine.GamePosition().GenerateMoves(&list);
     state.searchState = SEARCH_ANALYZING;
-    engine.Analyze(&list);
+    SearchRequest request;
+    request.limits.depth = state.depthLimit;
+    request.output = SearchOutput::ANALYSIS;
+    request.callback = callback;
+    request.callbackData = &state;
+    engine.Think(&list, request);
     state.searchState = SEARCH_IDLE;
     // Stopped by input: the command runs next and the analysis starts again.
     FinishedAnalysis& done = state.analysis;
     done.done = !engine.WasStopped();
     if (!done.done) return;
-    done.key = keyOf(engine);
+    done.key = keyOf(engine, state);
     done.centis = uint32_t(engine.ElapsedCentiSecs());
     done.nodes = engine.TotalNodes();
     done.depth = engine.Progress().depth;

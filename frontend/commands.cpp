@@ -235,7 +235,7 @@ bool cmdOtim(Engine&, const Command& cmd) {
 bool cmdSd(Engine& engine, const Command& cmd) {
     int64_t depth;
     if (!strReadInteger(cmd.args, 0, INT64_MAX, depth)) return badNumber(cmd);
-    engine.SetSearchDepth(uint32_t(std::min<int64_t>(depth, UINT32_MAX)));
+    cmd.state.depthLimit = uint32_t(std::clamp<int64_t>(depth, 1, engine.MaxDepth(engine.GetSearchOptions().kind)));
     return false;
 }
 
@@ -485,9 +485,9 @@ bool cmdTest(Engine& engine, const Command& cmd) {
         engine.SetPosition(&pos);
         cmd.state.forceMode = false;
         output("%s", line.c_str());
-        setSearchTime(engine, cmd.state.clocks);
+        const SearchRequest request = playRequest(engine, cmd.state);
         cmd.state.searchState = SEARCH_THINKING;
-        engine.Think(nullptr);
+        engine.Think(nullptr, request);
         cmd.state.searchState = SEARCH_IDLE;
         cmd.state.searchAbandoned = false;
         output("\n");
@@ -584,7 +584,9 @@ bool ponderHitTest(Engine& engine, const Command& cmd) {
     engine.GamePosition().DoSimpleMove(played);
     if (err != OK || !move.SameMove(cmd.state.expectedMove)) return defer(cmd);
     cmd.state.ponderHit = true;
-    setSearchTime(engine, cmd.state.clocks);
+    SearchLimits limits;
+    setSearchTime(limits, engine, cmd.state.clocks);
+    engine.SetRunningTimeLimits(limits.time, limits.minTime, limits.maxTime);
     cmd.state.searchState = SEARCH_THINKING;
     return false;
 }

@@ -10,9 +10,9 @@ double levelRandom() {
     return std::uniform_real_distribution<double>(0.0, 1.0)(generator);
 }
 
-int32_t thinkAtLevel(Engine& engine, MoveList& list) {
-    if (config.strength == 0) return engine.Think(&list);
-    return engine.ThinkAtStrength(&list, strengthLevel(config.strength), levelRandom());
+int32_t thinkAtLevel(Engine& engine, MoveList& list, const SearchRequest& request) {
+    if (config.strength == 0) return engine.Think(&list, request);
+    return engine.ThinkAtStrength(&list, request, strengthLevel(config.strength), levelRandom());
 }
 
 std::string strengthText() {

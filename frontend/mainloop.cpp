@@ -123,7 +123,6 @@ uint32_t capThreads(int64_t wanted) {
 void startUp(Engine& engine, FrontEndState& state, int argc, char** argv, const char* dataDir) {
     programEngine = &engine;
     engine.SetXBoardMode(false);
-    engine.SetCallbackFunction(callback, &state);
 
     const std::string configFile = findDataFile(CONFIG_FILE_NAME, dataDir);
     bool configLoaded = readConfigFile(config, configFile.c_str());
@@ -243,9 +242,9 @@ void mainLoop(Engine& engine, FrontEndState& state) {
             playBookMove(engine, state, move);
             continue;
         }
-        setSearchTime(engine, state.clocks);
+        const SearchRequest request = playRequest(engine, state);
         state.searchState = SEARCH_THINKING;
-        int32_t score = thinkAtLevel(engine, list);
+        int32_t score = thinkAtLevel(engine, list, request);
         state.searchState = SEARCH_IDLE;
         // A move found within xboard's 50 ms silence still shows its score.
         if (engine.InXBoardMode()) engine.PrintHeldBackLine();

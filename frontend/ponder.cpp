@@ -8,7 +8,7 @@
 #include "frontend/tolvane.h"
 
 // Long enough to be unlimited in practice (2^30 ms, about twelve days).
-constexpr int32_t PONDER_SEARCH_MS = 1073741824;
+constexpr int32_t PONDER_SEARCH_MS = UNLIMITED_TIME_MS;
 // The very short search that orders the opponent's replies when the last
 // principal variation offers no prediction.
 constexpr int32_t GUESS_SEARCH_MS = 10;
@@ -31,11 +31,10 @@ bool guessPonderMove(Engine& engine, FrontEndState& state, SimpleMove& move) {
     if (expectedReply(engine, nullptr, {.anyLine = true}, predicted)) {
         list.MoveToFront(uint32_t(list.Find(predicted)));
     } else if (list.Size() > 1) {
-        // Polling is off: input arriving now must wait for the real search.
-        engine.SetCallbackFunction(nullptr, nullptr);
-        engine.SetSearchTime(GUESS_SEARCH_MS);
-        engine.Think(&list);
-        engine.SetCallbackFunction(callback, &state);
+        // No polling: input arriving now must wait for the real search.
+        SearchRequest guess;
+        guess.limits = SearchLimits::Time(GUESS_SEARCH_MS, state.depthLimit);
+        engine.Think(&list, guess);
     }
 
     for (uint32_t i = 0; i < list.Size(); i++) {
@@ -71,11 +70,12 @@ void ponder(Engine& engine, FrontEndState& state, const SimpleMove& move) {
     state.expectedMove = move;
     state.searchState = SEARCH_PONDERING;
     engine.PlayMove(move);
-    engine.SetSearchTime(PONDER_SEARCH_MS);
 
     MoveList list;
     engine.GamePosition().GenerateMoves(&list);
-    state.ponderScore = thinkAtLevel(engine, list);
+    SearchRequest request = playRequest(engine, state);
+    request.limits = SearchLimits::Time(PONDER_SEARCH_MS, state.depthLimit);
+    state.ponderScore = thinkAtLevel(engine, list, request);
     // With no legal reply (the expected move mates or stalemates) there is
     // no reply to keep; the main loop then announces the result.
     if (list.Size() > 0) state.ponderReply = list.Get(0);

@@ -84,7 +84,7 @@ TimeBudget budgetSearchTime(const ClockState& clock) {
 
 // The xboard clock: in a classical control the moves still to play follow
 // from the number of full moves played; the base is that of "level".
-void setSearchTime(Engine& engine, const GameClocks& clocks) {
+void setSearchTime(SearchLimits& limits, const Engine& engine, const GameClocks& clocks) {
     ClockState clock;
     clock.clockMs = int64_t(clocks.ownClock) * 10;
     clock.baseMs = int64_t(clocks.controlBase) * 10;
@@ -95,10 +95,17 @@ void setSearchTime(Engine& engine, const GameClocks& clocks) {
         uint32_t played = engine.GetPosition()->PlyNumber / 2u;
         clock.movesToGo = clocks.movesPerControl - played % clocks.movesPerControl;
     }
-    const TimeBudget limits = budgetSearchTime(clock);
-    SearchLimits searchLimits = engine.GetSearchLimits();
-    searchLimits.time = limits.normal;
-    searchLimits.minTime = limits.minimum;
-    searchLimits.maxTime = limits.maximum;
-    engine.SetSearchLimits(searchLimits);
+    const TimeBudget budget = budgetSearchTime(clock);
+    limits.time = budget.normal;
+    limits.minTime = budget.minimum;
+    limits.maxTime = budget.maximum;
+}
+
+SearchRequest playRequest(Engine& engine, FrontEndState& state) {
+    SearchRequest request;
+    setSearchTime(request.limits, engine, state.clocks);
+    request.limits.depth = state.depthLimit;
+    request.callback = callback;
+    request.callbackData = &state;
+    return request;
 }

@@ -87,6 +87,7 @@ struct FrontEndState {
     bool searchAbandoned = false;               // "force" or "result" stopped the search: no reply
     bool inputEnded = false;                    // standard input ended during a search
     bool analyzeMode = false;                   // "analyze": search the game position, never move
+    uint32_t depthLimit = 0;                    // "sd": the deepest iteration (0: as deep as the search goes)
     FinishedAnalysis analysis;                  // the last analysis that ended by itself
     // Table sizes from xboard's "option" and "memory" wait for the next new
     // game. xboard repeats its "memory" value before every game; a repeat
@@ -135,8 +136,8 @@ void reportHashTables(const Engine& engine);
 bool executeCommand(Engine& engine, FrontEndState& state);
 
 // ---- Time control (timecontrol.cpp)
-// Turns the clocks into the engine's three search-time limits.
-void setSearchTime(Engine& engine, const GameClocks& clocks);
+// Turns the clocks into the three time limits of the engine's next search.
+void setSearchTime(SearchLimits& limits, const Engine& engine, const GameClocks& clocks);
 // The three limits of one move, in milliseconds.
 struct TimeBudget {
     int32_t normal;
@@ -248,7 +249,10 @@ void answerBook(Engine& engine);
 // ---- Play at a chosen strength (level.cpp)
 // The search of a move to play (or to hint at): at config.strength when
 // that is set, else at full strength. The move comes first in the list.
-int32_t thinkAtLevel(Engine& engine, MoveList& list);
+int32_t thinkAtLevel(Engine& engine, MoveList& list, const SearchRequest& request);
+// The request of a search of play in xboard mode: the clocks' time limits,
+// the "sd" depth, and input polled through the callback.
+SearchRequest playRequest(Engine& engine, FrontEndState& state);
 // A uniform random number in [0, 1) for the choices of a level.
 double levelRandom();
 // "# Strength: ..." or the like, describing config.strength, without a line end.

@@ -32,7 +32,7 @@
 namespace {
 
 // A search without a clock: as long as pondering's (about twelve days).
-constexpr int32_t UNLIMITED_MS = 1073741824;
+constexpr int32_t UNLIMITED_MS = UNLIMITED_TIME_MS;
 // The longest input line kept; the rest of a longer line is dropped and the
 // line refused. A whole game of a thousand moves takes some 5 KB.
 constexpr size_t MAX_LINE_LENGTH = 1 << 20;
@@ -454,19 +454,21 @@ void sendBestMove(Engine& engine, const SimpleMove& best) {
 
 // ---- Time
 
-// The limits of the search from the "go" command: a fixed time per move,
-// or the mover's clock budgeted as the xboard clock is; without either, or
-// with "infinite", the search runs until its other limits or "stop".
-void setLimits(Engine& engine, const GoCommand& go) {
+// The time limits of the search from the "go" command: a fixed time per
+// move, spent whole but for the move overhead, or the mover's clock budgeted
+// as the xboard clock is; without either, or with "infinite", the search
+// runs until its other limits or "stop".
+void setLimits(Engine& engine, const GoCommand& go, SearchLimits& searchLimits) {
     const colorT side = engine.GamePosition().GetToMove();
     TimeBudget limits = {UNLIMITED_MS, UNLIMITED_MS, UNLIMITED_MS};
     ClockState clock;
     clock.overheadMs = config.moveOverhead;
+    searchLimits.exactTime = false;
     if (go.infinite) {
     } else if (go.moveTime >= 0) {
-        clock.clockMs = go.moveTime;
-        clock.fixed = true;
-        limits = budgetSearchTime(clock);
+        const int32_t ms = int32_t(std::clamp<int64_t>(go.moveTime - int64_t(config.moveOverhead), 1, UNLIMITED_MS));
+        limits = {ms, ms, ms};
+        searchLimits.exactTime = true;
     } else if (go.hasTime[side]) {
         // UCI sends no base time: the largest clock of the game stands in.
         session.largestClock = std::max(session.largestClock, go.time[side]);
@@ -476,11 +478,9 @@ void setLimits(Engine& engine, const GoCommand& go) {
         clock.incrementMs = go.increment[side];
         limits = budgetSearchTime(clock);
     }
-    SearchLimits searchLimits = engine.GetSearchLimits();
     searchLimits.time = limits.normal;
     searchLimits.minTime = limits.minimum;
     searchLimits.maxTime = limits.maximum;
-    engine.SetSearchLimits(searchLimits);
     if (session.debug)
         output("info string search time %d ms (shortest %d, longest %d)\n", limits.normal, limits.minimum,
                limits.maximum);
@@ -507,7 +507,9 @@ bool handleDuringSearch(Engine& engine, const std::string& line) {
             // The clock runs from now, and the search's clock has been
             // running since pondering began: the time spent counts.
             session.pondering = false;
-            setLimits(engine, session.go);
+            SearchLimits limits;
+            setLimits(engine, session.go, limits);
+            engine.SetRunningTimeLimits(limits.time, limits.minTime, limits.maxTime);
         }
         return false;
     }
@@ -647,17 +649,18 @@ void cmdGo(Engine& engine, const std::vector<std::string_view>& words) {
         return;
     }
 
-    if (go.ponder) engine.SetSearchTime(UNLIMITED_MS);
-    else setLimits(engine, go);
-    // The limits of this search as one value: the times just set, the
-    // depth, nodes and mate of the command.
-    SearchLimits limits = engine.GetSearchLimits();
+    // The limits of this search as one value: the times (none while
+    // pondering), the depth, nodes and mate of the command.
+    SearchRequest request;
+    if (!go.ponder) setLimits(engine, go, request.limits);
+    const uint32_t deepest = Engine::MaxDepth(engine.GetSearchOptions().kind);
     uint32_t depth = go.depth;
-    if (depth == 0 && go.mate != 0) depth = uint32_t(std::min<uint64_t>(2ull * go.mate + 2, MAX_PLY));
-    limits.depth = depth == 0 ? MAX_PLY : depth;
-    limits.nodes = go.nodes;
-    limits.mate = go.mate;
-    engine.SetSearchLimits(limits);
+    if (depth == 0 && go.mate != 0) depth = uint32_t(std::min<uint64_t>(2ull * go.mate + 2, deepest));
+    request.limits.depth = depth;
+    request.limits.nodes = go.nodes;
+    request.limits.mate = go.mate;
+    request.lines = std::min(session.multiPV, list.Size());
+    request.callback = uciCallback;
 
     // The strength setting limits play; analysis runs at full strength.
     const bool limited = config.strength != 0 && !go.infinite && !session.analyseMode && go.mate == 0;
@@ -667,17 +670,11 @@ void cmdGo(Engine& engine, const std::vector<std::string_view>& words) {
     // A depth or a mate at the deepest the search goes is no limit.
     const colorT side = engine.GamePosition().GetToMove();
     session.bounded = limited || go.moveTime >= 0 || go.hasTime[side] || go.nodes != 0 ||
-                      (go.depth != 0 && go.depth < MAX_PLY) || (go.mate != 0 && 2ull * go.mate + 2 < MAX_PLY);
+                      (go.depth != 0 && go.depth < deepest) || (go.mate != 0 && 2ull * go.mate + 2 < deepest);
     session.searching = true;
-    if (limited) engine.ThinkAtStrength(&list, strengthLevel(config.strength), levelRandom());
-    else engine.Think(&list, std::min(session.multiPV, list.Size()));
+    if (limited) engine.ThinkAtStrength(&list, request, strengthLevel(config.strength), levelRandom());
+    else engine.Think(&list, request);
     session.searching = false;
-    // Nodes and mate hold for one command; the times (a ponder hit sets
-    // them anew) and the depth stay.
-    limits = engine.GetSearchLimits();
-    limits.nodes = 0;
-    limits.mate = 0;
-    engine.SetSearchLimits(limits);
 
     waitForStop(engine);
     uciReportTotals(engine);
@@ -738,7 +735,6 @@ void uciMain(Engine& engine) {
         session.limitStrength = true;
         session.elo = config.strength;
     }
-    engine.SetCallbackFunction(uciCallback, nullptr);
     engine.SetReportFunction(uciReportLine);
     sendId();
     for (;;) {

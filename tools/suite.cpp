@@ -115,14 +115,17 @@ int main(int argc, char** argv) {
         engine->SetHashTableKilobytes(hashMB * 1024);
         engine->SetSearchOptions({.kind = kind});
         engine->SetPosition(&pos);
-        engine->SetSearchTime(ms);
         MoveList list;
         pos.GenerateMoves(&list);
         if (list.Size() == 0) {
             std::printf("line %u: skipped (no legal move)\n", lineNumber);
             continue;
         }
-        engine->Think(&list);
+        // The whole time is spent on every position.
+        SearchRequest request;
+        request.limits = SearchLimits::Time(int32_t(ms));
+        request.limits.exactTime = true;
+        engine->Think(&list, request);
         const SimpleMove played = list.Get(0);
         bool ok = true;
         if (!line.best.empty()) ok = listed(pos, line.best, played);

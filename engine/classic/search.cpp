@@ -25,8 +25,6 @@ constexpr uint32_t MAX_LINES = MAX_PV_LINES;
 constexpr int32_t MAX_SUBTREE_SCORE = BEST_ROOT_SCORE - int32_t(MAX_LINES);
 constexpr int32_t EARLY_STOP_DEPTH = 5;  // from here on a mate or the clock ends the search
 constexpr double ITERATION_TIME_RATIO = 0.7;
-// An analysis has no time limit: 2^30 ms, about twelve days.
-constexpr int32_t ANALYSIS_TIME_MS = 1073741824;
 // In xboard mode the thinking lines of the first 50 ms are kept back.
 constexpr uint32_t XBOARD_SILENCE_MS = 50;
 constexpr uint32_t XBOARD_SILENCE_PLY = 6;
@@ -118,10 +116,21 @@ uint32_t piecesBesidesPawns(const Position& pos, colorT c) {
 // share what they find through the transposition table; the result is the
 // main thread's or that of a helper a whole iteration ahead. Several lines
 // are searched by the main thread alone.
-int32_t Engine::Think(MoveList* list, uint32_t lines) {
+int32_t Engine::Think(MoveList* list, const SearchRequest& request) {
     SearchWorker& w = mainWorker();
-    // Step 1-2: fresh search state.
+    // Step 1-2: fresh search state, with the request's limits and the
+    // settings in force now, which hold for the whole search.
     w.startTime.setTimer();
+    w.options = options;
+    if (w.Strong()) w.PrepareStrongCaches();
+    w.limits = request.limits;
+    const uint32_t deepest = MaxDepth(options.kind);
+    if (w.limits.depth == 0 || w.limits.depth > deepest) w.limits.depth = deepest;
+    if (w.limits.exactTime) w.limits.minTime = w.limits.maxTime = w.limits.time;
+    output = request.output;
+    callbackFunction = request.callback;
+    callbackData = request.callback != nullptr ? request.callbackData : nullptr;
+    const uint32_t lines = std::max(request.lines, 1u);
     w.searchTable = hashTable.get();
     w.hashTableSize = hashTableSize;
     heldBack.pending = false;
@@ -304,7 +313,7 @@ int32_t SearchWorker::IterativeDeepening(MoveList& list, uint32_t lines) {
         finishedScore = v;
         finishedPV = pv[0];
         if (!multiLine) PrintPV(d, v, ">>>");
-        else if (threadIndex == 0 && owner->reportFunction != nullptr) {
+        else if (threadIndex == 0 && owner->reportFunction != nullptr && owner->output != SearchOutput::SILENT) {
             for (uint32_t k = 0; k < count; k++) owner->reportFunction(owner, d, score[k], SCORE_EXACT, k + 1, line[k]);
         }
         if (d >= EARLY_STOP_DEPTH && v > MATE_THRESHOLD) return v;
@@ -321,24 +330,11 @@ int32_t SearchWorker::IterativeDeepening(MoveList& list, uint32_t lines) {
         if (depth > (threadIndex == 0 ? limits.depth : MAX_PLY)) return v;
         hardMove = false;
         // A deeper iteration would not finish in the time left.
-        if (threadIndex == 0 && depth >= uint32_t(EARLY_STOP_DEPTH)) {
+        if (threadIndex == 0 && !limits.exactTime && depth >= uint32_t(EARLY_STOP_DEPTH)) {
             const double used = double(startTime.MilliSecs()) / double(limits.time);
             if (used > ITERATION_TIME_RATIO) return v;
         }
     }
-}
-
-int32_t Engine::Analyze(MoveList* list) {
-    SearchLimits& l = mainWorker().limits;
-    const int32_t times[3] = {l.time, l.minTime, l.maxTime};
-    SetSearchTime(ANALYSIS_TIME_MS);
-    analyzing = true;
-    const int32_t score = Think(list);
-    analyzing = false;
-    l.time = times[0];
-    l.minTime = times[1];
-    l.maxTime = times[2];
-    return score;
 }
 
 // Searches every root move from index `first` on to the given depth. There
@@ -440,7 +436,9 @@ void SearchWorker::PrintPV(int32_t depth, int32_t score, const char* label) {
 // are kept back, except in an analysis; the last completed iteration's line
 // is then remembered for PrintHeldBackLine.
 void Engine::PrintPV(int32_t depth, int32_t score, const char* label) {
+    if (output == SearchOutput::SILENT) return;
     if (reportFunction != nullptr) return ReportRootLine(depth, score, label);
+    const bool analyzing = output == SearchOutput::ANALYSIS;
     if (!postMode && !analyzing) return;
     const SearchWorker& w = mainWorker();
     const uint32_t elapsed = uint32_t(w.startTime.MilliSecs());

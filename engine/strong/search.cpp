@@ -202,7 +202,7 @@ int32_t SearchWorker::StrongIterativeDeepening(MoveList& list, uint32_t lines) {
         finishedScore = v;
         finishedPV = pv[0];
         if (!multiLine) PrintPV(d, v, ">>>");
-        else if (threadIndex == 0 && owner->reportFunction != nullptr) {
+        else if (threadIndex == 0 && owner->reportFunction != nullptr && owner->output != SearchOutput::SILENT) {
             for (uint32_t k = 0; k < count; k++) owner->reportFunction(owner, d, score[k], SCORE_EXACT, k + 1, line[k]);
         }
         if (d >= EARLY_STOP_DEPTH && v > MATE_THRESHOLD) return v;
@@ -220,7 +220,7 @@ int32_t SearchWorker::StrongIterativeDeepening(MoveList& list, uint32_t lines) {
         hardMove = false;
         StrongNoteIteration();
         // A deeper iteration would not finish in the time left.
-        if (threadIndex == 0 && depth >= uint32_t(EARLY_STOP_DEPTH)) {
+        if (threadIndex == 0 && !limits.exactTime && depth >= uint32_t(EARLY_STOP_DEPTH)) {
             const double used = double(startTime.MilliSecs()) / double(limits.time);
             if (used > StrongIterationTimeRatio()) return v;
         }

@@ -28,17 +28,11 @@ TEST(Engine, ConstructorStartsAtStandardPosition) {
     EXPECT_EQ(engine.NumGameMoves(), 0u);
     EXPECT_EQ(engine.Worker().repStackSize, 0u);
     EXPECT_EQ(engine.GetPV()->length, 0u);
-    EXPECT_EQ(engine.Worker().limits.depth, MAX_PLY);
-    EXPECT_EQ(engine.Worker().limits.time, 1000);
-    EXPECT_EQ(engine.Worker().limits.minTime, 1000);
-    EXPECT_EQ(engine.Worker().limits.maxTime, 1000);
     EXPECT_FALSE(engine.InPostMode());
     EXPECT_FALSE(engine.InXBoardMode());
     EXPECT_FALSE(engine.GetSearchOptions().pruning);
     EXPECT_TRUE(engine.GetSearchOptions().useIID);
     EXPECT_EQ(engine.GetLogFile(), nullptr);
-    EXPECT_EQ(engine.GetCallbackFunction(), nullptr);
-    EXPECT_EQ(engine.GetCallbackData(), nullptr);
     EXPECT_EQ(engine.Worker().ply, 0u);
     EXPECT_EQ(engine.Worker().nullMoveCount, 0u);
     EXPECT_EQ(engine.GetPosition(), &engine.GamePosition());
@@ -246,18 +240,38 @@ TEST(Engine, OutputGoesToStdoutAndFlushedLog) {
     std::remove(path.c_str());
 }
 
-TEST(Engine, SettersClampDepthAndSetAllTimeLimits) {
+// A request's depth is held to what the search goes to (0 and anything
+// deeper meaning its deepest); a fixed time sets all three time limits.
+TEST(Engine, RequestsAreHeldToTheSearchsDepthAndSetAllTimeLimits) {
     Engine engine;
-    engine.SetSearchDepth(0);
-    EXPECT_EQ(engine.Worker().limits.depth, 1u);
-    engine.SetSearchDepth(100);
-    EXPECT_EQ(engine.Worker().limits.depth, 40u);
-    engine.SetSearchDepth(17);
-    EXPECT_EQ(engine.Worker().limits.depth, 17u);
-    engine.SetSearchTime(10);
-    EXPECT_EQ(engine.Worker().limits.time, 10);
-    EXPECT_EQ(engine.Worker().limits.minTime, 10);
-    EXPECT_EQ(engine.Worker().limits.maxTime, 10);
+    SetEngineFEN(engine, "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");  // stalemate: Think returns at once
+    const uint32_t deepest = Engine::MaxDepth(SearchKind::CLASSIC);
+    for (auto [asked, held] : {std::pair<uint32_t, uint32_t>{0, deepest}, {100, deepest}, {17, 17}, {1, 1}}) {
+        engine.Think(nullptr, TimeRequest(10, asked));
+        EXPECT_EQ(engine.Worker().limits.depth, held) << asked;
+        EXPECT_EQ(engine.Worker().limits.time, 10);
+        EXPECT_EQ(engine.Worker().limits.minTime, 10);
+        EXPECT_EQ(engine.Worker().limits.maxTime, 10);
+    }
 }
 
 }  // namespace
+
+// A search's limits are its request's alone: a node limit, a mate or a short
+// time given to one search does not carry over to the next.
+TEST(Engine, EachSearchHasOnlyItsRequestsLimits) {
+    Engine engine;
+    SetEngineFEN(engine, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    MoveList list;
+    engine.GamePosition().GenerateMoves(&list);
+    SearchRequest limited = DepthRequest(6);
+    limited.limits.nodes = 3000;
+    engine.Think(&list, limited);
+    EXPECT_TRUE(engine.WasStopped());
+    EXPECT_LE(engine.TotalNodes(), 3000u + 1024);
+    engine.Think(&list, DepthRequest(4));
+    EXPECT_FALSE(engine.WasStopped());
+    EXPECT_EQ(engine.Worker().finishedDepth, 4u);
+    EXPECT_EQ(engine.Worker().limits.nodes, 0u);
+    EXPECT_EQ(engine.Worker().limits.time, UNLIMITED_TIME_MS);
+}

@@ -45,7 +45,8 @@ protected:
     // Called again by the tests that loop over cases: a fresh engine.
     void SetUp() override {
         engine = std::make_unique<Engine>();
-        engine->SetSearchTime(NO_LIMIT);
+        request = SearchRequest{};
+        request.limits = SearchLimits::Time(NO_LIMIT);
     }
     void TearDown() override {
         timer_Clock = savedClock;
@@ -80,14 +81,17 @@ protected:
         return s;
     }
 
-    // Runs Think on the legal moves of the position; returns its score.
+    // Runs Think with the fixture's request on the legal moves of the
+    // position; returns its score.
     int32_t Think(MoveList& list) {
         engine->Worker().searchPos.GenerateMoves(&list);
-        return engine->Think(&list);
+        return engine->Think(&list, request);
     }
 
-    // A search node at the given ply, as the root search would call it.
+    // A search node at the given ply, as the root search would call it,
+    // with the engine's settings as a search starts with them.
     int32_t SearchAt(uint32_t ply, int32_t depth, int32_t alpha, int32_t beta, bool nullAllowed) {
+        engine->Worker().options = engine->GetSearchOptions();
         engine->Worker().ply = ply;
         engine->Worker().nodeCount = 1;
         engine->Worker().isOutOfTime = false;
@@ -99,6 +103,8 @@ protected:
     }
 
     std::unique_ptr<Engine> engine;
+
+    SearchRequest request;  // what Think asks for
     // The clock the tests change, restored after each test.
     clockFunctionT savedClock = timer_Clock;
 };
@@ -148,7 +154,7 @@ TEST_F(SearchTest, ForcedMatesGiveTheMoveAndTheExactScore) {
     for (const Case& c : cases) {
         SetUp();
         SetFen(c.fen);
-        engine->SetSearchDepth(2 * c.moves + 2);
+        request.limits.depth = 2 * c.moves + 2;
         MoveList list;
         const int32_t score = Think(list);
         EXPECT_EQ(score, 32000 - (2 * c.moves - 1)) << c.fen;
@@ -185,7 +191,7 @@ TEST_F(SearchTest, NoLegalMoveRootsReturnAtOnceAndPrintNothing) {
 TEST_F(SearchTest, SingleReplyRootStoresMarkedEntries) {
     SetFen("7k/8/8/8/8/8/7P/r6K w - - 0 1");  // Kg2 is the only move
     MoveList list;
-    engine->SetSearchDepth(3);
+    request.limits.depth = 3;
     Think(list);
     ASSERT_EQ(list.Size(), 1u);
     EXPECT_EQ(Coord(list.Get(0)), "h1g2");
@@ -366,7 +372,7 @@ TEST_F(SearchTest, FutilityPruning) {
 TEST_F(SearchTest, WithoutATableMatesAreStillFound) {
     engine->SetHashTableKilobytes(0);
     SetFen("r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1");
-    engine->SetSearchDepth(6);
+    request.limits.depth = 6;
     MoveList list;
     EXPECT_EQ(Think(list), 32000 - 5);
     EXPECT_EQ(Coord(list.Get(0)), "f6a6");
@@ -398,7 +404,7 @@ TEST_F(SearchTest, StrongSearchScoresChecksAndRunningPawns) {
         SetUp();
         engine->SetSearchOptions({.kind = SearchKind::STRONG});
         SetFen(c.fen);
-        engine->SetSearchDepth(c.depth);
+        request.limits.depth = c.depth;
         MoveList list;
         const int32_t score = Think(list);
         EXPECT_GE(score, c.lowest) << c.fen;
@@ -507,7 +513,7 @@ TEST_F(SearchTest, StrongTimeFollowsTheStabilityOfTheBestMove) {
     l.time = 1000;
     l.minTime = 250;
     l.maxTime = 1500;
-    engine->SetSearchLimits(l);
+    engine->Worker().limits = l;
     SearchWorker& w = engine->Worker();
     w.ResetSearch();
     EXPECT_EQ(w.StrongTimeLimit(), 1000);
@@ -523,7 +529,7 @@ TEST_F(SearchTest, StrongTimeFollowsTheStabilityOfTheBestMove) {
     EXPECT_LT(w.StrongIterationTimeRatio(), usual);
     // Without a longest time above it, the normal time is all.
     l.maxTime = 1000;
-    engine->SetSearchLimits(l);
+    engine->Worker().limits = l;
     w.bestMoveChanged = true;
     EXPECT_EQ(w.StrongTimeLimit(), 1000);
 }
@@ -696,7 +702,7 @@ TEST_F(PrintPVTest, XBoardModeIsSilentForFiftyMilliseconds) {
 TEST_F(SearchTest, ThinkingLinesOfASearch) {
     SetFen(START_FEN);
     engine->SetPostMode(true);
-    engine->SetSearchDepth(1);
+    request.limits.depth = 1;
     MoveList list;
     testing::internal::CaptureStdout();
     const int32_t score = Think(list);
@@ -769,7 +775,7 @@ TEST_F(SearchTest, TimeLimitsFollowEasyAndHardMoves) {
 // last iteration it finished.
 TEST_F(SearchTest, TimeLimitedSearchStopsCloseToItsLimit) {
     SetFen(KIWIPETE_FEN);
-    engine->SetSearchDepth(6);
+    request.limits.depth = 6;
     engine->SetPostMode(true);
     MoveList list;
     testing::internal::CaptureStdout();
@@ -787,7 +793,7 @@ TEST_F(SearchTest, TimeLimitedSearchStopsCloseToItsLimit) {
     clockEngine = engine.get();
     nodesPerMilli = 1000;
     timer_Clock = nodeClock;
-    engine->SetSearchTime(limit);
+    request.limits = SearchLimits::Time(limit, request.limits.depth);
     MoveList again;
     EXPECT_EQ(Think(again), finished[k].score);
     EXPECT_TRUE(engine->Worker().isOutOfTime);
@@ -805,7 +811,7 @@ TEST_F(SearchTest, TimeLimitedSearchStopsCloseToItsLimit) {
 TEST_F(SearchTest, NoNewIterationAfterSevenTenthsOfTheTime) {
     const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
     SetFen(fen);
-    engine->SetSearchDepth(4);
+    request.limits.depth = 4;
     MoveList list;
     Think(list);
     const uint32_t nodesToDepth4 = engine->Worker().nodeCount;
@@ -816,8 +822,8 @@ TEST_F(SearchTest, NoNewIterationAfterSevenTenthsOfTheTime) {
         clockEngine = engine.get();
         nodesPerMilli = 1;
         timer_Clock = nodeClock;
-        engine->SetSearchTime(int32_t(nodesToDepth4 / share));
-        engine->SetSearchDepth(6);
+        request.limits = SearchLimits::Time(int32_t(nodesToDepth4 / share), request.limits.depth);
+        request.limits.depth = 6;
         MoveList again;
         Think(again);
         if (share > 0.7) {
@@ -846,8 +852,9 @@ TEST_F(SearchTest, CallbackEvery1024NodesAndItsStop) {
     const char* fen = KIWIPETE_FEN;
     SetFen(fen);
     CallbackLog log;
-    engine->SetCallbackFunction(countingCallback, &log);
-    engine->SetSearchDepth(5);
+    request.callback = countingCallback;
+    request.callbackData = &log;
+    request.limits.depth = 5;
     engine->SetPostMode(true);
     MoveList list;
     testing::internal::CaptureStdout();
@@ -872,8 +879,9 @@ TEST_F(SearchTest, CallbackEvery1024NodesAndItsStop) {
     SetFen(fen);
     CallbackLog stopping;
     stopping.stopAt = stopAt;
-    engine->SetCallbackFunction(countingCallback, &stopping);
-    engine->SetSearchDepth(5);
+    request.callback = countingCallback;
+    request.callbackData = &stopping;
+    request.limits.depth = 5;
     MoveList again;
     EXPECT_EQ(Think(again), finished[3].score);
     EXPECT_TRUE(engine->Worker().isOutOfTime);
@@ -884,7 +892,8 @@ TEST_F(SearchTest, CallbackEvery1024NodesAndItsStop) {
     SetFen(fen);
     CallbackLog first;
     first.stopAt = 1;
-    engine->SetCallbackFunction(countingCallback, &first);
+    request.callback = countingCallback;
+    request.callbackData = &first;
     MoveList early;
     EXPECT_EQ(Think(early), -32000);
     EXPECT_EQ(first.calls, 1);

@@ -81,14 +81,13 @@ TEST(Strength, TheSearchAtALevelPlaysALegalMoveWithinTheBudget) {
     Position pos;
     ASSERT_EQ(pos.ReadFromFEN("r2q1rk1/pp2bppp/2n1bn2/2pp4/3P4/2NBPN2/PP3PPP/R1BQ1RK1 w - - 0 9"), OK);
     engine.SetPosition(&pos);
-    engine.SetSearchTime(1 << 30);
     for (uint32_t elo : {800u, 1300u, 1700u}) {
         const StrengthLevel level = strengthLevel(elo);
         for (double random : {0.0, 0.5, 0.999}) {
             MoveList list;
             engine.GamePosition().GenerateMoves(&list);
             const uint32_t moves = list.Size();
-            engine.ThinkAtStrength(&list, level, random);
+            engine.ThinkAtStrength(&list, SearchRequest{}, level, random);
             EXPECT_EQ(list.Size(), moves);
             EXPECT_LE(engine.TotalNodes(), level.nodes + 100) << elo;
             ASSERT_GT(engine.GetPV()->length, 0u);

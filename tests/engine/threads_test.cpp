@@ -24,8 +24,6 @@ constexpr bool SANITIZED = true;
 constexpr bool SANITIZED = false;
 #endif
 
-constexpr int32_t NO_LIMIT = 0x7FFFFFFF;
-
 const char* const MIDDLEGAME = "r1bq1rk1/pp2ppbp/2np1np1/8/3NP3/2N1BP2/PPPQ2PP/R3KB1R w KQ - 3 9";
 
 // ---- The shared table
@@ -214,11 +212,9 @@ TEST(Threads, HelpersShareTheSearch) {
     engine.SetHashTableKilobytes(4 * 1024);
     engine.SetThreads(4);
     SetFen(engine, MIDDLEGAME);
-    engine.SetSearchTime(NO_LIMIT);
-    engine.SetSearchDepth(SANITIZED ? 5 : 7);
     MoveList list;
     engine.Worker().searchPos.GenerateMoves(&list);
-    const int32_t score = engine.Think(&list);
+    const int32_t score = engine.Think(&list, DepthRequest(SANITIZED ? 5 : 7));
     EXPECT_GT(score, -MATE_THRESHOLD);
     EXPECT_LT(score, MATE_THRESHOLD);
     ASSERT_GT(engine.GetPV()->length, 0u);
@@ -241,11 +237,9 @@ TEST(Threads, BackToOneThreadTheSearchIsTheOneThreadSearch) {
         engine.SetHashTableKilobytes(1024);
         engine.SetPawnTableKilobytes(1);
         SetFen(engine, MIDDLEGAME);
-        engine.SetSearchTime(NO_LIMIT);
-        engine.SetSearchDepth(5);
         MoveList list;
         engine.Worker().searchPos.GenerateMoves(&list);
-        engine.Think(&list);
+        engine.Think(&list, DepthRequest(5));
         return engine.Worker().nodeCount;
     };
     Engine fresh;
@@ -266,13 +260,11 @@ TEST(Threads, TheDeepestFinishedIterationGivesTheMove) {
     Engine engine;
     engine.SetThreads(3);
     SetFen(engine, MIDDLEGAME);
-    engine.SetSearchTime(NO_LIMIT);
-    engine.SetSearchDepth(4);
     MoveList list;
     engine.Worker().searchPos.GenerateMoves(&list);
-    const int32_t score = engine.Think(&list);
+    const int32_t score = engine.Think(&list, DepthRequest(4));
     ASSERT_EQ(engine.Worker().finishedDepth, 4u);
-    engine.SetSearchDepth(8);
+    engine.Worker().limits.depth = 8;
     for (uint32_t i = 1; i < engine.NumWorkers(); i++) engine.Worker(i).finishedDepth = 0;
     const SimpleMove mainMove = list.Get(0);
     const SimpleMove other = list.Get(list.Size() - 1);
@@ -338,7 +330,6 @@ TEST(Threads, ManySearchesStartAndStop) {
 
     Engine engine;
     engine.SetHashTableKilobytes(1024);
-    engine.SetCallbackFunction(stopAtPoll, nullptr);
     for (int i = 0; i < cycles; i++) {
         const std::string what = "cycle " + std::to_string(i);
         engine.SetThreads(threadCounts[i % 6]);
@@ -354,17 +345,17 @@ TEST(Threads, ManySearchesStartAndStop) {
                 }
             }
         }
-        engine.SetSearchDepth(40);
-        engine.SetSearchTime(NO_LIMIT);
+        SearchRequest request = DepthRequest(40);
+        request.callback = stopAtPoll;
         pollsLeft = 0;
         switch (i % 3) {
-        case 0: pollsLeft = 1 + uint32_t(i % 7); break;   // input stops it
-        case 1: engine.SetSearchTime(i % 5); break;       // 0 to 4 ms
-        case 2: engine.SetSearchDepth(1 + i % 5); break;  // the depth limit
+        case 0: pollsLeft = 1 + uint32_t(i % 7); break;                 // input stops it
+        case 1: request.limits = SearchLimits::Time(i % 5, 40); break;  // 0 to 4 ms
+        case 2: request.limits.depth = 1 + uint32_t(i % 5); break;      // the depth limit
         }
         MoveList list;
         engine.Worker().searchPos.GenerateMoves(&list);
-        const int32_t score = engine.Think(&list);
+        const int32_t score = engine.Think(&list, request);
         EXPECT_GE(score, -MATE_SCORE) << what;
         EXPECT_LE(score, MATE_SCORE) << what;
         if (list.Size() == 0) {
@@ -396,20 +387,17 @@ TEST(Threads, ResizingTheTableMidSearchStopsTheHelpers) {
         engine.SetHashTableKilobytes(1024);
         engine.SetThreads(4);
         SetFen(engine, MIDDLEGAME);
-        engine.SetSearchTime(NO_LIMIT);
-        engine.SetSearchDepth(SANITIZED ? 6 : 7);
-        engine.SetCallbackFunction(
-            [](Engine* e, void*) {
-                if (++polls == 1) {
-                    e->SetHashTableKilobytes(2048);
-                    EXPECT_FALSE(e->HelpersRunning());
-                }
-                return false;
-            },
-            nullptr);
+        SearchRequest request = DepthRequest(SANITIZED ? 6 : 7);
+        request.callback = [](Engine* e, void*) {
+            if (++polls == 1) {
+                e->SetHashTableKilobytes(2048);
+                EXPECT_FALSE(e->HelpersRunning());
+            }
+            return false;
+        };
         MoveList list;
         engine.Worker().searchPos.GenerateMoves(&list);
-        const int32_t score = engine.Think(&list);
+        const int32_t score = engine.Think(&list, request);
         EXPECT_GT(score, -MATE_THRESHOLD);
         EXPECT_LT(score, MATE_THRESHOLD);
         ExpectHelpersAtRest(engine, "after the search");

@@ -23,7 +23,7 @@ protected:
         config = ConfigRecord{};
         engine = std::make_unique<Engine>();
         engine->SetXBoardMode(true);  // no console prompt in the captured output
-        engine->SetSearchDepth(1);
+        state.depthLimit = 1;
         path = std::filesystem::temp_directory_path() / ("tolvane-commands-" + std::to_string(getpid()));
     }
     void TearDown() override {
@@ -119,11 +119,11 @@ TEST_F(CommandTest, SearchDepthIsHeldBetweenOneAndForty) {
     } cases[] = {{"sd 5", 5, false},   {"sd 0", 1, false},  {"sd 100", 40, false},
                  {"sd x", 40, true},   {"sd -3", 40, true}, {"sd 99999999999999999", 40, false},
                  {"sd 7 x", 40, true}, {"sd 6", 6, false}};
-    engine->SetSearchDepth(7);
+    state.depthLimit = 7;
     for (const auto& c : cases) {
         Script(std::string(c.line) + "\n");
         EXPECT_FALSE(Run());
-        EXPECT_EQ(engine->Worker().limits.depth, c.depth) << c.line;
+        EXPECT_EQ(state.depthLimit, c.depth) << c.line;
         EXPECT_EQ(printed, c.bad ? "Error (bad number): " + std::string(c.line) + "\n" : "") << c.line;
     }
 }
@@ -230,8 +230,9 @@ TEST_F(CommandTest, LevelReadsMinutesAndSecondsAndNoNegativeIncrement) {
     state = FrontEndState{};
     Script("level 0 5 -1\n");
     Run();
-    setSearchTime(*engine, state.clocks);
-    EXPECT_EQ(engine->Worker().limits.time, (300000 - 30 - 15000) / 30);
+    SearchLimits limits;
+    setSearchTime(limits, *engine, state.clocks);
+    EXPECT_EQ(limits.time, (300000 - 30 - 15000) / 30);
     // A base broken after its colon changes nothing.
     for (const char* line : {"level 0 1: 5", "level 0 1:x 5", "level 0 1:30"}) {
         state = FrontEndState{};

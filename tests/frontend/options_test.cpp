@@ -211,6 +211,22 @@ TEST(Options, MemorySplitsBetweenTheTables) {
 // the search's signature under those settings. Nothing is sent while it
 // runs, and its last line (sent before the move however fast the search
 // was) holds the count of the whole search.
+constexpr const char* ITALIAN_FEN = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
+
+// The node count of the search that ends with the next move line.
+unsigned NodesOfTheMove(TolvaneSession& s) {
+    auto move = s.WaitForLine(IsMoveLine);
+    EXPECT_TRUE(move) << s.Transcript();
+    if (!move || *move == 0) return 0;
+    const std::string& last = s.Lines()[*move - 1];
+    int depth, score, time;
+    unsigned nodes = 0;
+    EXPECT_EQ(ThinkingDepth(last), 5) << s.Transcript();
+    sscanf(last.c_str(), "%d %d %d %u", &depth, &score, &time, &nodes);
+    s.SetLineMark(*move + 1);
+    return nodes;
+}
+
 unsigned SearchNodes(const std::vector<std::string>& lines, std::vector<std::string> args = {}) {
     TolvaneSession s;
     args.insert(args.begin(), "hash=1");
@@ -220,7 +236,7 @@ unsigned SearchNodes(const std::vector<std::string>& lines, std::vector<std::str
     s.Send("post");
     s.Send("sd 5");
     s.Send("st 600");
-    s.Send("setboard r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
+    s.Send(std::string("setboard ") + ITALIAN_FEN);
     s.Send("go");
     auto move = s.WaitForLine(IsMoveLine);
     EXPECT_TRUE(move) << s.Transcript();
@@ -255,6 +271,43 @@ TEST(Options, SearchOptionChoosesTheSearchOfTheNextMove) {
     EXPECT_EQ(SearchNodes({}, {"search=strong"}), strong);
     EXPECT_EQ(SearchNodes({"option search=STRONG", "option Search=classic"}), classic);
     EXPECT_EQ(SearchNodes({"option Search=classic"}, {"search=strong"}), classic);
+}
+
+// A search setting sent while the engine thinks is confirmed at once but
+// takes effect from the next search: the running one ends as it began,
+// and the next is the one the setting sent between the two gives.
+TEST(Options, ASearchSettingSentDuringASearchHoldsFromTheNext) {
+    const struct {
+        const char* line;
+        const char* confirmation;
+    } changes[] = {{"option Search=strong", "# Search: strong."},
+                   {"option IID=0", "# Internal iterative deepening: off."}};
+    for (const auto& change : changes) {
+        unsigned first[2], second[2];
+        for (int during = 0; during < 2; during++) {
+            TolvaneSession s;
+            StartXBoard(s, {"hash=1"});
+            for (const char* line : {"force", "post", "sd 5", "st 600"}) s.Send(line);
+            s.Send(std::string("setboard ") + ITALIAN_FEN);
+            s.Send("go");
+            if (during) s.Send(change.line);
+            first[during] = NodesOfTheMove(s);
+            if (during) {
+                // The confirmation came while the search ran, before its move.
+                const std::string& out = s.Output();
+                EXPECT_LT(out.find(change.confirmation), out.find("\nmove ")) << change.line << "\n" << out;
+            } else {
+                s.Send(change.line);
+            }
+            s.Send("force");
+            s.Send(std::string("setboard ") + ITALIAN_FEN);
+            s.Send("go");
+            second[during] = NodesOfTheMove(s);
+        }
+        EXPECT_EQ(first[1], first[0]) << change.line;
+        EXPECT_EQ(second[1], second[0]) << change.line;
+        EXPECT_NE(second[0], first[0]) << change.line;
+    }
 }
 
 // The option is offered as a combo with the setting in force marked, each

@@ -33,14 +33,6 @@ std::string San(Position& pos, const SimpleMove& m) {
 
 // ---- guessPonderMove in process
 
-// The polling callback counts its calls, to see that the ordering search
-// runs with polling off.
-int pollCount = 0;
-bool countingCallback(Engine*, void*) {
-    pollCount++;
-    return false;
-}
-
 class GuessTest : public ::testing::Test {
 protected:
     FrontEndState state;  // the front end's state, as the program hands it on
@@ -64,25 +56,20 @@ TEST_F(GuessTest, NoGuessAtTheStartOrWithoutLegalMoves) {
 // variation is the expected answer.
 TEST_F(GuessTest, PrincipalVariationGivesTheExpectedAnswer) {
     SetFen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
-    engine.SetSearchDepth(5);
-    engine.SetSearchTime(60000);
     MoveList list;
     engine.GamePosition().GenerateMoves(&list);
-    engine.Think(&list);
+    engine.Think(&list, TimeRequest(60000, 5));
     const PVLine* pv = engine.GetPV();
     ASSERT_GE(pv->length, 2u);
     ASSERT_TRUE(pv->moves[0].SameMove(list.Get(0)));
     SimpleMove predicted = pv->moves[1];
     engine.PlayMove(list.Get(0));
 
-    engine.SetCallbackFunction(countingCallback, nullptr);
-    pollCount = 0;
     SimpleMove guess;
     ASSERT_TRUE(guessPonderMove(engine, state, guess));
     EXPECT_TRUE(guess.SameMove(predicted))
         << San(engine.GamePosition(), guess) << " instead of " << San(engine.GamePosition(), predicted);
-    EXPECT_EQ(pollCount, 0) << "no search was needed";
-    EXPECT_EQ(engine.GetSearchLimits().time, 60000) << "no ordering search ran";
+    EXPECT_EQ(engine.Worker().limits.time, 60000) << "no ordering search ran";
 }
 
 // The principal variation's second move is the guess whenever it is legal,
@@ -90,11 +77,9 @@ TEST_F(GuessTest, PrincipalVariationGivesTheExpectedAnswer) {
 // a move the engine chose without that search).
 TEST_F(GuessTest, SecondMoveOfAnOlderLineStillPredicts) {
     SetFen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
-    engine.SetSearchDepth(5);
-    engine.SetSearchTime(60000);
     MoveList list;
     engine.GamePosition().GenerateMoves(&list);
-    engine.Think(&list);
+    engine.Think(&list, TimeRequest(60000, 5));
     const PVLine* pv = engine.GetPV();
     ASSERT_GE(pv->length, 2u);
     const SimpleMove predicted = pv->moves[1];
@@ -115,22 +100,17 @@ TEST_F(GuessTest, SecondMoveOfAnOlderLineStillPredicts) {
     SimpleMove guess;
     ASSERT_TRUE(guessPonderMove(engine, state, guess));
     EXPECT_TRUE(guess.SameMove(predicted)) << San(engine.GamePosition(), guess);
-    EXPECT_EQ(engine.GetSearchLimits().time, 60000) << "no ordering search ran";
+    EXPECT_EQ(engine.Worker().limits.time, 60000) << "no ordering search ran";
 }
 
-// Without a prediction a 10 ms search orders the opponent's moves; it does
-// not poll for input, and polling is on again afterwards.
-TEST_F(GuessTest, ShortSearchFindsTheAnswerWithPollingOff) {
+// Without a prediction a 10 ms search orders the opponent's moves.
+TEST_F(GuessTest, ShortSearchFindsTheAnswer) {
     // Black's queen is en prise to the knight: the obvious answer is Nxd4.
     SetFen("4k3/8/8/8/3q4/8/4N3/4K3 w - - 0 1");
     ASSERT_EQ(engine.GetPV()->length, 0u);
-    engine.SetCallbackFunction(countingCallback, nullptr);
-    pollCount = 0;
     SimpleMove guess;
     ASSERT_TRUE(guessPonderMove(engine, state, guess));
     EXPECT_EQ(San(engine.GamePosition(), guess), "Nxd4");
-    EXPECT_EQ(pollCount, 0) << "input is not polled during the ordering search";
-    EXPECT_EQ(engine.GetCallbackFunction(), &callback);
     EXPECT_EQ(engine.Worker().limits.time, 10);
 }
 

@@ -184,10 +184,8 @@ TEST_F(ReplyTest, MaterialSumsCountEveryPieceButKings) {
 TEST_F(ReplyTest, ExpectedReplyFollowsTheLineOfTheMoveAnswered) {
     readBook("no-such-book.tbk");
     SetUpFEN("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
-    engine->SetSearchDepth(5);
-    engine->SetSearchTime(60000);
     MoveList list = Legal();
-    engine->Think(&list);
+    engine->Think(&list, TimeRequest(60000, 5));
     const PVLine pv = *engine->GetPV();
     ASSERT_GE(pv.length, 2u);
     const SimpleMove best = pv.moves[0], answer = pv.moves[1];

@@ -48,7 +48,7 @@ TEST_P(SetSearchTimeTest, GivesTheBudgetOfTheControl) {
     const Clocks& c = GetParam();
     SetClocks(c.fixed, c.moves, c.incrementMs, c.base, c.own);
     engine->GamePosition().PlyNumber = c.plyNumber;
-    setSearchTime(*engine, state.clocks);
+    setSearchTime(engine->Worker().limits, *engine, state.clocks);
     EXPECT_EQ(engine->Worker().limits.time, c.expectNormal);
     EXPECT_EQ(engine->Worker().limits.minTime, c.expectMin);
     EXPECT_EQ(engine->Worker().limits.maxTime, c.expectMax);
@@ -108,7 +108,7 @@ TEST_F(SetSearchTimeTest, TheLongestSearchKeepsTheReserve) {
                             SetClocks(false, moves, inc, base, own);
                             config.moveOverhead = overhead;
                             engine->GamePosition().PlyNumber = ply;
-                            setSearchTime(*engine, state.clocks);
+                            setSearchTime(engine->Worker().limits, *engine, state.clocks);
                             const int64_t ms = int64_t(own) * 10 - overhead;
                             const int64_t reserve = clockReserve(int64_t(base) * 10);
                             const int64_t left = ms - engine->Worker().limits.maxTime;
@@ -135,10 +135,10 @@ TEST_F(SetSearchTimeTest, MoveOverheadComesOffEveryBudget) {
     for (const auto& c : controls) {
         SetClocks(c.fixed, c.moves, c.inc, 60000, 60000);
         config.moveOverhead = 0;
-        setSearchTime(*engine, state.clocks);
+        setSearchTime(engine->Worker().limits, *engine, state.clocks);
         const int32_t without = engine->Worker().limits.time;
         config.moveOverhead = 3000;
-        setSearchTime(*engine, state.clocks);
+        setSearchTime(engine->Worker().limits, *engine, state.clocks);
         EXPECT_LT(engine->Worker().limits.time, without) << c.fixed << c.moves << c.inc;
         if (c.fixed) {
             EXPECT_EQ(engine->Worker().limits.time, without - 3000);
@@ -156,7 +156,7 @@ TEST_F(SetSearchTimeTest, EmptyOrNegativeClockStillGivesASearch) {
             for (uint32_t inc : {0u, 3u})
                 for (int32_t own : clocks) {
                     SetClocks(fixed, moves, int64_t(inc) * 1000, 0, own);
-                    setSearchTime(*engine, state.clocks);
+                    setSearchTime(engine->Worker().limits, *engine, state.clocks);
                     SCOPED_TRACE(testing::Message()
                                  << "fixed " << fixed << " moves " << moves << " inc " << inc << " clock " << own);
                     EXPECT_GT(engine->Worker().limits.time, 0);
@@ -173,13 +173,13 @@ TEST_F(SetSearchTimeTest, HugeClockValuesDoNotWrap) {
     state.clocks.ownClock = INT32_MAX;
     for (int64_t inc : {int64_t(0), int64_t(1000000), int64_t(UINT32_MAX) * 1000}) {
         state.clocks.incrementMillis = inc;
-        setSearchTime(*engine, state.clocks);
+        setSearchTime(engine->Worker().limits, *engine, state.clocks);
         EXPECT_GT(engine->Worker().limits.time, 0);
         EXPECT_GT(engine->Worker().limits.maxTime, 0);
     }
     state.clocks.incrementMillis = 0;
     state.clocks.movesPerControl = UINT32_MAX;  // "level -1 ..." stored as unsigned
-    setSearchTime(*engine, state.clocks);
+    setSearchTime(engine->Worker().limits, *engine, state.clocks);
     EXPECT_GT(engine->Worker().limits.time, 0);
 }
 
@@ -187,10 +187,10 @@ TEST_F(SetSearchTimeTest, HugeClockValuesDoNotWrap) {
 TEST_F(SetSearchTimeTest, TimeCommandReplacesFixedTime) {
     state.clocks.fixedTime = true;
     state.clocks.ownClock = 1000;
-    setSearchTime(*engine, state.clocks);
+    setSearchTime(engine->Worker().limits, *engine, state.clocks);
     EXPECT_EQ(engine->Worker().limits.time, 9870);
     state.clocks.ownClock = 250;
-    setSearchTime(*engine, state.clocks);
+    setSearchTime(engine->Worker().limits, *engine, state.clocks);
     EXPECT_EQ(engine->Worker().limits.time, 2370);
     EXPECT_EQ(engine->Worker().limits.maxTime, 2370);
 }

@@ -406,7 +406,8 @@ TEST(UciGo, ClockBudgetsAreTheXboardBudgets) {
     // The budgets of the xboard clock's examples, from UCI's milliseconds,
     // each in a new game (the largest clock of a game stands in for the
     // base time the reserve comes from); "debug on" prints them, and "stop"
-    // ends each search at once. The move overhead is 30 ms.
+    // ends each search at once. The move overhead is 30 ms; a fixed time per
+    // move is spent whole but for it.
     struct Case {
         const char* position;
         const char* go;
@@ -421,8 +422,8 @@ TEST(UciGo, ClockBudgetsAreTheXboardBudgets) {
         {"startpos", "go wtime 10000 btime 10000 winc 100 binc 100", "search time 415 ms (shortest 103, longest 1660)"},
         {"startpos", "go wtime 60000 btime 1", "search time 1899 ms (shortest 474, longest 7596)"},
         {"startpos moves e2e4", "go wtime 1 btime 60000", "search time 1899 ms (shortest 474, longest 7596)"},
-        {"startpos", "go movetime 5000", "search time 4870 ms (shortest 4870, longest 4870)"},
-        {"startpos", "go movetime 150 wtime 60000", "search time 60 ms (shortest 60, longest 60)"},
+        {"startpos", "go movetime 5000", "search time 4970 ms (shortest 4970, longest 4970)"},
+        {"startpos", "go movetime 150 wtime 60000", "search time 120 ms (shortest 120, longest 120)"},
         {"startpos", "go wtime -500 btime 1000", "search time 10 ms (shortest 10, longest 10)"},
         {"startpos", "go depth 2", "search time 1073741824 ms (shortest 1073741824, longest 1073741824)"},
     };
@@ -1237,4 +1238,17 @@ TEST(UciOptions, SearchSwitchesTheSearchOfTheNextGo) {
     EXPECT_EQ(UciSearchNodes(u), strong);
     u.Ask("setoption name Search value classic");
     EXPECT_EQ(UciSearchNodes(u), classic);
+
+    // Sent while a search runs, the setting waits for that search to end.
+    u.Ask("setoption name Clear Hash");
+    u.Ask("position startpos moves e2e4 e7e5 g1f3 b8c6");
+    u.s.SetMark();
+    u.s.Send("go depth 5");
+    u.s.Send("setoption name Search value strong");
+    const std::vector<std::string> said = u.UntilBestMove();
+    ASSERT_GE(said.size(), 2u) << u.s.Transcript();
+    const std::vector<std::string> w = Words(said[said.size() - 2]);
+    ASSERT_GT(w.size(), 4u);
+    EXPECT_EQ(std::stoull(w[4]), classic) << u.s.Transcript();
+    EXPECT_EQ(UciSearchNodes(u), strong);
 }

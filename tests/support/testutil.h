@@ -10,6 +10,7 @@
 #include "board/epd.h"
 #include "board/movelist.h"
 #include "board/position.h"
+#include "engine/engine.h"
 
 // The core's self-check (Position::FindInconsistency) as a string: the
 // first redundant member that differs from the board, "" when consistent.
@@ -27,8 +28,21 @@ inline errorT SetFEN(Position& pos, const char* fen) { return pos.ReadFromFEN(fe
 
 // Gives the engine the position of the FEN as a new game (its game and
 // search positions); a FEN it cannot read fails the test.
-class Engine;
 void SetEngineFEN(Engine& engine, const char* fen);
+
+// A search request with no time limit, to the given depth (0: as deep as the
+// search goes), no polling and the post mode's thinking lines.
+inline SearchRequest DepthRequest(uint32_t depth) {
+    SearchRequest request;
+    request.limits.depth = depth;
+    return request;
+}
+// The same with all three time limits at ms milliseconds.
+inline SearchRequest TimeRequest(int32_t ms, uint32_t depth = 0) {
+    SearchRequest request;
+    request.limits = SearchLimits::Time(ms, depth);
+    return request;
+}
 
 // Reads a move (SAN or coordinates) in the engine's game position and
 // plays it; a move it cannot read fails the test.

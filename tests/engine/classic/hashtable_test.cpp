@@ -461,14 +461,14 @@ TEST(HashTableStop, SearchAfterAStoppedSearchStaysWithinMateScores) {
     Position pos;
     ASSERT_EQ(SetFEN(pos, "k6r/8/8/8/8/2q5/8/K7 w - - 0 1"), OK);
     engine.SetPosition(&pos);
-    engine.SetSearchTime(0x7FFFFFFF);
-    engine.SetCallbackFunction([](Engine*, void*) { return ++calls >= limit; }, nullptr);
+    SearchRequest request;
+    request.callback = [](Engine*, void*) { return ++calls >= limit; };
     MoveList list;
     for (uint32_t stopAt : {50u, 100u}) {
         calls = 0;
         limit = stopAt;
         engine.Worker().searchPos.GenerateMoves(&list);
-        int32_t score = engine.Think(&list);
+        int32_t score = engine.Think(&list, request);
         EXPECT_GE(score, -32000) << stopAt;
         EXPECT_LE(score, 32000) << stopAt;
     }
