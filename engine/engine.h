@@ -24,6 +24,7 @@
 #include "board/position.h"
 #include "engine/strength.h"
 #include "engine/strong/eval.h"
+#include "engine/threads.h"
 #include "engine/timer.h"
 
 constexpr uint32_t MAX_PLY = 40;
@@ -567,7 +568,7 @@ public:
     const SearchWorker& Worker(uint32_t index = 0) const { return *workers[index]; }
     uint32_t NumWorkers() const { return uint32_t(workers.size()); }
     // True while helper threads search.
-    bool HelpersRunning() const { return helpersRunning; }
+    bool HelpersRunning() const;
     // One thinking line, as PrintPV writes it, played out on the main
     // worker's search position.
     void WriteThinkingLine(int32_t depth, int32_t score, const char* label, uint32_t elapsed, uint64_t nodes,
@@ -591,7 +592,6 @@ private:
     void PrepareHelpers();
     void StartHelpers(const MoveList& list);
     void StopHelpers();
-    void HelperLoop(SearchWorker* worker, uint64_t seen);
 
     Game game;
     SearchOptions options;  // the settings of the next search
@@ -621,13 +621,6 @@ private:
     // to a pool thread, which waits between searches.
     uint32_t numThreads;  // threads per search, this one included
     std::vector<std::unique_ptr<SearchWorker>> workers;
-    std::vector<std::thread> pool;     // one per helper worker
-    std::mutex poolMutex;              // guards the fields below and the workers' hand-over
-    std::condition_variable poolWake;  // a search starts, or the pool shuts down
-    std::condition_variable poolDone;  // a helper finished its search
-    uint64_t searchNumber = 0;         // counts the searches started
-    uint32_t helpersBusy = 0;          // helpers still searching
-    bool poolQuit = false;
-    bool helpersRunning = false;
+    HelperPool pool;                // one thread per helper worker
     std::atomic<bool> stopHelpers;  // set when the main thread's search ends
 };

@@ -13,10 +13,82 @@
 #include <system_error>
 
 #include "engine/engine.h"
+#include "engine/threads.h"
+
+// ---- The pool --------------------------------------------------------------
+
+uint32_t HelperPool::Resize(uint32_t count) {
+    if (count != threads.size()) ShutDown();
+    try {
+        while (threads.size() < count) {
+            const uint32_t helper = uint32_t(threads.size()) + 1;
+            threads.emplace_back(&HelperPool::Loop, this, helper, round);
+        }
+    } catch (const std::bad_alloc&) {
+    } catch (const std::system_error&) {}
+    return Size();
+}
+
+void HelperPool::Start(Job j, void* c) {
+    if (threads.empty()) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        job = j;
+        context = c;
+        busy = Size();
+        round++;
+        running = true;
+    }
+    wake.notify_all();
+}
+
+void HelperPool::Wait() {
+    if (!running) return;
+    std::unique_lock<std::mutex> lock(mutex);
+    finished.wait(lock, [&] { return busy == 0; });
+    running = false;
+}
+
+void HelperPool::ShutDown() {
+    Wait();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        quit = true;
+    }
+    wake.notify_all();
+    for (std::thread& thread : threads) thread.join();
+    threads.clear();
+    quit = false;
+}
+
+// A pool thread's life: wait for a job, run it, report back. `seen` is the
+// number of the last job started before the thread was.
+void HelperPool::Loop(uint32_t helper, uint64_t seen) {
+    for (;;) {
+        Job j;
+        void* c;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            wake.wait(lock, [&] { return quit || round != seen; });
+            if (quit) return;
+            seen = round;
+            j = job;
+            c = context;
+        }
+        j(c, helper);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            busy--;
+        }
+        finished.notify_one();
+    }
+}
+
+// ---- The classic search's helpers ---------------------------------------------
 
 void Engine::SetThreads(uint32_t n) {
     numThreads = n == 0 ? 1 : n > MAX_THREADS ? MAX_THREADS : n;
-    if (!helpersRunning) PrepareHelpers();
+    if (!pool.Running()) PrepareHelpers();
 }
 
 uint64_t Engine::TotalNodes() const {
@@ -25,19 +97,17 @@ uint64_t Engine::TotalNodes() const {
     return total;
 }
 
-// One helper worker and pool thread per extra thread, each worker with a
-// pawn table of the main worker's size. Made between searches on the main
-// thread; when memory or threads run short, the search makes do with the
-// helpers it has. A change of the count takes the old pool down first.
+bool Engine::HelpersRunning() const { return pool.Running(); }
+
+// One helper worker per pool thread, each worker with a pawn table of the
+// main worker's size. Made between searches on the main thread; when memory
+// or threads run short, the search makes do with the helpers it has.
 void Engine::PrepareHelpers() {
-    if (helpersRunning) return;
+    if (pool.Running()) return;
     const size_t wanted = numThreads - 1;
     const SearchWorker& main = mainWorker();
     const uint32_t pawnKilobytes = uint32_t(uint64_t(main.pawnTableSize) * sizeof(PawnTableEntry) / 1024);
-    if (workers.size() - 1 != wanted || pool.size() != workers.size() - 1) {
-        ShutDownPool();
-        if (workers.size() - 1 > wanted) workers.resize(wanted + 1);
-    }
+    if (workers.size() - 1 > wanted) workers.resize(wanted + 1);
     try {
         for (size_t i = 1; i < workers.size(); i++) {
             if (workers[i]->pawnTableSize != main.pawnTableSize) workers[i]->SetPawnTableKilobytes(pawnKilobytes);
@@ -49,56 +119,24 @@ void Engine::PrepareHelpers() {
             workers.push_back(std::move(helper));
         }
     } catch (const std::bad_alloc&) {}
-    try {
-        while (pool.size() < workers.size() - 1) {
-            pool.emplace_back(&Engine::HelperLoop, this, workers[pool.size() + 1].get(), searchNumber);
-        }
-    } catch (const std::bad_alloc&) {
-    } catch (const std::system_error&) {}
     // Workers without a thread do not search.
-    if (workers.size() - 1 > pool.size()) workers.resize(pool.size() + 1);
+    const uint32_t threadsHeld = pool.Resize(uint32_t(workers.size() - 1));
+    if (workers.size() - 1 > threadsHeld) workers.resize(threadsHeld + 1);
 }
 
-// Stops the pool's threads and waits for them.
+// Stops and ends the helper threads.
 void Engine::ShutDownPool() {
     StopHelpers();
-    {
-        std::lock_guard<std::mutex> lock(poolMutex);
-        poolQuit = true;
-    }
-    poolWake.notify_all();
-    for (std::thread& thread : pool) thread.join();
-    pool.clear();
-    poolQuit = false;
-}
-
-// A pool thread's life: wait for a search, search, report back.
-// `seen` is the number of the last search started before the thread was.
-void Engine::HelperLoop(SearchWorker* worker, uint64_t seen) {
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(poolMutex);
-            poolWake.wait(lock, [&] { return poolQuit || searchNumber != seen; });
-            if (poolQuit) return;
-            seen = searchNumber;
-        }
-        worker->HelperSearch();
-        {
-            std::lock_guard<std::mutex> lock(poolMutex);
-            helpersBusy--;
-        }
-        poolDone.notify_one();
-    }
+    pool.ShutDown();
 }
 
 // Gives every helper the root position, the game's repetition entries, the
-// table and the limits of this search, and wakes the pool.
+// table and the limits of this search, and starts them.
 void Engine::StartHelpers(const MoveList& list) {
     PrepareHelpers();
     if (workers.size() == 1) return;
     const SearchWorker& main = mainWorker();
     stopHelpers.store(false, std::memory_order_relaxed);
-    std::unique_lock<std::mutex> lock(poolMutex);
     uint32_t ready = 1;
     for (; ready < workers.size(); ready++) {
         SearchWorker& helper = *workers[ready];
@@ -120,21 +158,20 @@ void Engine::StartHelpers(const MoveList& list) {
     }
     // A helper that could not be set up does not search this time.
     for (uint32_t i = ready; i < workers.size(); i++) workers[i]->rootMoves.Clear();
-    helpersBusy = uint32_t(workers.size() - 1);
-    helpersRunning = true;
-    searchNumber++;
-    lock.unlock();
-    poolWake.notify_all();
+    pool.Start(
+        [](void* context, uint32_t helper) {
+            Engine* engine = static_cast<Engine*>(context);
+            if (helper < engine->workers.size()) engine->workers[helper]->HelperSearch();
+        },
+        this);
 }
 
 // Tells the helpers to stop and waits for them; each notices within 1024 of
 // its nodes. Nothing to do when none runs.
 void Engine::StopHelpers() {
-    if (!helpersRunning) return;
+    if (!pool.Running()) return;
     stopHelpers.store(true, std::memory_order_relaxed);
-    std::unique_lock<std::mutex> lock(poolMutex);
-    poolDone.wait(lock, [&] { return helpersBusy == 0; });
-    helpersRunning = false;
+    pool.Wait();
 }
 
 // A helper thread's search: one search of the root list it was given.

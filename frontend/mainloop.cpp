@@ -120,7 +120,7 @@ uint32_t capThreads(int64_t wanted) {
     return most;
 }
 
-void startUp(Engine& engine, FrontEndState& state, int argc, char** argv, const char* dataDir) {
+void startUp(Engine& engine, FrontEndState& /*state*/, int argc, char** argv, const char* dataDir) {
     programEngine = &engine;
     engine.SetXBoardMode(false);
 
