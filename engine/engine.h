@@ -582,9 +582,10 @@ private:
     SearchWorker& mainWorker() { return *workers[0]; }
     const SearchWorker& mainWorker() const { return *workers[0]; }
     void PrintPV(int32_t depth, int32_t score, const char* label);
-    // Hands a root line to the report function with its kind read from the
-    // root window; called from PrintPV when a report function is set.
-    void ReportRootLine(int32_t depth, int32_t score, const char* label);
+    // Shows a root line of the search under way (report.cpp): its depth,
+    // score, the score's kind (SCORE_EXACT, SCORE_LOWER or SCORE_UPPER), the
+    // thinking line's label and the line itself.
+    void ShowLine(int32_t depth, int32_t score, int kind, const char* label, const PVLine& line);
 
     // Helper threads: a pool made to measure between searches, which lives
     // across them; started on the root list, stopped when the main thread's

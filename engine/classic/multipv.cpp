@@ -1,9 +1,7 @@
 // Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Additions for front ends that ask for more than the xboard mode does:
-// root lines handed to a report function, and the table statistics such a
-// front end shows. Several best lines at once are searched by the search's
-// own iterations (search.cpp).
+// The classic table's statistics a front end shows, the move it holds after
+// a given move, and its clearing.
 #include <algorithm>
 
 #include "engine/engine.h"
@@ -14,16 +12,6 @@ namespace {
 constexpr uint32_t HASH_FULL_SAMPLE = 1000;
 
 }  // namespace
-
-void Engine::ReportRootLine(int32_t depth, int32_t score, const char* label) {
-    const SearchWorker& w = mainWorker();
-    int kind = SCORE_EXACT;
-    if (label[0] == '+') kind = SCORE_LOWER;
-    else if (label[0] == '-') kind = SCORE_UPPER;
-    else if (label[0] == '\0')
-        kind = score >= w.rootBeta ? SCORE_LOWER : score <= w.rootAlpha ? SCORE_UPPER : SCORE_EXACT;
-    reportFunction(this, depth, score, kind, 1, w.pv[0]);
-}
 
 uint32_t Engine::HashFull() const {
     const SearchWorker& w = mainWorker();

@@ -25,9 +25,6 @@ constexpr uint32_t MAX_LINES = MAX_PV_LINES;
 constexpr int32_t MAX_SUBTREE_SCORE = BEST_ROOT_SCORE - int32_t(MAX_LINES);
 constexpr int32_t EARLY_STOP_DEPTH = 5;  // from here on a mate or the clock ends the search
 constexpr double ITERATION_TIME_RATIO = 0.7;
-// In xboard mode the thinking lines of the first 50 ms are kept back.
-constexpr uint32_t XBOARD_SILENCE_MS = 50;
-constexpr uint32_t XBOARD_SILENCE_PLY = 6;
 
 // Main search.
 constexpr uint32_t DEEPEST_PLY = MAX_PLY - 1;
@@ -431,80 +428,16 @@ void SearchWorker::PrintPV(int32_t depth, int32_t score, const char* label) {
     if (threadIndex == 0) owner->PrintPV(depth, score, label);
 }
 
-// Prints one thinking line in post mode (always while analysing) for the
-// principal variation pv[0]. In xboard mode the lines of the first 50 ms
-// are kept back, except in an analysis; the last completed iteration's line
-// is then remembered for PrintHeldBackLine.
+// The principal variation pv[0] as a line of the search: its kind read
+// from the label, or from the root window when a new best move has none.
 void Engine::PrintPV(int32_t depth, int32_t score, const char* label) {
-    if (output == SearchOutput::SILENT) return;
-    if (reportFunction != nullptr) return ReportRootLine(depth, score, label);
-    const bool analyzing = output == SearchOutput::ANALYSIS;
-    if (!postMode && !analyzing) return;
     const SearchWorker& w = mainWorker();
-    const uint32_t elapsed = uint32_t(w.startTime.MilliSecs());
-    if (xboardMode && !analyzing && elapsed < XBOARD_SILENCE_MS && w.ply < XBOARD_SILENCE_PLY) {
-        if (label[0] == '>') {
-            heldBack.pending = true;
-            heldBack.depth = depth;
-            heldBack.score = score;
-            heldBack.elapsed = elapsed;
-            heldBack.nodes = TotalNodes();
-            heldBack.line = w.pv[0];
-        }
-        return;
-    }
-    heldBack.pending = false;
-    WriteThinkingLine(depth, score, label, elapsed, TotalNodes(), w.pv[0]);
-}
-
-bool Engine::PrintHeldBackLine() {
-    if (!heldBack.pending) return false;
-    heldBack.pending = false;
-    WriteThinkingLine(heldBack.depth, heldBack.score, ">>>", heldBack.elapsed, heldBack.nodes, heldBack.line);
-    return true;
-}
-
-// A score as xboard front ends read it: a mate in N moves is 100000 + N,
-// being mated in N moves -100000 - N; other scores are centipawns.
-int32_t XBoardScore(int32_t score) {
-    constexpr int32_t XBOARD_MATE = 100000;
-    if (score > MATE_THRESHOLD) return XBOARD_MATE + (MATE_SCORE - score + 1) / 2;
-    if (score < -MATE_THRESHOLD) return -XBOARD_MATE - (MATE_SCORE + score + 1) / 2;
-    return score;
-}
-
-// Writes one thinking line: depth, score, time, nodes and the line in
-// standard algebraic notation, played out on the main worker's search
-// position (which is the root whenever this is called) and taken back
-// afterwards. A move the position does not allow ends the line.
-void Engine::WriteThinkingLine(int32_t depth, int32_t score, const char* label, uint32_t elapsed, uint64_t nodes,
-                               const PVLine& line) {
-    // The line is put together first and written in one piece, so that a
-    // reader never sees half of it.
-    char text[64 + MAX_PLY * 16];
-    size_t length = 0;
-    auto append = [&](const char* format, auto... values) {
-        const int n = snprintf(text + length, sizeof text - length, format, values...);
-        if (n > 0) length = std::min(length + size_t(n), sizeof text - 1);
-    };
-    const unsigned long long n = nodes;
-    if (xboardMode) {
-        append(" %2u %6d %5u %9llu  ", unsigned(depth), XBoardScore(score), elapsed / 10, n);
-    } else {
-        append(" %2u %-3s %+6d %5u %9llu  ", unsigned(depth), label, score, elapsed, n);
-    }
-
-    Position& searchPos = mainWorker().searchPos;
-    if (searchPos.SideToMove == BLACK) append("%u...", unsigned(searchPos.PlyNumber / 2 + 1));
-    const uint32_t played = ReplayLine(searchPos, line, [&](SimpleMove& m, uint32_t i) {
-        if (i > 0) append("%s", " ");
-        if (searchPos.SideToMove == WHITE) append("%u.", unsigned(searchPos.PlyNumber / 2 + 1));
-        char san[16];
-        searchPos.WriteSAN(m, san);
-        append("%s", san);
-    });
-    if (played < std::min(line.length, MAX_PLY)) append("%s", " <illegal>");
-    Output("%s\n", text);
+    int kind = SCORE_EXACT;
+    if (label[0] == '+') kind = SCORE_LOWER;
+    else if (label[0] == '-') kind = SCORE_UPPER;
+    else if (label[0] == '\0')
+        kind = score >= w.rootBeta ? SCORE_LOWER : score <= w.rootAlpha ? SCORE_UPPER : SCORE_EXACT;
+    ShowLine(depth, score, kind, label, w.pv[0]);
 }
 
 // ---- Main search ------------------------------------------------------------

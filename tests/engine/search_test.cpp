@@ -653,12 +653,9 @@ protected:
 
 TEST_F(PrintPVTest, Formats) {
     EXPECT_EQ(Print(START_FEN, {"e2e4", "e7e5", "g1f3"}, false, 40), "  3 >>>    +12    40      1234  1.e4 e5 2.Nf3\n");
-    // The xboard format is silent for 50 ms at the first plies; at ply 6
-    // the same line prints.
+    // The xboard format is silent for 50 ms; after them the same line prints.
     EXPECT_EQ(Print(START_FEN, {"e2e4", "e7e5", "g1f3"}, true, 40), "");
-    engine->Worker().ply = 6;
-    EXPECT_EQ(Print(START_FEN, {"e2e4", "e7e5", "g1f3"}, true, 40), "  3     12     4      1234  1.e4 e5 2.Nf3\n");
-    engine->Worker().ply = 0;
+    EXPECT_EQ(Print(START_FEN, {"e2e4", "e7e5", "g1f3"}, true, 60), "  3     12     6      1234  1.e4 e5 2.Nf3\n");
     EXPECT_EQ(Print(START_FEN, {"e2e4"}, false, 7, ""), "  3        +12     7      1234  1.e4\n");
     EXPECT_EQ(Print(START_FEN, {}, false, 7, "--"), "  3 --     +12     7      1234  \n");
     // Black to move first: the move number with dots.
@@ -682,8 +679,7 @@ TEST_F(PrintPVTest, NodeTotalsAboveThirtyTwoBits) {
     ASSERT_EQ(engine->NumWorkers(), 2u);
     engine->Worker(1).publishedNodes.store(2000000007u);
     EXPECT_EQ(Print(START_FEN, {"e2e4"}, false, 40, ">>>", mainNodes), "  3 >>>    +12    40 5000000007  1.e4\n");
-    engine->Worker().ply = 6;
-    EXPECT_EQ(Print(START_FEN, {"e2e4"}, true, 40, ">>>", mainNodes), "  3     12     4 5000000007  1.e4\n");
+    EXPECT_EQ(Print(START_FEN, {"e2e4"}, true, 60, ">>>", mainNodes), "  3     12     6 5000000007  1.e4\n");
     EXPECT_EQ(engine->TotalNodes(), mainNodes + 2000000007u);
 }
 
