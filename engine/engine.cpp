@@ -5,9 +5,13 @@
 // stack.
 #include "engine/engine.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+
+#include "engine/strong/search.h"
 
 namespace {
 
@@ -147,9 +151,99 @@ void Engine::RetractMove() {
     w.hashAge--;
 }
 
-uint32_t Engine::MaxDepth(SearchKind) { return MAX_PLY; }
+uint32_t Engine::MaxDepth(SearchKind kind) {
+    return kind == SearchKind::STRONG ? uint32_t(strong::MAX_DEPTH) : MAX_PLY;
+}
+
+const char* searchKindName(SearchKind kind) { return kind == SearchKind::STRONG ? "strong" : "classic"; }
+
+bool parseSearchKind(const char* text, SearchKind* kind) {
+    if (strcasecmp(text, "classic") == 0) {
+        *kind = SearchKind::CLASSIC;
+    } else if (strcasecmp(text, "strong") == 0) {
+        *kind = SearchKind::STRONG;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// ---- Which search answers -------------------------------------------------------
+
+// The search kind in force when a search starts holds for the whole search.
+int32_t Engine::Think(MoveList* list, const SearchRequest& request) {
+    runningKind = options.kind;
+    output = request.output;
+    heldBack.pending = false;
+    if (runningKind == SearchKind::STRONG) return ThinkStrong(list, request);
+    return ThinkClassic(list, request);
+}
+
+int32_t Engine::ThinkStrong(MoveList* list, const SearchRequest& request) {
+    if (list == nullptr) {
+        mainWorker().searchPos.GenerateMoves();
+        list = mainWorker().searchPos.GetLegalMoves();
+    }
+    strong::Search& s = strongSearch();
+    if (pool.Size() != numThreads - 1 && !pool.Running()) pool.Resize(numThreads - 1);
+    return s.Think(game, *list, request, std::min(numThreads, pool.Size() + 1), pool);
+}
+
+void Engine::SetHashTableKilobytes(uint32_t kb) {
+    hashKilobytes = kb;
+    SizeClassicTable(kb);
+    if (strong != nullptr && !strong->SetTableBytes(size_t(kb) * 1024))
+        Output("# The strong search's table of %u KB could not be allocated\n", kb);
+}
+
+uint32_t Engine::HashFull() const { return StrongRan() ? strong->HashFull() : ClassicHashFull(); }
+
+SimpleMove Engine::TableMoveAfter(const SimpleMove& move) {
+    if (options.kind == SearchKind::STRONG && strong != nullptr) return strong->TableMoveAfter(game, move);
+    return ClassicTableMoveAfter(move);
+}
+
+void Engine::ClearHashTables() {
+    ClearClassicTables();
+    if (strong != nullptr) strong->Clear();
+}
+
+strong::Search& Engine::strongSearch() {
+    if (!strong) {
+        strong = std::make_unique<strong::Search>(*this);
+        strong->SetTableBytes(size_t(hashKilobytes) * 1024);
+    }
+    return *strong;
+}
+
+bool Engine::WasStopped() const { return StrongRan() ? strong->Stopped() : mainWorker().isOutOfTime; }
+
+const PVLine* Engine::GetPV() const { return StrongRan() ? &strong->PrincipalVariation() : &mainWorker().pv[0]; }
+
+PVLine& Engine::MutablePV() { return StrongRan() ? strong->MutablePV() : mainWorker().pv[0]; }
+
+int32_t Engine::ElapsedMilliSecs() const {
+    return StrongRan() ? strong->ElapsedMilliSecs() : mainWorker().startTime.MilliSecs();
+}
+
+uint32_t Engine::FinishedDepth() const { return StrongRan() ? strong->FinishedDepth() : mainWorker().finishedDepth; }
+
+uint32_t Engine::CompletedLines(const int32_t** scores, const PVLine** lines, uint32_t* depth) const {
+    if (StrongRan()) {
+        *scores = strong->completedScore;
+        *lines = strong->completedLine;
+        *depth = strong->completedDepth;
+        return strong->completedLines;
+    }
+    const SearchWorker& w = mainWorker();
+    *scores = w.completedScore;
+    *lines = w.completedLine;
+    *depth = w.completedDepth;
+    return w.completedLines;
+}
 
 void Engine::SetRunningTimeLimits(int32_t time, int32_t minTime, int32_t maxTime) {
+    if (StrongRan()) return strong->SetTimeLimits(time, minTime, maxTime);
     SearchLimits& l = mainWorker().limits;
     l.time = time;
     l.minTime = minTime;
@@ -162,6 +256,7 @@ void Engine::SetPawnTableKilobytes(uint32_t kb) { mainWorker().SetPawnTableKilob
 uint32_t Engine::NumPawnTableEntries() const { return mainWorker().pawnTableSize; }
 
 SearchProgress Engine::Progress() const {
+    if (StrongRan()) return strong->Progress();
     const SearchWorker& w = mainWorker();
     return SearchProgress{w.rootDepth, w.rootMoveIndex, w.rootMoveCount, w.rootMove};
 }
@@ -213,7 +308,6 @@ SearchWorker::SearchWorker(Engine* engine, uint32_t index)
       finishedScore(0) {
     std::memset(&finishedPV, 0, sizeof(finishedPV));
     std::memset(inCheck, 0, sizeof(inCheck));
-    std::fill(std::begin(staticEvals), std::end(staticEvals), NO_STATIC_EVAL);
     std::memset(pv, 0, sizeof(pv));
     std::memset(killerMove, 0, sizeof(killerMove));
     for (auto& slots : killerMove) slots[0].From = slots[1].From = NO_SQUARE;

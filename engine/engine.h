@@ -23,7 +23,6 @@
 #include "board/movelist.h"
 #include "board/position.h"
 #include "engine/strength.h"
-#include "engine/strong/eval.h"
 #include "engine/threads.h"
 #include "engine/timer.h"
 
@@ -38,6 +37,10 @@ constexpr uint32_t MAX_GAME_MOVES = 1024;
 // Score conventions: centipawns from the side to move's point of view.
 constexpr int32_t MATE_SCORE = 32000;
 constexpr int32_t MATE_THRESHOLD = 31960;
+// What a report reads as a mate, whichever search found it: the strong
+// search, which goes deepest (128 plies), finds none further away. The
+// classic search's scores never fall between the two bounds.
+constexpr int32_t MATE_REPORT_BOUND = MATE_SCORE - 256;
 // The score as xboard's thinking lines give it: 100000 + N for a mate in N
 // moves, -100000 - N for being mated in N; centipawns otherwise.
 int32_t XBoardScore(int32_t score);
@@ -120,8 +123,9 @@ struct PawnTableEntry {
 };
 static_assert(sizeof(PawnTableEntry) == 16, "PawnTableEntry must be 16 bytes");
 
-// Which search plays: the classic one, or the strong one, which adds
-// reductions and pruning of late and hopeless moves to it (strong.cpp).
+// Which search plays: the classic one (engine/classic/), or the strong one
+// (engine/strong/), which has a board, table, move picker and evaluation of
+// its own.
 enum class SearchKind : uint8_t { CLASSIC, STRONG };
 // "classic" or "strong".
 const char* searchKindName(SearchKind kind);
@@ -163,6 +167,9 @@ struct SearchLimits {
 };
 
 class Engine;
+namespace strong {
+class Search;
+}
 
 typedef bool (*callbackFunctionT)(Engine* engine, void* data);
 
@@ -301,68 +308,10 @@ public:
     // ordinary search).
     void ResetSearch();
     int32_t IterativeDeepening(MoveList& list, uint32_t lines = 1);
-    // The iterations of the search kind this worker runs.
-    int32_t Iterate(MoveList& list, uint32_t lines = 1) {
-        return Strong() ? StrongIterativeDeepening(list, lines) : IterativeDeepening(list, lines);
-    }
     // A helper thread's search: the iterations over its copy of the root list.
     void HelperSearch();
 
     void SetPawnTableKilobytes(uint32_t kb);
-
-    // ---- The strong search (strong/search.cpp, strong/steps.cpp): its own
-    // iterations, root, main and quiescence search over the worker's state;
-    // the classic search never calls them.
-    bool Strong() const { return options.kind == SearchKind::STRONG; }
-    int32_t StrongIterativeDeepening(MoveList& list, uint32_t lines = 1);
-    int32_t StrongSearchRoot(int32_t depth, int32_t alpha, int32_t beta, MoveList& list, uint32_t first = 0);
-    int32_t StrongSearch(int32_t depth, int32_t alpha, int32_t beta, bool nullAllowed);
-    int32_t StrongQuiesce(int32_t alpha, int32_t beta, const SimpleMove* lastMove = nullptr,
-                          checkStateT check = CHECK_UNKNOWN);
-    bool StrongApplyRecognizer(int32_t& alpha, int32_t& beta, int32_t& result);
-    // Plies by which a late quiet move with this history score is searched
-    // shallower at first.
-    int32_t StrongReduction(int32_t depth, uint32_t moveIndex, bool pvNode, int32_t historyScore, bool improving) const;
-    // Credits the move at `index` of the list, the node's best or refutation,
-    // with a history bonus when it is quiet, and gives the quiet moves
-    // searched before it a malus.
-    void StrongCreditHistory(const MoveList& list, uint32_t index, int32_t depth);
-    // The strong search's history counters stay within +-this bound.
-    static constexpr int32_t STRONG_HISTORY_BOUND = 16384;
-    // At a node off the principal variation and not in check: true, with
-    // the node's score in `result`, when its static evaluation settles it.
-    bool StrongPrunesNode(int32_t depth, int32_t alpha, int32_t beta, int32_t staticEval, bool improving,
-                          int32_t* result);
-    // For a late quiet move, neither check nor killer, at such a node: true
-    // when it is not worth searching.
-    bool StrongPrunesMove(int32_t depth, uint32_t moveIndex, int32_t alpha, int32_t staticEval, bool improving) const;
-    // Plies by which a node the table offers no move for is searched
-    // shallower.
-    int32_t StrongMovelessReduction(int32_t depth) const;
-    // Plies by which the null move's search is shallower, at a node whose
-    // static evaluation is `margin` above beta.
-    int32_t StrongNullMoveReduction(int32_t depth, int32_t margin) const;
-    // Time: after each finished iteration, the stability of its best move
-    // is noted; the share of the normal time after which no new iteration
-    // starts, and the limit an iteration under way runs to, follow it.
-    void StrongNoteIteration();
-    double StrongIterationTimeRatio() const;
-    int32_t StrongTimeLimit() const;
-    // The quiescence search of a position in check: every evasion, with no
-    // standing pat; no evasion is mate.
-    int32_t StrongQuiesceInCheck(int32_t alpha, int32_t beta);
-    // True when a recognizer's result for the search position is not to be
-    // trusted: a king-and-pawn draw with the defending king outside the
-    // pawn's square.
-    bool StrongDoubtsRecognizer(int32_t result) const;
-    // The strong evaluation of the search position, through its caches.
-    int32_t StrongScore();
-    // Makes the strong evaluation's caches, once; without the memory for
-    // them the strong search evaluates every position afresh.
-    void PrepareStrongCaches();
-    // In the quiescence search: true, with the node's score in `result`,
-    // when the table's entry for the position settles it.
-    bool StrongQuiesceTableCut(int32_t alpha, int32_t beta, int32_t* result);
 
     int32_t Score(int32_t alpha, int32_t beta);
     bool isOutpost(squareT sq, colorT c) const;
@@ -382,12 +331,6 @@ public:
     uint32_t ply;
     bool easyMove;
     bool hardMove;
-    // The strong search's measure of the root's stability: whether the best
-    // move changed in the iteration under way, and for how many finished
-    // iterations it has changed (or stayed) in a row.
-    bool bestMoveChanged = false;
-    uint32_t unstableIterations = 0;
-    uint32_t stableIterations = 0;
     uint32_t nullMoveCount;
     uint32_t repStackSize;
     // Used by index. Outside a search it always holds at least repStackSize
@@ -397,28 +340,11 @@ public:
     PVLine pv[MAX_PLY];
     SimpleMove killerMove[MAX_PLY][2];
     int32_t history[16][64];
-    // The strong search's static evaluation of the node at each ply of the
-    // line (NO_STATIC_EVAL in check, or where none was made): a side whose
-    // evaluation rose over its last two plies is improving, and its moves
-    // are pruned and reduced less.
-    static constexpr int32_t NO_STATIC_EVAL = INT32_MIN;
-    int32_t staticEvals[MAX_PLY];
     uint8_t hashAge;
     uint32_t hashTableSize;
     HashSlot* searchTable;  // the engine's table
     uint32_t pawnTableSize;
     ZeroedArray<PawnTableEntry> pawnTable;
-    // The strong evaluation's scores of recent positions, by position key
-    // and side to move (checked with the pawn key as well), and its pawn
-    // structures; made only for the strong search, null without memory.
-    struct StrongEvalEntry {
-        uint32_t key;
-        uint32_t pawnKey;
-        int32_t score;
-    };
-    static constexpr uint32_t STRONG_EVAL_CACHE_SIZE = 1u << 15;
-    std::unique_ptr<StrongEvalEntry[]> strongEvalCache;
-    std::unique_ptr<strong_eval::PawnCache> strongPawnCache;
 
     // The window of the last root search, which tells bounds from exact scores.
     int32_t rootAlpha = -INFINITE_SCORE;
@@ -528,18 +454,18 @@ public:
     void SetRunningTimeLimits(int32_t time, int32_t minTime, int32_t maxTime);
     // True when the current or last search was stopped (by a limit or its
     // callback) rather than ending by itself at its depth or a mate.
-    bool WasStopped() const { return mainWorker().isOutOfTime; }
+    bool WasStopped() const;
     // The 50 ms silence of xboard mode keeps back the thinking lines of a
     // short search; this prints the last completed iteration's line when it
     // was kept back, so that a fast move still shows its score. True when a
     // line was printed.
     bool PrintHeldBackLine();
-    const PVLine* GetPV() const { return &mainWorker().pv[0]; }
+    const PVLine* GetPV() const;
     // Nodes of the current or last search, all its threads together.
     uint64_t TotalNodes() const;
     // Time since the current or last search started.
-    int32_t ElapsedMilliSecs() const { return mainWorker().startTime.MilliSecs(); }
-    int32_t ElapsedCentiSecs() const { return mainWorker().startTime.CentiSecs(); }
+    int32_t ElapsedMilliSecs() const;
+    int32_t ElapsedCentiSecs() const { return ElapsedMilliSecs() / 10; }
     SearchProgress Progress() const;
     // The move the table holds for the game position after `move` (From is
     // NO_SQUARE when there is none). Between searches only.
@@ -556,6 +482,19 @@ public:
     // True when the last hundred half-moves held no capture or pawn move,
     // read from the repetition stack.
     bool FiftyMoveDraw() const { return fiftyMoveRule(game.gamePos, game.repStack.data(), game.repStackSize); }
+
+    // Shows a root line of the search under way (report.cpp): its depth,
+    // score, the score's kind (SCORE_EXACT, SCORE_LOWER or SCORE_UPPER), the
+    // thinking line's label and the line itself.
+    void ShowLine(int32_t depth, int32_t score, int kind, const char* label, const PVLine& line);
+    // The exact lines of an iteration of a several-line search, best first,
+    // handed to the report function (the thinking output shows none).
+    void ShowLines(int32_t depth, const int32_t* scores, const PVLine* lines, uint32_t count);
+    // The result of the last several-line search: the lines of the last
+    // iteration it completed (count 0 when none), with their depth.
+    uint32_t CompletedLines(const int32_t** scores, const PVLine** lines, uint32_t* depth) const;
+    // The depth of the last iteration the main thread finished (0: none).
+    uint32_t FinishedDepth() const;
 
     // Prints to standard output and, when a log file is set, to the log.
     void Output(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -581,11 +520,20 @@ private:
 
     SearchWorker& mainWorker() { return *workers[0]; }
     const SearchWorker& mainWorker() const { return *workers[0]; }
+    // The strong search, made when it is first used.
+    strong::Search& strongSearch();
+    // The principal variation of the last search, for a level that plays
+    // another line than the best.
+    PVLine& MutablePV();
+    // Each search's own part of the operations above.
+    int32_t ThinkClassic(MoveList* list, const SearchRequest& request);
+    int32_t ThinkStrong(MoveList* list, const SearchRequest& request);
+    void SizeClassicTable(uint32_t kb);
+    uint32_t ClassicHashFull() const;
+    SimpleMove ClassicTableMoveAfter(const SimpleMove& move);
+    void ClearClassicTables();
+    bool StrongRan() const { return runningKind == SearchKind::STRONG && strong != nullptr; }
     void PrintPV(int32_t depth, int32_t score, const char* label);
-    // Shows a root line of the search under way (report.cpp): its depth,
-    // score, the score's kind (SCORE_EXACT, SCORE_LOWER or SCORE_UPPER), the
-    // thinking line's label and the line itself.
-    void ShowLine(int32_t depth, int32_t score, int kind, const char* label, const PVLine& line);
 
     // Helper threads: a pool made to measure between searches, which lives
     // across them; started on the root list, stopped when the main thread's
@@ -622,6 +570,9 @@ private:
     // to a pool thread, which waits between searches.
     uint32_t numThreads;  // threads per search, this one included
     std::vector<std::unique_ptr<SearchWorker>> workers;
-    HelperPool pool;                // one thread per helper worker
-    std::atomic<bool> stopHelpers;  // set when the main thread's search ends
+    HelperPool pool;  // the helper threads of either search
+    std::unique_ptr<strong::Search> strong;
+    SearchKind runningKind = SearchKind::CLASSIC;  // the kind of the search under way, or of the last one
+    uint32_t hashKilobytes = 0;                    // the size asked for the table of either search
+    std::atomic<bool> stopHelpers;                 // set when the main thread's search ends
 };

@@ -51,8 +51,8 @@ bool Engine::PrintHeldBackLine() {
 // being mated in N moves -100000 - N; other scores are centipawns.
 int32_t XBoardScore(int32_t score) {
     constexpr int32_t XBOARD_MATE = 100000;
-    if (score > MATE_THRESHOLD) return XBOARD_MATE + (MATE_SCORE - score + 1) / 2;
-    if (score < -MATE_THRESHOLD) return -XBOARD_MATE - (MATE_SCORE + score + 1) / 2;
+    if (score > MATE_REPORT_BOUND) return XBOARD_MATE + (MATE_SCORE - score + 1) / 2;
+    if (score < -MATE_REPORT_BOUND) return -XBOARD_MATE - (MATE_SCORE + score + 1) / 2;
     return score;
 }
 
@@ -88,4 +88,11 @@ void Engine::WriteThinkingLine(int32_t depth, int32_t score, const char* label, 
     });
     if (played < std::min(line.length, MAX_PLY)) append("%s", " <illegal>");
     Output("%s\n", text);
+}
+
+// The thinking output shows no line of its own for several lines; a front
+// end with a report function gets each, with its rank.
+void Engine::ShowLines(int32_t depth, const int32_t* scores, const PVLine* lines, uint32_t count) {
+    if (output == SearchOutput::SILENT || reportFunction == nullptr) return;
+    for (uint32_t k = 0; k < count; k++) reportFunction(this, depth, scores[k], SCORE_EXACT, k + 1, lines[k]);
 }

@@ -66,13 +66,13 @@ uint32_t chooseLine(const int32_t* scores, uint32_t count, const StrengthLevel& 
     const int32_t best = scores[0];
     // A mate for the mover is never given away; nor is a line chosen that
     // walks into a mate while the best does not.
-    if (best > MATE_THRESHOLD) return 0;
+    if (best > MATE_REPORT_BOUND) return 0;
     double weights[MAX_PV_LINES];
     double total = 0;
     const uint32_t n = std::min(count, MAX_PV_LINES);
     for (uint32_t k = 0; k < n; k++) {
         const int32_t loss = best - scores[k];
-        const bool allowed = k == 0 || (loss <= level.maxLoss && scores[k] >= -MATE_THRESHOLD);
+        const bool allowed = k == 0 || (loss <= level.maxLoss && scores[k] >= -MATE_REPORT_BOUND);
         weights[k] = allowed ? std::exp(-double(loss) / double(std::max(level.spread, 1))) : 0.0;
         total += weights[k];
     }
@@ -86,10 +86,9 @@ uint32_t chooseLine(const int32_t* scores, uint32_t count, const StrengthLevel& 
 
 int32_t Engine::ThinkAtStrength(MoveList* list, const SearchRequest& request, const StrengthLevel& level,
                                 double random) {
-    SearchWorker& w = mainWorker();
     if (list == nullptr) {
-        w.searchPos.GenerateMoves();
-        list = w.searchPos.GetLegalMoves();
+        mainWorker().searchPos.GenerateMoves();
+        list = mainWorker().searchPos.GetLegalMoves();
     }
     SearchRequest levelRequest = request;
     const uint64_t limit = request.limits.nodes;
@@ -98,8 +97,12 @@ int32_t Engine::ThinkAtStrength(MoveList* list, const SearchRequest& request, co
     const uint32_t lines = std::min({level.lines, list->Size(), MAX_PV_LINES});
     levelRequest.lines = lines;
     int32_t score = Think(list, levelRequest);
-    const bool finished = lines > 1 ? w.completedLines > 0 : w.finishedDepth > 0;
-    if (!finished && list->Size() > 0 && w.nodeCount >= budget) {
+    const int32_t* scores;
+    const PVLine* lineOf;
+    uint32_t depth;
+    const uint32_t completed = CompletedLines(&scores, &lineOf, &depth);
+    const bool finished = lines > 1 ? completed > 0 : FinishedDepth() > 0;
+    if (!finished && list->Size() > 0 && TotalNodes() >= budget) {
         // The budget ran out before the first iteration ended (a position
         // with a long capture search): one ply then, whatever it costs, so
         // that the move played has a real score.
@@ -107,18 +110,19 @@ int32_t Engine::ThinkAtStrength(MoveList* list, const SearchRequest& request, co
         onePly.limits.depth = 1;
         return Think(list, onePly);
     }
-    if (lines <= 1 || w.completedLines <= 1) return score;
+    if (lines <= 1 || completed <= 1) return score;
 
-    const uint32_t k = chooseLine(w.completedScore, w.completedLines, level, random);
-    const int32_t index = k == 0 ? -1 : list->Find(w.completedLine[k].moves[0]);
+    const uint32_t k = chooseLine(scores, completed, level, random);
+    const int32_t index = k == 0 ? -1 : list->Find(lineOf[k].moves[0]);
     if (index > 0) {
         list->MoveToFront(uint32_t(index));
-        w.pv[0] = w.completedLine[k];
-        score = w.completedScore[k];
+        MutablePV() = lineOf[k];
+        score = scores[k];
     }
     // The several lines print nothing of their own in the thinking output:
     // the line played is shown once.
-    if (reportFunction == nullptr && w.pv[0].length > 0 && w.pv[0].moves[0].SameMove(list->Get(0)))
-        PrintPV(int32_t(w.completedDepth), score, ">>>");
+    const PVLine& pv = *GetPV();
+    if (reportFunction == nullptr && pv.length > 0 && pv.moves[0].SameMove(list->Get(0)))
+        ShowLine(int32_t(depth), score, SCORE_EXACT, ">>>", pv);
     return score;
 }

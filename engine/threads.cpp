@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "engine/engine.h"
+#include "engine/strong/search.h"
 #include "engine/threads.h"
 
 // ---- The pool --------------------------------------------------------------
@@ -86,12 +87,17 @@ void HelperPool::Loop(uint32_t helper, uint64_t seen) {
 
 // ---- The classic search's helpers ---------------------------------------------
 
+// The classic search's helpers keep a worker each; the strong search keeps
+// its own, and needs only the threads.
 void Engine::SetThreads(uint32_t n) {
     numThreads = n == 0 ? 1 : n > MAX_THREADS ? MAX_THREADS : n;
-    if (!pool.Running()) PrepareHelpers();
+    if (pool.Running()) return;
+    if (options.kind == SearchKind::CLASSIC) PrepareHelpers();
+    else pool.Resize(numThreads - 1);
 }
 
 uint64_t Engine::TotalNodes() const {
+    if (StrongRan()) return strong->Nodes();
     uint64_t total = mainWorker().nodeCount;
     for (size_t i = 1; i < workers.size(); i++) total += workers[i]->publishedNodes.load(std::memory_order_relaxed);
     return total;
@@ -153,7 +159,6 @@ void Engine::StartHelpers(const MoveList& list) {
         helper.hashTableSize = hashTableSize;
         helper.searchTable = hashTable.get();
         helper.options = main.options;
-        if (helper.Strong()) helper.PrepareStrongCaches();
         helper.rootMoves = list;
     }
     // A helper that could not be set up does not search this time.
@@ -177,6 +182,6 @@ void Engine::StopHelpers() {
 // A helper thread's search: one search of the root list it was given.
 void SearchWorker::HelperSearch() {
     ResetSearch();
-    if (rootMoves.Size() > 0) Iterate(rootMoves);
+    if (rootMoves.Size() > 0) IterativeDeepening(rootMoves);
     publishedNodes.store(nodeCount, std::memory_order_relaxed);
 }

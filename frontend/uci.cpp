@@ -382,8 +382,8 @@ void cmdPosition(Engine& engine, const std::vector<std::string_view>& words) {
 // A score as UCI shows it: centipawns, or the moves to a mate, negative
 // when the engine is mated.
 int scoreText(int32_t score, char* text, size_t size) {
-    if (score > MATE_THRESHOLD) return snprintf(text, size, "mate %d", (MATE_SCORE - score + 1) / 2);
-    if (score < -MATE_THRESHOLD) return snprintf(text, size, "mate %d", -((MATE_SCORE + score + 1) / 2));
+    if (score > MATE_REPORT_BOUND) return snprintf(text, size, "mate %d", (MATE_SCORE - score + 1) / 2);
+    if (score < -MATE_REPORT_BOUND) return snprintf(text, size, "mate %d", -((MATE_SCORE + score + 1) / 2));
     return snprintf(text, size, "cp %d", score);
 }
 

@@ -128,7 +128,7 @@ uint32_t Engine::HashEntriesForKilobytes(uint32_t kb) {
 // Sizes the table; 0 switches it off. When the memory cannot be had, a
 // smaller table (halving until one fits) keeps the engine working. Helpers
 // still searching the old table are stopped first.
-void Engine::SetHashTableKilobytes(uint32_t kb) {
+void Engine::SizeClassicTable(uint32_t kb) {
     const uint64_t wanted = HashEntriesForKilobytes(kb);
 
     StopHelpers();

@@ -13,7 +13,7 @@ constexpr uint32_t HASH_FULL_SAMPLE = 1000;
 
 }  // namespace
 
-uint32_t Engine::HashFull() const {
+uint32_t Engine::ClassicHashFull() const {
     const SearchWorker& w = mainWorker();
     const uint32_t sample = std::min(hashTableSize, HASH_FULL_SAMPLE);
     if (sample == 0) return 0;
@@ -25,7 +25,7 @@ uint32_t Engine::HashFull() const {
     return used * 1000 / sample;
 }
 
-SimpleMove Engine::TableMoveAfter(const SimpleMove& move) {
+SimpleMove Engine::ClassicTableMoveAfter(const SimpleMove& move) {
     SearchWorker& w = mainWorker();
     SimpleMove played = move;
     w.searchPos.DoSimpleMove(played);
@@ -37,7 +37,7 @@ SimpleMove Engine::TableMoveAfter(const SimpleMove& move) {
     return reply;
 }
 
-void Engine::ClearHashTables() {
+void Engine::ClearClassicTables() {
     StopHelpers();
     std::fill_n(hashTable.get(), hashTableSize, HashSlot{});
     for (std::unique_ptr<SearchWorker>& w : workers)

@@ -113,18 +113,16 @@ uint32_t piecesBesidesPawns(const Position& pos, colorT c) {
 // share what they find through the transposition table; the result is the
 // main thread's or that of a helper a whole iteration ahead. Several lines
 // are searched by the main thread alone.
-int32_t Engine::Think(MoveList* list, const SearchRequest& request) {
+int32_t Engine::ThinkClassic(MoveList* list, const SearchRequest& request) {
     SearchWorker& w = mainWorker();
     // Step 1-2: fresh search state, with the request's limits and the
     // settings in force now, which hold for the whole search.
     w.startTime.setTimer();
     w.options = options;
-    if (w.Strong()) w.PrepareStrongCaches();
     w.limits = request.limits;
     const uint32_t deepest = MaxDepth(options.kind);
     if (w.limits.depth == 0 || w.limits.depth > deepest) w.limits.depth = deepest;
     if (w.limits.exactTime) w.limits.minTime = w.limits.maxTime = w.limits.time;
-    output = request.output;
     callbackFunction = request.callback;
     callbackData = request.callback != nullptr ? request.callbackData : nullptr;
     const uint32_t lines = std::max(request.lines, 1u);
@@ -144,9 +142,9 @@ int32_t Engine::Think(MoveList* list, const SearchRequest& request) {
     }
     if (list->Size() == 0) return w.searchPos.IsKingInCheck() ? -MATE_SCORE : 0;
 
-    if (numThreads == 1 || lines > 1) return w.Iterate(*list, lines);
+    if (numThreads == 1 || lines > 1) return w.IterativeDeepening(*list, lines);
     StartHelpers(*list);
-    const int32_t score = w.Iterate(*list);
+    const int32_t score = w.IterativeDeepening(*list);
     StopHelpers();
     return TakeDeepestResult(*list, score);
 }
@@ -183,9 +181,6 @@ void SearchWorker::ResetSearch() {
     isOutOfTime = false;
     easyMove = false;
     hardMove = false;
-    bestMoveChanged = false;
-    unstableIterations = 0;
-    stableIterations = 0;
     multiLine = false;
     completedLines = 0;
     rootDepth = 0;
@@ -376,7 +371,6 @@ int32_t SearchWorker::SearchRoot(int32_t depth, int32_t alpha, int32_t beta, Mov
             if (i > first) {
                 moveToIndex(list, i, first);
                 easyMove = false;
-                bestMoveChanged = true;
             }
         }
     }
@@ -398,10 +392,7 @@ bool SearchWorker::OutOfTime() {
         return isOutOfTime;
     }
     const int32_t elapsed = startTime.MilliSecs();
-    const int32_t limit = easyMove   ? limits.minTime
-                          : hardMove ? limits.maxTime
-                          : Strong() ? StrongTimeLimit()
-                                     : limits.time;
+    const int32_t limit = easyMove ? limits.minTime : hardMove ? limits.maxTime : limits.time;
     isOutOfTime = elapsed > limit;
     if (isOutOfTime) return true;
     if (owner->callbackFunction != nullptr) {

@@ -1,569 +1,939 @@
 // Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The strong search: iterative deepening with aspiration windows, the root
-// search, the principal-variation alpha-beta search with its reductions and
-// pruning (steps.cpp), and the quiescence search that answers checks with
-// every evasion. It shares the worker's position, table and move ordering
-// with the classic search, but none of its code.
+// The strong search: iterative deepening, the root, the main alpha-beta
+// search with its pruning, reductions and extensions, and the quiescence
+// search. Its steps are numbered as they run at a node.
+#include "engine/strong/search.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
-#include "engine/classic/recog.h"
-#include "engine/engine.h"
+#include "engine/strong/evaluate.h"
+#include "engine/strong/movegen.h"
+#include "engine/strong/picker.h"
+
+namespace strong {
 
 namespace {
 
-// Iterative deepening.
-constexpr int32_t ASPIRATION_WINDOW = 35;
-constexpr int32_t EASY_MOVE_MARGIN = 200;
-// Keeps the best moves first in a re-sort (the best line's, then those of
-// the other lines when there are several): the others are keyed by their
-// subtree sizes, which are held below them however long the search.
-constexpr int32_t BEST_ROOT_SCORE = INT32_MAX;
-// The most lines a search keeps apart.
-constexpr uint32_t MAX_LINES = MAX_PV_LINES;
-constexpr int32_t MAX_SUBTREE_SCORE = BEST_ROOT_SCORE - int32_t(MAX_LINES);
-constexpr int32_t EARLY_STOP_DEPTH = 5;  // from here on a mate or the clock ends the search
+// ---- Knobs
 
-// Main search.
-constexpr uint32_t DEEPEST_PLY = MAX_PLY - 1;
-constexpr uint32_t RECOGNIZER_PIECES = 6;
-constexpr int32_t NULL_MOVE_MIN_DEPTH = 2;
-constexpr uint32_t NULL_MOVE_MIN_PIECES = 3;  // the mover's king and pieces besides pawns
-constexpr int32_t HASH_MOVE_SCORE = 100000000;
-// Ordering scores from here up are killers (and above them good captures).
-constexpr int32_t KILLER_SCORE = 100000;
+// Aspiration windows: the first half-width, grown by half each failure.
+constexpr int ASPIRATION_DELTA = 16;
+constexpr int ASPIRATION_MIN_DEPTH = 4;
 
-// Quiescence: no capture can make up a stand-pat deficit of NODE_DELTA, and
-// a capture must bring the score within MOVE_DELTA of alpha.
-constexpr int32_t NODE_DELTA = 1000;
-constexpr int32_t MOVE_DELTA = 100;
+// Razoring: a position this far below alpha (per ply, plus the base) is
+// worth a capture search only.
+constexpr int RAZOR_MAX_DEPTH = 3;
+constexpr int RAZOR_BASE = 250;
+constexpr int RAZOR_PER_PLY = 200;
 
-// The ordering scores of a list, kept apart from the move records so that
-// picking the next move scans four bytes per move instead of sixteen.
-struct ScoreArray {
-    int32_t score[MAX_LEGAL_MOVES];
-    void Fill(const MoveList& list) {
-        for (uint32_t i = 0; i < list.Size(); i++) score[i] = list.Get(i).Score;
-    }
-    // MoveList::FindBest on the copy: the first entry with the greatest
-    // score from index on is swapped into place index. The greatest score
-    // is found first, four scores at a time on longer stretches, and then
-    // the first entry that holds it.
-    void PickBest(MoveList& list, uint32_t index) {
-        const uint32_t n = list.Size();
-        int32_t bestScore = score[index];
-        uint32_t j = index + 1;
-        if (n - j >= 8) {
-            typedef int32_t Four __attribute__((vector_size(16)));
-            Four most, next;
-            std::memcpy(&most, &score[j], sizeof most);
-            for (j += 4; j + 4 <= n; j += 4) {
-                std::memcpy(&next, &score[j], sizeof next);
-                const Four greater = next > most;
-                most = (next & greater) | (most & ~greater);
-            }
-            for (int k = 0; k < 4; k++) bestScore = std::max(bestScore, int32_t(most[k]));
-        }
-        for (; j < n; j++) bestScore = std::max(bestScore, score[j]);
-        uint32_t best = index;
-        while (score[best] != bestScore) best++;
-        if (best != index) {
-            score[best] = score[index];
-            score[index] = bestScore;
-            SimpleMove& a = list.Get(index);
-            SimpleMove& b = list.Get(best);
-            const SimpleMove tmp = a;
-            a = b;
-            b = tmp;
-        }
-    }
-};
+// Reverse futility: a position this far above beta (per ply, less when the
+// side improves) stays above it.
+constexpr int RFP_MAX_DEPTH = 8;
+constexpr int RFP_PER_PLY = 80;
 
-// Moves entry `from` of the list to index `to` (to <= from), the entries in
-// between each shifting one place down.
-void moveToIndex(MoveList& list, uint32_t from, uint32_t to) {
-    const SimpleMove m = list.Get(from);
-    for (uint32_t j = from; j > to; j--) list.Get(j) = list.Get(j - 1);
-    list.Get(to) = m;
+// The null move: searched shallower by a base, a share of the depth and
+// the margin of the evaluation over beta; verified from this depth on.
+constexpr int NULL_MOVE_MIN_DEPTH = 3;
+constexpr int NULL_MOVE_BASE = 3;
+constexpr int NULL_MOVE_DEPTH_DIVISOR = 3;
+constexpr int NULL_MOVE_MARGIN_DIVISOR = 200;
+constexpr int NULL_MOVE_MAX_MARGIN_PLIES = 3;
+constexpr int NULL_MOVE_VERIFY_DEPTH = 14;
+
+// ProbCut: a capture that beats beta by this margin in a shallow search
+// would beat beta in the full one.
+constexpr int PROBCUT_MIN_DEPTH = 5;
+constexpr int PROBCUT_MARGIN = 200;
+constexpr int PROBCUT_IMPROVING = 50;
+constexpr int PROBCUT_REDUCTION = 4;
+
+// Internal iterative reduction: a node without a table move, this deep.
+constexpr int IIR_MIN_DEPTH = 4;
+
+// Late-move pruning counts, futility and exchange margins near the leaves.
+constexpr int LMP_BASE = 3;
+constexpr int FUTILITY_BASE = 100;
+constexpr int FUTILITY_PER_PLY = 120;
+constexpr int FUTILITY_MAX_DEPTH = 12;
+constexpr int CAPTURE_FUTILITY_BASE = 200;
+constexpr int CAPTURE_FUTILITY_PER_PLY = 180;
+constexpr int CAPTURE_FUTILITY_MAX_DEPTH = 7;
+constexpr int HISTORY_PRUNING_DEPTH = 5;
+constexpr int HISTORY_PRUNING_MARGIN = 3000;
+constexpr int SEE_QUIET_MARGIN = 25;    // times the square of the depth
+constexpr int SEE_CAPTURE_MARGIN = 90;  // per ply
+
+// Singular extensions: from this depth, with a table entry this close.
+constexpr int SINGULAR_MIN_DEPTH = 6;
+constexpr int SINGULAR_TT_DEPTH_MARGIN = 3;
+constexpr int DOUBLE_EXTENSION_MARGIN = 20;
+constexpr int MAX_DOUBLE_EXTENSIONS = 6;
+
+// Late-move reductions: base + ln(depth) ln(move) / divisor plies.
+constexpr double LMR_BASE = 0.8;
+constexpr double LMR_DIVISOR = 2.2;
+constexpr int LMR_HISTORY_DIVISOR = 10000;
+
+// History bonuses grow with the depth, up to a bound.
+constexpr int HISTORY_BONUS_PER_PLY = 160;
+constexpr int HISTORY_BONUS_BASE = -60;
+constexpr int HISTORY_BONUS_MAX = 1600;
+
+// Quiescence: futility over the stand-pat score, and the exchange margin.
+constexpr int QS_FUTILITY_MARGIN = 200;
+constexpr int QS_SEE_MARGIN = -60;
+
+// The evaluation's correction by pawn structure: weight of a new sample,
+// its bound.
+constexpr int CORRECTION_WEIGHT_MAX = 256;
+constexpr int CORRECTION_MAX = 8192;
+
+// Time: no iteration starts after this share of the soft limit.
+constexpr double ITERATION_SHARE = 0.5;
+
+// The clock and the input are looked at once every this many nodes.
+constexpr uint64_t CHECK_INTERVAL = 1024;
+
+int Reductions[MAX_PLY][64];
+
+bool initReductions() {
+    for (int d = 1; d < MAX_PLY; d++)
+        for (int m = 1; m < 64; m++) Reductions[d][m] = int(LMR_BASE + std::log(d) * std::log(m) / LMR_DIVISOR);
+    return true;
+}
+const bool reductionsReady = initReductions();
+
+int reduction(int depth, int moveCount) { return Reductions[std::min(depth, MAX_PLY - 1)][std::min(moveCount, 63)]; }
+
+int historyBonus(int depth) { return std::min(HISTORY_BONUS_PER_PLY * depth + HISTORY_BONUS_BASE, HISTORY_BONUS_MAX); }
+
+// Mate scores in the table count from the position stored, not the root.
+int toTable(int v, int ply) { return v >= MATE_BOUND ? v + ply : v <= -MATE_BOUND ? v - ply : v; }
+int fromTable(int v, int ply) {
+    if (v == NO_SCORE) return NO_SCORE;
+    return v >= MATE_BOUND ? v - ply : v <= -MATE_BOUND ? v + ply : v;
 }
 
-// Pieces other than pawns (king included) of a side.
-uint32_t piecesBesidesPawns(const Position& pos, colorT c) {
-    return pos.SideCount[c] - pos.MaterialCount[piece_Make(c, PAWN)];
+// The classic board's piece types by the strong board's.
+constexpr pieceT ClassicType[7] = {EMPTY, PAWN, KNIGHT, BISHOP, ROOK, QUEEN, KING};
+
+// The classic board's record of a strong move on the given board.
+SimpleMove classicMove(const Board& b, Move m) {
+    SimpleMove s{};
+    const Piece p = b.MovedPiece(m);
+    s.Piece = piece_Make(colorOf(p), ClassicType[typeOf(p)]);
+    s.From = squareT(m.From());
+    s.To = squareT(m.To());
+    s.Promotion = m.Kind() == Promotion ? ClassicType[m.PromotionType()] : EMPTY;
+    if (m.Kind() == Castling) {
+        // The classic board writes castling as the king's own move.
+        const bool kingSide = m.To() > m.From();
+        s.To = squareT(makeSquare(kingSide ? 6 : 2, rankOf(m.From())));
+    }
+    return s;
+}
+
+// The strong move of a legal classic move, MoveNone when none matches.
+Move strongMove(const Board& b, const SimpleMove& s) {
+    MoveList legal;
+    GenerateLegal(b, legal);
+    for (const ScoredMove& sm : legal) {
+        const SimpleMove c = classicMove(b, sm.move);
+        if (c.From == s.From && c.To == s.To && c.Promotion == s.Promotion) return sm.move;
+    }
+    return MoveNone;
 }
 
 }  // namespace
 
-// The iterations over a list of legal moves that is not empty. A helper
-// runs the same loop, but keeps no time and no depth limit (it stops when
-// the main thread's search ends), and every other helper starts a ply
-// deeper, so that the threads spread over two depths and fill the table
-// ahead of each other.
-//
-// With several lines, each iteration searches the best move of all first,
-// then the best of the others, and so on, each with an aspiration window
-// around its score of the last iteration; the lines are then put in order
-// of their scores and reported, and the other moves follow by subtree size.
-int32_t SearchWorker::StrongIterativeDeepening(MoveList& list, uint32_t lines) {
-    // Step 5: a short capture search orders the root moves for depth 1.
+// ---- Set-up ---------------------------------------------------------------------
+
+Worker::Worker(Search& o, uint32_t index) : owner(o), threadIndex(index), histories(new Histories) {
+    histories->Clear();
+}
+
+Search::Search(Engine& e) : engine(e) { table.Resize(size_t(16) << 20); }
+
+Search::~Search() = default;
+
+bool Search::SetTableBytes(size_t bytes) { return table.Resize(bytes); }
+
+void Search::Clear() {
+    table.Clear();
+    for (auto& w : workers) w->histories->Clear();
+}
+
+void Search::prepareWorkers(uint32_t threads) {
+    if (threads == 0) threads = 1;
+    if (workers.size() > threads) workers.resize(threads);
+    try {
+        while (workers.size() < threads) workers.push_back(std::make_unique<Worker>(*this, uint32_t(workers.size())));
+    } catch (const std::bad_alloc&) {}
+}
+
+// The game from its first recorded position, so that repetitions of the
+// game count; then the root moves.
+bool Search::setUpWorker(Worker& w, const Game& game, const ::MoveList& list) {
+    Position start;
+    start.CopyFrom(game.gamePos);
+    for (size_t i = game.gameMoves.size(); i > 0; i--) {
+        SimpleMove m = game.gameMoves[i - 1];
+        start.UndoSimpleMove(m);
+    }
+    try {
+        w.gameStates.resize(game.gameMoves.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!w.board.SetFromPosition(start, w.gameStates[0])) return false;
+    for (size_t i = 0; i < game.gameMoves.size(); i++) {
+        const Move m = strongMove(w.board, game.gameMoves[i]);
+        if (m == MoveNone) return false;
+        w.board.DoMove(m, w.gameStates[i + 1]);
+    }
+    w.rootMoves.clear();
     for (uint32_t i = 0; i < list.Size(); i++) {
-        SimpleMove& m = list.Get(i);
-        DoMove(m);
-        m.Score = -StrongQuiesce(-MATE_SCORE, MATE_SCORE);
-        UndoMove(m);
+        const Move m = strongMove(w.board, list.Get(i));
+        if (m == MoveNone) continue;
+        RootMove rm;
+        rm.move = m;
+        w.rootMoves.push_back(rm);
     }
-    list.Sort();
+    return !w.rootMoves.empty();
+}
 
-    // Step 6: one move far ahead of the rest needs less time; several lines
-    // each need their time.
-    multiLine = lines > 1;
-    if (!multiLine && list.Size() > 1 && list.Get(0).Score > list.Get(1).Score + EASY_MOVE_MARGIN) {
-        easyMove = true;
+// ---- The search of the engine's request ---------------------------------------------
+
+int32_t Search::Think(const Game& game, ::MoveList& list, const SearchRequest& request, uint32_t threads,
+                      HelperPool& pool) {
+    startTime.setTimer();
+    limits = request.limits;
+    lines = std::clamp<uint32_t>(request.lines, 1, MAX_PV_LINES);
+    callback = request.callback;
+    callbackData = request.callbackData;
+    stoppedByLimit = false;
+    finishedDepth = 0;
+    completedLines = 0;
+    completedDepth = 0;
+    pv.length = 0;
+    lastBestMove = MoveNone;
+    bestMoveStability = 0;
+    bestMoveChanges = 0;
+    softLimit = limits.time;
+    stopSignal.store(false, std::memory_order_relaxed);
+    table.NewSearch();
+
+    if (list.Size() == 0) return engine.GamePosition().IsKingInCheck() ? -MATE_SCORE : 0;
+    // Several lines are searched by the main thread alone.
+    prepareWorkers(lines > 1 ? 1 : threads);
+    uint32_t ready = 0;
+    for (auto& w : workers) {
+        if (!setUpWorker(*w, game, list)) break;
+        ready++;
+    }
+    if (ready == 0) return 0;
+    workers.resize(ready);
+    for (auto& w : workers) {
+        w->nodes = 0;
+        w->publishedNodes.store(0, std::memory_order_relaxed);
+        w->completedDepth = 0;
+        w->stopped = false;
     }
 
-    const uint32_t count = multiLine ? std::min({lines, list.Size(), MAX_LINES}) : 1;
-    int32_t score[MAX_LINES];
-    PVLine line[MAX_LINES];
-    hardMove = false;
-    int32_t prev = -MATE_SCORE;
-    uint32_t depth = 1 + threadIndex % 2;
-    for (bool first = true;; first = false) {
-        const int32_t d = int32_t(depth);
-        int32_t v = prev;
-        for (uint32_t k = 0; k < count; k++) {
-            int32_t alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
-            if (!first) {
-                alpha = score[k] - ASPIRATION_WINDOW;
-                beta = score[k] + ASPIRATION_WINDOW;
-            }
-            v = StrongSearchRoot(d, alpha, beta, list, k);
-            if (multiLine) {
-                // Outside the window: the full window at once.
-                if (!OutOfTime() && (v <= alpha || v >= beta)) {
-                    hardMove = hardMove || (k == 0 && v <= alpha);
-                    v = StrongSearchRoot(d, -INFINITE_SCORE, INFINITE_SCORE, list, k);
-                }
-            } else {
-                if (OutOfTime()) return prev;
+    Worker& main = *workers[0];
+    if (workers.size() > 1 && pool.Size() >= workers.size() - 1) {
+        pool.Start(
+            [](void* context, uint32_t helper) {
+                Search* s = static_cast<Search*>(context);
+                if (helper < s->workers.size()) s->workers[helper]->IterativeDeepening();
+            },
+            this);
+    }
+    main.IterativeDeepening();
+    stopSignal.store(true, std::memory_order_relaxed);
+    pool.Wait();
 
-                // Outside the aspiration window: search again with the window
-                // opened on the side where it failed.
-                if (v >= beta) {
-                    PrintPV(d, v, "++");
-                    alpha = v - 1;
-                    beta = INFINITE_SCORE;
-                    v = StrongSearchRoot(d, alpha, beta, list);
-                } else if (v <= alpha) {
-                    PrintPV(d, v, "--");
-                    easyMove = false;
-                    hardMove = true;
-                    alpha = -INFINITE_SCORE;
-                    beta = v + 1;
-                    v = StrongSearchRoot(d, alpha, beta, list);
-                }
-                if (OutOfTime()) return prev;
+    // The deepest iteration any thread finished gives the move; on equal
+    // depth the main thread's stands.
+    const Worker* best = &main;
+    for (size_t i = 1; i < workers.size(); i++) {
+        const Worker& h = *workers[i];
+        if (h.completedDepth > best->completedDepth && h.rootMoves[0].pvLength > 0) best = &h;
+    }
+    const RootMove& rm = best->rootMoves[0];
+    toClassicLine(*best, rm, pv);
+    finishedDepth = uint32_t(main.completedDepth);
+    if (pv.length > 0) {
+        const int32_t index = list.Find(pv.moves[0]);
+        if (index > 0) list.MoveToFront(uint32_t(index));
+    }
+    return rm.score == -INFINITE ? rm.previousScore : rm.score;
+}
 
-                // Still outside: the score is unstable; search the full window.
-                if (v < alpha || v > beta) {
-                    easyMove = false;
-                    hardMove = true;
-                    v = StrongSearchRoot(d, -MATE_SCORE, MATE_SCORE, list);
-                }
-            }
-            if (OutOfTime()) {
-                // Of several lines, the one searched last stays only when it
-                // is the best line, whose move is first in the list.
-                if (k > 0) pv[0] = line[0];
-                return k > 0 ? score[0] : prev;
-            }
-            score[k] = v;
-            if (multiLine) line[k] = pv[0];
-        }
+void Search::SetTimeLimits(int32_t time, int32_t minTime, int32_t maxTime) {
+    limits.time = time;
+    limits.minTime = minTime;
+    limits.maxTime = maxTime;
+    softLimit = time;
+}
 
-        if (multiLine) {
-            // The lines in order of their scores, the list's first moves with them.
-            for (uint32_t k = 1; k < count; k++) {
-                for (uint32_t j = k; j > 0 && score[j] > score[j - 1]; j--) {
-                    std::swap(score[j], score[j - 1]);
-                    std::swap(line[j], line[j - 1]);
-                    std::swap(list.Get(j), list.Get(j - 1));
-                }
-            }
-            pv[0] = line[0];
-            v = score[0];
-            completedLines = count;
-            completedDepth = depth;
-            std::copy_n(score, count, completedScore);
-            std::copy_n(line, count, completedLine);
-        }
-        prev = v;
-        finishedDepth = depth;
-        finishedScore = v;
-        finishedPV = pv[0];
-        if (!multiLine) PrintPV(d, v, ">>>");
-        else if (threadIndex == 0 && owner->reportFunction != nullptr && owner->output != SearchOutput::SILENT) {
-            for (uint32_t k = 0; k < count; k++) owner->reportFunction(owner, d, score[k], SCORE_EXACT, k + 1, line[k]);
-        }
-        if (d >= EARLY_STOP_DEPTH && v > MATE_THRESHOLD) return v;
-        if (limits.mate != 0 && v > MATE_THRESHOLD && (MATE_SCORE - v + 1) / 2 <= int32_t(limits.mate)) return v;
+uint64_t Search::Nodes() const {
+    uint64_t total = 0;
+    for (const auto& w : workers) total += w->publishedNodes.load(std::memory_order_relaxed);
+    if (!workers.empty()) total += workers[0]->nodes - workers[0]->publishedNodes.load(std::memory_order_relaxed);
+    return total;
+}
 
-        // The best moves stay first, in their order; the others follow by
-        // subtree size.
-        for (uint32_t k = 0; k < count; k++) list.Get(k).Score = BEST_ROOT_SCORE - int32_t(k);
-        list.Sort();
+SearchProgress Search::Progress() const {
+    SearchProgress p{};
+    if (workers.empty()) return p;
+    const Worker& w = *workers[0];
+    p.depth = uint32_t(w.rootDepth);
+    p.moveCount = uint32_t(w.rootMoves.size());
+    return p;
+}
 
-        depth++;
-        // A helper goes on past the depth limit: the deeper entries it
-        // leaves serve the main thread's last iteration.
-        if (depth > (threadIndex == 0 ? limits.depth : MAX_PLY)) return v;
-        hardMove = false;
-        StrongNoteIteration();
-        // A deeper iteration would not finish in the time left.
-        if (threadIndex == 0 && !limits.exactTime && depth >= uint32_t(EARLY_STOP_DEPTH)) {
-            const double used = double(startTime.MilliSecs()) / double(limits.time);
-            if (used > StrongIterationTimeRatio()) return v;
-        }
+void Search::toClassicLine(const Worker& w, const RootMove& rm, PVLine& out) {
+    Board b = w.board;
+    StateInfo states[MAX_PLY];
+    out.length = 0;
+    for (int i = 0; i < rm.pvLength && i < int(::MAX_PLY); i++) {
+        const Move m = rm.pv[i];
+        if (!b.IsPseudoLegal(m) || !b.IsLegal(m)) break;
+        out.moves[out.length++] = classicMove(b, m);
+        b.DoMove(m, states[i]);
     }
 }
 
-// Searches every root move from index `first` on to the given depth. There
-// is no cut-off at the root: the caller tells a failed window from the
-// returned score. Each move's Score becomes the size of its subtree, which
-// orders the next iteration; a new best move goes to index `first`. Only
-// the best line of all is stored in the transposition table: the others
-// are not the root position's value.
-int32_t SearchWorker::StrongSearchRoot(int32_t depth, int32_t alpha, int32_t beta, MoveList& list, uint32_t first) {
-    if (list.Size() == 0) return searchPos.IsKingInCheck() ? -MATE_SCORE : 0;
-    rootAlpha = alpha;
-    rootBeta = beta;
+SimpleMove Search::TableMoveAfter(const Game& game, const SimpleMove& move) {
+    SimpleMove none{};
+    none.From = NO_SQUARE;
+    prepareWorkers(1);
+    if (workers.empty()) return none;
+    Worker& w = *workers[0];
+    ::MoveList list;
+    list.Push(move);
+    if (!setUpWorker(w, game, list)) return none;
+    StateInfo st;
+    w.board.DoMove(w.rootMoves[0].move, st);
+    TTData data;
+    if (!table.Probe(w.board.HashKey(), data) || data.move == 0) return none;
+    const Move m(data.move);
+    if (!w.board.IsPseudoLegal(m) || !w.board.IsLegal(m)) return none;
+    return classicMove(w.board, m);
+}
 
-    int32_t best = -INFINITE_SCORE;
-    const bool onlyMove = list.Size() == 1;
-    rootDepth = uint32_t(depth);
-    rootMoveCount = list.Size();
-    for (uint32_t i = first; i < list.Size(); i++) {
-        SimpleMove& m = list.Get(i);
-        rootMoveIndex = i;
-        rootMove = m;
-        const uint64_t nodes = nodeCount;
-        DoMove(m);
-        inCheck[ply] = MoveGivesCheck(&m);
-        int32_t v;
-        if (i == first) {
-            v = -StrongSearch(depth - 1, -beta, -alpha, true);
-        } else {
-            v = -StrongSearch(depth - 1, -alpha - 1, -alpha, true);
-            if (v > alpha && v < beta) v = -StrongSearch(depth - 1, -beta, -v, true);
+// ---- Time ------------------------------------------------------------------------
+
+bool Search::outOfTime(Worker& w) {
+    if (limits.nodes != 0 && Nodes() >= limits.nodes) return stoppedByLimit = true;
+    const int32_t elapsed = startTime.MilliSecs();
+    // The soft limit ends iterations; only the longest time stops one.
+    const int32_t hard = limits.exactTime ? limits.time : limits.maxTime;
+    if (elapsed > hard) return stoppedByLimit = true;
+    if (callback != nullptr && callback(&engine, callbackData)) return stoppedByLimit = true;
+    (void)w;
+    return false;
+}
+
+// After an iteration of the main thread: the time it may still spend
+// follows the best move's stability, the score's fall and the share of the
+// nodes the best move took.
+bool Search::iterationWorthStarting(const Worker& w, int depth) {
+    if (limits.exactTime || depth < 4) return true;
+    const RootMove& best = w.rootMoves[0];
+    if (best.move == lastBestMove) bestMoveStability = std::min(bestMoveStability + 1, 10);
+    else bestMoveStability = 0;
+    lastBestMove = best.move;
+    const double stability = 1.35 - 0.07 * bestMoveStability;
+    const int fall = previousScores[0] - best.score;
+    const double falling = std::clamp(1.0 + fall / 200.0, 0.7, 1.6);
+    uint64_t total = 0;
+    for (const RootMove& rm : w.rootMoves) total += rm.nodes;
+    const double share = total > 0 ? double(best.nodes) / double(total) : 0.5;
+    const double effort = std::clamp(1.6 - share, 0.6, 1.4);
+    softLimit = int32_t(std::min<double>(limits.maxTime, limits.time * stability * falling * effort));
+    for (int i = 3; i > 0; i--) previousScores[i] = previousScores[i - 1];
+    previousScores[0] = best.score;
+    return startTime.MilliSecs() < softLimit * ITERATION_SHARE;
+}
+
+bool Worker::CheckStop() {
+    if (stopped) return true;
+    if (nodes % CHECK_INTERVAL != 0) return false;
+    publishedNodes.store(nodes, std::memory_order_relaxed);
+    if (threadIndex != 0) return stopped = owner.stopSignal.load(std::memory_order_relaxed);
+    // A search stops only after its first iteration: a move of one ply at
+    // least, whatever the limits.
+    if (completedDepth == 0 && rootDepth <= 1) return false;
+    return stopped = owner.outOfTime(*this);
+}
+
+// ---- Output ----------------------------------------------------------------------
+
+void Search::reportLine(Worker& w, int depth, int score, int kind, const char* label, int line) {
+    if (w.threadIndex != 0) return;
+    PVLine classic;
+    toClassicLine(w, w.rootMoves[size_t(line)], classic);
+    if (lines > 1) {
+        engine.ShowLine(depth, score, kind, label, classic);
+        return;
+    }
+    engine.ShowLine(depth, score, kind, label, classic);
+}
+
+void Search::reportIterationLines(Worker& w, int depth) {
+    if (w.threadIndex != 0) return;
+    const uint32_t count = std::min<uint32_t>(lines, uint32_t(w.rootMoves.size()));
+    if (count <= 1) {
+        reportLine(w, depth, w.rootMoves[0].score, SCORE_EXACT, ">>>", 0);
+        return;
+    }
+    completedLines = count;
+    completedDepth = uint32_t(depth);
+    for (uint32_t k = 0; k < count; k++) {
+        completedScore[k] = w.rootMoves[k].score;
+        toClassicLine(w, w.rootMoves[k], completedLine[k]);
+    }
+    engine.ShowLines(depth, completedScore, completedLine, count);
+}
+
+// ---- Iterative deepening -----------------------------------------------------------
+
+void Worker::IterativeDeepening() {
+    (void)reductionsReady;
+    std::memset(static_cast<void*>(stack), 0, sizeof(stack));
+    for (int i = 0; i < STACK_OFFSET; i++) stack[i].continuation = &histories->continuation[0][0].table[0][0];
+    for (Stack& s : stack) s.staticEval = NO_SCORE;
+    for (Stack& s : stack) s.continuation = &histories->continuation[0][0].table[0][0];
+    selDepth = 0;
+    completedDepth = 0;
+    nmpMinPly = 0;
+    const int deepest = threadIndex == 0
+                            ? std::min<int>(int(owner.limits.depth == 0 ? MAX_DEPTH : owner.limits.depth), MAX_DEPTH)
+                            : MAX_DEPTH;
+    const int lineCount = std::min<int>(int(owner.lines), int(rootMoves.size()));
+    int score = -INFINITE;
+
+    for (rootDepth = 1 + int(threadIndex % 2 == 1 && threadIndex > 0); rootDepth <= deepest; rootDepth++) {
+        for (RootMove& rm : rootMoves) rm.previousScore = rm.score;
+        for (pvIndex = 0; pvIndex < lineCount; pvIndex++) {
+            selDepth = 0;
+            RootMove& line = rootMoves[size_t(pvIndex)];
+            int alpha = -INFINITE, beta = INFINITE;
+            int delta = ASPIRATION_DELTA;
+            if (rootDepth >= ASPIRATION_MIN_DEPTH && line.previousScore != -INFINITE) {
+                const int avg = line.averageScore == -INFINITE ? line.previousScore : line.averageScore;
+                delta = ASPIRATION_DELTA + avg * avg / 16384;
+                alpha = std::max(avg - delta, -INFINITE);
+                beta = std::min(avg + delta, INFINITE);
+            }
+            for (;;) {
+                score = Negamax<true>(rootDepth, alpha, beta, 0, false);
+                // The best move first; the others keep their order.
+                std::stable_sort(rootMoves.begin() + pvIndex, rootMoves.end(),
+                                 [](const RootMove& a, const RootMove& b) { return a.score > b.score; });
+                if (stopped) break;
+                if (score <= alpha) {
+                    beta = (alpha + beta) / 2;
+                    alpha = std::max(score - delta, -INFINITE);
+                    if (lineCount == 1 && owner.startTime.MilliSecs() > 1000)
+                        owner.reportLine(*this, rootDepth, score, SCORE_UPPER, "--", 0);
+                } else if (score >= beta) {
+                    beta = std::min(score + delta, INFINITE);
+                    if (lineCount == 1 && owner.startTime.MilliSecs() > 1000)
+                        owner.reportLine(*this, rootDepth, score, SCORE_LOWER, "++", 0);
+                } else {
+                    break;
+                }
+                delta += delta / 2;
+            }
+            std::stable_sort(rootMoves.begin(), rootMoves.begin() + pvIndex + 1,
+                             [](const RootMove& a, const RootMove& b) { return a.score > b.score; });
+            if (stopped) break;
         }
-        UndoMove(m);
-        if (OutOfTime()) return best;
+        if (stopped) break;
+        completedDepth = rootDepth;
+        for (RootMove& rm : rootMoves)
+            if (rm.score != -INFINITE)
+                rm.averageScore = rm.averageScore == -INFINITE ? rm.score : (rm.score + rm.averageScore) / 2;
+        if (threadIndex != 0) continue;
 
-        m.Score = int32_t(std::min<uint64_t>(nodeCount - nodes, uint64_t(MAX_SUBTREE_SCORE)));
-        if (i == first || v > best) {
-            best = v;
-            alpha = v;
-            UpdatePV(m);
-            if (!multiLine) PrintPV(depth, v, "");
-            if (first == 0) StoreHash(depth, SCORE_EXACT, v, &m, onlyMove);
-            if (i > first) {
-                moveToIndex(list, i, first);
-                easyMove = false;
-                bestMoveChanged = true;
+        owner.finishedDepth = uint32_t(rootDepth);
+        owner.reportIterationLines(*this, rootDepth);
+        const int best = rootMoves[0].score;
+        // A mate proven shorter than the depth searched cannot get shorter.
+        if (best >= MATE_BOUND && MATE - best <= rootDepth) break;
+        if (best <= -MATE_BOUND && MATE + best <= rootDepth) break;
+        if (owner.limits.mate != 0 && best >= MATE_BOUND && (MATE - best + 1) / 2 <= int(owner.limits.mate)) break;
+        if (!owner.iterationWorthStarting(*this, rootDepth)) break;
+    }
+    publishedNodes.store(nodes, std::memory_order_relaxed);
+}
+
+void Worker::UpdatePV(int ply, Move m) {
+    pvTable[ply][ply] = m;
+    for (int i = ply + 1; i < pvLength[ply + 1]; i++) pvTable[ply][i] = pvTable[ply + 1][i];
+    pvLength[ply] = std::max(pvLength[ply + 1], ply + 1);
+}
+
+int Worker::Evaluate() { return strong::Evaluate(board); }
+
+void Worker::UpdateContinuation(int ply, Piece piece, Square to, int bonus) {
+    for (int back : {1, 2, 4}) {
+        if (ply - back < -STACK_OFFSET) break;
+        Stack& prev = stack[ply - back + STACK_OFFSET];
+        if (prev.inCheck && back > 2) break;
+        if (!prev.currentMove.IsOk()) continue;
+        prev.continuation->table[piece][to].Update(back == 4 ? bonus / 2 : bonus);
+    }
+}
+
+void Worker::UpdateQuietStats(int ply, Move best, int bonus, const Move* quiets, int quietCount) {
+    Stack& ss = stack[ply + STACK_OFFSET];
+    const Color us = board.SideToMove();
+    if (ss.killers[0] != best) {
+        ss.killers[1] = ss.killers[0];
+        ss.killers[0] = best;
+    }
+    histories->main.At(us, best).Update(bonus);
+    UpdateContinuation(ply, board.MovedPiece(best), best.To(), bonus);
+    for (int i = 0; i < quietCount; i++) {
+        histories->main.At(us, quiets[i]).Update(-bonus);
+        UpdateContinuation(ply, board.MovedPiece(quiets[i]), quiets[i].To(), -bonus);
+    }
+    const Stack& prev = stack[ply - 1 + STACK_OFFSET];
+    if (ply > 0 && prev.currentMove.IsOk()) {
+        const Square prevTo = prev.currentMove.To();
+        histories->counters.At(board.PieceOn(prevTo), prevTo) = best;
+    }
+}
+
+// ---- The main search ---------------------------------------------------------------
+
+template <bool PV>
+int Worker::Negamax(int depth, int alpha, int beta, int ply, bool cutNode) {
+    const bool root = ply == 0;
+    if (depth <= 0) return Quiesce<PV>(alpha, beta, ply);
+
+    Stack* ss = &stack[ply + STACK_OFFSET];
+    const Color us = board.SideToMove();
+    const bool inCheck = board.InCheck();
+    ss->inCheck = inCheck;
+    if (PV) pvLength[ply] = ply;
+    if (PV && selDepth < ply + 1) selDepth = ply + 1;
+
+    // Step 1: the node, the clock, draws and the deepest ply.
+    nodes++;
+    if (CheckStop()) return 0;
+    if (!root) {
+        if (board.IsDraw(ply)) return 0;
+        if (ply >= MAX_PLY - 1) return inCheck ? 0 : Evaluate();
+        // Step 2: no mate is shorter than one already found.
+        alpha = std::max(matedIn(ply), alpha);
+        beta = std::min(mateIn(ply + 1), beta);
+        if (alpha >= beta) return alpha;
+    }
+    (ss + 1)->killers[0] = (ss + 1)->killers[1] = MoveNone;
+    (ss + 1)->excludedMove = MoveNone;
+    ss->cutoffCount = 0;
+    (ss + 2)->cutoffCount = 0;
+
+    // Step 3: the table. A singular search of the node (excluded move)
+    // neither takes nor leaves a result.
+    const Move excluded = ss->excludedMove;
+    const Key key = board.HashKey();
+    TTData tte{};
+    const bool ttHit = excluded == MoveNone && owner.table.Probe(key, tte);
+    const int ttScore = ttHit ? fromTable(tte.score, ply) : NO_SCORE;
+    Move ttMove = root ? rootMoves[size_t(pvIndex)].move : ttHit ? Move(tte.move) : MoveNone;
+    if (excluded == MoveNone) ss->ttPv = PV || (ttHit && tte.pv);
+    if (!PV && ttHit && excluded == MoveNone && tte.depth >= depth && ttScore != NO_SCORE &&
+        (tte.bound & (ttScore >= beta ? BoundLower : BoundUpper)) && board.Rule50() < 90) {
+        if (ttMove != MoveNone && ttScore >= beta && !board.IsNoisy(ttMove) && board.IsPseudoLegal(ttMove))
+            UpdateQuietStats(ply, ttMove, historyBonus(depth), nullptr, 0);
+        return ttScore;
+    }
+
+    // Step 4: the static evaluation, corrected by what searches of this
+    // pawn structure found, and whether it rose since the side's last move.
+    int rawEval = NO_SCORE, eval = NO_SCORE;
+    bool improving = false;
+    if (inCheck) {
+        ss->staticEval = NO_SCORE;
+    } else if (excluded != MoveNone) {
+        eval = ss->staticEval;
+    } else {
+        rawEval = ttHit && tte.eval != TranspositionTable::EvalNone ? tte.eval : Evaluate();
+        const int correction = histories->correction.At(us, board.PawnKey()) / CorrectionHistory::GRAIN;
+        eval = ss->staticEval = std::clamp(rawEval + correction, -MATE_BOUND + 1, MATE_BOUND - 1);
+        if (ttHit && ttScore != NO_SCORE && (tte.bound & (ttScore > eval ? BoundLower : BoundUpper))) eval = ttScore;
+        if (!ttHit)
+            owner.table.Store(key, NO_SCORE, int16_t(rawEval), 0, TranspositionTable::DepthNone, BoundNone, ss->ttPv);
+    }
+    if (!inCheck) {
+        const Stack& two = stack[ply - 2 + STACK_OFFSET];
+        const Stack& four = stack[ply - 4 + STACK_OFFSET];
+        if (ply >= 2 && two.staticEval != NO_SCORE) improving = ss->staticEval > two.staticEval;
+        else if (ply >= 4 && four.staticEval != NO_SCORE) improving = ss->staticEval > four.staticEval;
+    }
+
+    if (!PV && !inCheck && excluded == MoveNone) {
+        // Step 5: razoring.
+        if (depth <= RAZOR_MAX_DEPTH && alpha < MATE_BOUND && eval + RAZOR_BASE + RAZOR_PER_PLY * depth < alpha) {
+            const int v = Quiesce<false>(alpha - 1, alpha, ply);
+            if (v < alpha && v > -MATE_BOUND) return v;
+        }
+        // Step 6: reverse futility.
+        if (depth <= RFP_MAX_DEPTH && !ss->ttPv && eval - RFP_PER_PLY * (depth - improving) >= beta &&
+            eval < MATE_BOUND && beta > -MATE_BOUND)
+            return eval;
+
+        // Step 7: the null move, where the evaluation reaches beta and the
+        // side has pieces besides pawns.
+        if (cutNode && depth >= NULL_MOVE_MIN_DEPTH && eval >= beta && ss->staticEval >= beta &&
+            (ss - 1)->currentMove != MoveNull && board.NonPawnMaterial(us) > 0 && ply >= nmpMinPly &&
+            beta > -MATE_BOUND) {
+            const int r = NULL_MOVE_BASE + depth / NULL_MOVE_DEPTH_DIVISOR +
+                          std::min((eval - beta) / NULL_MOVE_MARGIN_DIVISOR, NULL_MOVE_MAX_MARGIN_PLIES);
+            ss->currentMove = MoveNull;
+            ss->continuation = &histories->continuation[0][0].table[0][0];
+            board.DoNullMove(searchStates[ply]);
+            int v = -Negamax<false>(depth - r, -beta, -beta + 1, ply + 1, false);
+            board.UndoNullMove();
+            if (stopped) return 0;
+            if (v >= beta && v < MATE_BOUND) {
+                if (nmpMinPly != 0 || depth < NULL_MOVE_VERIFY_DEPTH) return v;
+                // Deep down, a search without the null move confirms it.
+                nmpMinPly = ply + 3 * (depth - r) / 4;
+                const int verified = Negamax<false>(depth - r, beta - 1, beta, ply, false);
+                nmpMinPly = 0;
+                if (verified >= beta) return v;
             }
         }
+
+        // Step 8: ProbCut: a good capture that beats beta by a margin in a
+        // shallow search.
+        const int probCutBeta = beta + PROBCUT_MARGIN - PROBCUT_IMPROVING * improving;
+        if (depth >= PROBCUT_MIN_DEPTH && std::abs(beta) < MATE_BOUND &&
+            !(ttHit && tte.depth >= depth - 3 && ttScore != NO_SCORE && ttScore < probCutBeta)) {
+            MovePicker mp(board, ttMove, probCutBeta - ss->staticEval, *histories);
+            for (Move m = mp.Next(); m != MoveNone; m = mp.Next()) {
+                if (!board.IsLegal(m)) continue;
+                const Piece moved = board.MovedPiece(m);
+                ss->currentMove = m;
+                ss->continuation = &histories->continuation[0][1].table[moved][m.To()];
+                board.DoMove(m, searchStates[ply]);
+                int v = -Quiesce<false>(-probCutBeta, -probCutBeta + 1, ply + 1);
+                if (v >= probCutBeta)
+                    v = -Negamax<false>(depth - PROBCUT_REDUCTION, -probCutBeta, -probCutBeta + 1, ply + 1, !cutNode);
+                board.UndoMove(m);
+                if (stopped) return 0;
+                if (v >= probCutBeta) {
+                    owner.table.Store(key, int16_t(toTable(v, ply)), int16_t(rawEval), m.Raw(), depth - 3, BoundLower,
+                                      ss->ttPv);
+                    return v;
+                }
+            }
+        }
+    }
+
+    // Step 9: a node the table offers no move for is searched shallower.
+    if (!root && depth >= IIR_MIN_DEPTH && (PV || cutNode) && ttMove == MoveNone) depth--;
+
+    // Step 10: the moves.
+    const PieceToHistory* continuation[4] = {
+        stack[ply - 1 + STACK_OFFSET].continuation, stack[ply - 2 + STACK_OFFSET].continuation,
+        stack[ply - 3 + STACK_OFFSET].continuation, stack[ply - 4 + STACK_OFFSET].continuation};
+    Move counter = MoveNone;
+    if (ply > 0 && (ss - 1)->currentMove.IsOk()) {
+        const Square prevTo = (ss - 1)->currentMove.To();
+        counter = histories->counters.At(board.PieceOn(prevTo), prevTo);
+    }
+    MovePicker mp(board, ttMove, depth, *histories, continuation, ss->killers, counter);
+    const bool ttCapture = ttMove != MoveNone && board.IsPseudoLegal(ttMove) && board.IsCapture(ttMove);
+    Move quiets[64], captures[32];
+    int quietCount = 0, captureCount = 0;
+    int best = -INFINITE;
+    Move bestMove = MoveNone;
+    int moveCount = 0;
+    size_t rootIndex = size_t(pvIndex);
+
+    for (;;) {
+        Move m;
+        if (root) {
+            if (rootIndex >= rootMoves.size()) break;
+            m = rootMoves[rootIndex++].move;
+        } else {
+            m = mp.Next();
+            if (m == MoveNone) break;
+            if (m == excluded || !board.IsLegal(m)) continue;
+        }
+        moveCount++;
+        ss->moveCount = moveCount;
+        const bool capture = board.IsCapture(m);
+        const bool noisy = board.IsNoisy(m);
+        const bool givesCheck = board.GivesCheck(m);
+        const Piece moved = board.MovedPiece(m);
+        const Square to = m.To();
+        const PieceType victim = capture ? typeOf(board.CapturedPiece(m)) : NoType;
+        int newDepth = depth - 1;
+        const int r = reduction(depth, moveCount);
+
+        // Step 11: pruning near the leaves, once a line that is no mate
+        // stands.
+        if (!root && best > -MATE_BOUND && alpha < MATE_BOUND && board.NonPawnMaterial(us) > 0) {
+            // Late quiet moves are skipped, checks aside.
+            if (!noisy && !givesCheck && moveCount >= (LMP_BASE + depth * depth) * (2 + improving) / 3) continue;
+            int lmrDepth = std::max(newDepth - r, 0);
+            if (noisy || givesCheck) {
+                if (capture && !givesCheck && !inCheck && lmrDepth < CAPTURE_FUTILITY_MAX_DEPTH &&
+                    ss->staticEval + CAPTURE_FUTILITY_BASE + CAPTURE_FUTILITY_PER_PLY * lmrDepth + PieceValue[victim] <=
+                        alpha)
+                    continue;
+                if (!board.SeeGe(m, -SEE_CAPTURE_MARGIN * depth)) continue;
+            } else {
+                const int history = continuation[0]->table[moved][to] + continuation[1]->table[moved][to] +
+                                    continuation[3]->table[moved][to];
+                if (lmrDepth < HISTORY_PRUNING_DEPTH && history < -HISTORY_PRUNING_MARGIN * depth) continue;
+                const int full = history + 2 * histories->main.table[us][m.From()][to];
+                lmrDepth = std::max(lmrDepth + full / 8000, 0);
+                if (!inCheck && lmrDepth < FUTILITY_MAX_DEPTH &&
+                    ss->staticEval + FUTILITY_BASE + FUTILITY_PER_PLY * lmrDepth <= alpha)
+                    continue;
+                if (!board.SeeGe(m, -SEE_QUIET_MARGIN * lmrDepth * lmrDepth)) continue;
+            }
+        }
+
+        // Step 12: extensions. A table move that no other move comes close
+        // to (a shallower search without it fails low) is extended; when
+        // even that search beats beta, so would the node.
+        int extension = 0;
+        if (!root && m == ttMove && excluded == MoveNone && depth >= SINGULAR_MIN_DEPTH && ply < 2 * rootDepth &&
+            ttScore != NO_SCORE && std::abs(ttScore) < MATE_BOUND && (tte.bound & BoundLower) &&
+            tte.depth >= depth - SINGULAR_TT_DEPTH_MARGIN) {
+            const int singularBeta = ttScore - depth;
+            const int singularDepth = (depth - 1) / 2;
+            ss->excludedMove = m;
+            const int v = Negamax<false>(singularDepth, singularBeta - 1, singularBeta, ply, cutNode);
+            ss->excludedMove = MoveNone;
+            if (stopped) return 0;
+            if (v < singularBeta) {
+                extension = 1;
+                if (!PV && v < singularBeta - DOUBLE_EXTENSION_MARGIN && ply < MAX_DOUBLE_EXTENSIONS * 4) extension = 2;
+            } else if (singularBeta >= beta) {
+                return singularBeta;
+            } else if (ttScore >= beta) {
+                extension = -1;
+            }
+        }
+        newDepth += extension;
+
+        // Step 13: the move, searched shallower first when it is late.
+        ss->currentMove = m;
+        ss->continuation = &histories->continuation[inCheck][capture].table[moved][to];
+        const uint64_t nodesBefore = nodes;
+        owner.table.Prefetch(board.KeyAfter(m));
+        board.DoMove(m, searchStates[ply], givesCheck);
+
+        int v = 0;
+        if (depth >= 2 && moveCount > 1 + (root ? 1 : 0) && (!noisy || !ss->ttPv)) {
+            int red = r;
+            if (ss->ttPv) red--;
+            if (cutNode) red += 2;
+            if (ttCapture && !noisy) red++;
+            if (PV) red--;
+            if (givesCheck) red--;
+            if (m == ss->killers[0] || m == ss->killers[1] || m == counter) red--;
+            if (!improving) red++;
+            if (!noisy) {
+                ss->statScore = 2 * histories->main.table[us][m.From()][to] + continuation[0]->table[moved][to] +
+                                continuation[1]->table[moved][to] + continuation[3]->table[moved][to];
+                red -= ss->statScore / LMR_HISTORY_DIVISOR;
+            }
+            const int d = std::clamp(newDepth - red, 1, newDepth + 1);
+            v = -Negamax<false>(d, -alpha - 1, -alpha, ply + 1, true);
+            if (v > alpha && d < newDepth) {
+                // A reduced move that beats alpha is searched at full depth,
+                // a little deeper or shallower by how far it beat it.
+                newDepth += (v > best + 60 + 2 * newDepth) - (v < best + newDepth);
+                if (newDepth > d) v = -Negamax<false>(newDepth, -alpha - 1, -alpha, ply + 1, !cutNode);
+            }
+        } else if (!PV || moveCount > 1) {
+            v = -Negamax<false>(newDepth, -alpha - 1, -alpha, ply + 1, !cutNode);
+        }
+        if (PV && (moveCount == 1 || (v > alpha && (root || v < beta)))) {
+            pvLength[ply + 1] = ply + 1;
+            v = -Negamax<true>(newDepth, -beta, -alpha, ply + 1, false);
+        }
+        board.UndoMove(m);
+        if (stopped) return 0;
+
+        if (root) {
+            RootMove& rm =
+                *std::find_if(rootMoves.begin(), rootMoves.end(), [m](const RootMove& x) { return x.move == m; });
+            rm.nodes += nodes - nodesBefore;
+            if (moveCount == 1 || v > alpha) {
+                rm.score = v;
+                rm.selDepth = selDepth;
+                rm.pvLength = std::min(pvLength[1], MAX_PLY);
+                rm.pv[0] = m;
+                for (int i = 1; i < rm.pvLength; i++) rm.pv[i] = pvTable[1][i];
+                if (rm.pvLength == 0) rm.pvLength = 1;
+            } else {
+                rm.score = -INFINITE;
+            }
+        }
+
+        // Step 14: the best move so far.
+        if (v > best) {
+            best = v;
+            if (v > alpha) {
+                bestMove = m;
+                if (PV && !root) UpdatePV(ply, m);
+                if (v >= beta) {
+                    ss->cutoffCount++;
+                    break;
+                }
+                alpha = v;
+            }
+        }
+        if (m != bestMove) {
+            if (noisy && captureCount < 32) captures[captureCount++] = m;
+            else if (!noisy && quietCount < 64) quiets[quietCount++] = m;
+        }
+    }
+
+    // Step 15: no legal move: mate or stalemate.
+    if (moveCount == 0) return excluded != MoveNone ? alpha : inCheck ? matedIn(ply) : 0;
+
+    // Step 16: the statistics of the moves. The best move of a cut-off or
+    // of an exact node gains, the moves tried before it lose.
+    if (bestMove != MoveNone) {
+        const int bonus = historyBonus(depth + (best > beta + 80));
+        if (!board.IsNoisy(bestMove)) {
+            UpdateQuietStats(ply, bestMove, bonus, quiets, quietCount);
+        } else {
+            const Piece p = board.MovedPiece(bestMove);
+            histories->captures.At(p, bestMove.To(), typeOf(board.CapturedPiece(bestMove))).Update(bonus);
+        }
+        for (int i = 0; i < captureCount; i++) {
+            const Move c = captures[i];
+            histories->captures.At(board.MovedPiece(c), c.To(), typeOf(board.CapturedPiece(c))).Update(-bonus);
+        }
+    }
+
+    // Step 17: the table, and the evaluation's correction where the search
+    // found the static evaluation off by more than the bound says.
+    const Bound bound = best >= beta ? BoundLower : PV && bestMove != MoveNone ? BoundExact : BoundUpper;
+    if (excluded == MoveNone && !(root && pvIndex > 0)) {
+        owner.table.Store(key, int16_t(toTable(best, ply)),
+                          int16_t(rawEval == NO_SCORE ? TranspositionTable::EvalNone : rawEval), bestMove.Raw(), depth,
+                          bound, ss->ttPv);
+    }
+    if (!inCheck && excluded == MoveNone && (bestMove == MoveNone || !board.IsNoisy(bestMove)) &&
+        !(bound == BoundLower && best <= ss->staticEval) && !(bound == BoundUpper && best >= ss->staticEval)) {
+        const int diff = (best - ss->staticEval) * CorrectionHistory::GRAIN;
+        const int weight = std::min(depth + 1, 16);
+        int16_t& entry = histories->correction.At(us, board.PawnKey());
+        const int updated = (entry * (CORRECTION_WEIGHT_MAX - weight) + diff * weight) / CORRECTION_WEIGHT_MAX;
+        entry = int16_t(std::clamp(updated, -CORRECTION_MAX, CORRECTION_MAX));
     }
     return best;
 }
 
-// Endgame knowledge for positions of few pieces: an exact value settles the
-// node; a bound either settles it or narrows the window. Returns true with
-// the node's score in `result` when the node is settled.
-bool SearchWorker::StrongApplyRecognizer(int32_t& alpha, int32_t& beta, int32_t& result) {
-    if (searchPos.SideCount[WHITE] + searchPos.SideCount[BLACK] > RECOGNIZER_PIECES) return false;
-    const int32_t r = Recognize(searchPos);
-    if (StrongDoubtsRecognizer(r)) return false;
-    const int32_t score = recog_Score(r);
-    switch (recog_Kind(r)) {
-    case RECOG_EXACT: result = score; return true;
-    case RECOG_LOWER:
-        if (score >= beta) {
-            result = score;
-            return true;
+// ---- The quiescence search -------------------------------------------------------------
+
+template <bool PV>
+int Worker::Quiesce(int alpha, int beta, int ply) {
+    Stack* ss = &stack[ply + STACK_OFFSET];
+    if (PV) pvLength[ply] = ply;
+    if (PV && selDepth < ply + 1) selDepth = ply + 1;
+    nodes++;
+    if (CheckStop()) return 0;
+    const bool inCheck = board.InCheck();
+    ss->inCheck = inCheck;
+    if (board.IsDraw(ply)) return 0;
+    if (ply >= MAX_PLY - 1) return inCheck ? 0 : Evaluate();
+
+    const Key key = board.HashKey();
+    TTData tte{};
+    const bool ttHit = owner.table.Probe(key, tte);
+    const int ttScore = ttHit ? fromTable(tte.score, ply) : NO_SCORE;
+    const Move ttMove = ttHit ? Move(tte.move) : MoveNone;
+    if (!PV && ttHit && ttScore != NO_SCORE && tte.depth >= TranspositionTable::DepthQuiescence &&
+        (tte.bound & (ttScore >= beta ? BoundLower : BoundUpper)))
+        return ttScore;
+
+    // Standing pat: the side to move may decline every capture.
+    int best = -INFINITE, rawEval = NO_SCORE, futilityBase = -INFINITE;
+    if (!inCheck) {
+        rawEval = ttHit && tte.eval != TranspositionTable::EvalNone ? tte.eval : Evaluate();
+        const int correction = histories->correction.At(board.SideToMove(), board.PawnKey()) / CorrectionHistory::GRAIN;
+        best = std::clamp(rawEval + correction, -MATE_BOUND + 1, MATE_BOUND - 1);
+        if (ttHit && ttScore != NO_SCORE && (tte.bound & (ttScore > best ? BoundLower : BoundUpper))) best = ttScore;
+        if (best >= beta) {
+            if (!ttHit)
+                owner.table.Store(key, int16_t(toTable(best, ply)), int16_t(rawEval), 0, TranspositionTable::DepthNone,
+                                  BoundLower, false);
+            return best;
         }
-        if (score > alpha) alpha = score;
-        return false;
-    case RECOG_UPPER:
-        if (score <= alpha) {
-            result = score;
-            return true;
-        }
-        if (score < beta) beta = score;
-        return false;
-    default: return false;
-    }
-}
-
-// Fail-hard principal-variation alpha-beta search of the search position
-// to the given depth (plies, extensions added as it goes).
-int32_t SearchWorker::StrongSearch(int32_t depth, int32_t alpha, int32_t beta, bool nullAllowed) {
-    const uint32_t p = ply;
-    const colorT side = searchPos.SideToMove;
-
-    // Step 1-3: the horizon and the deepest ply.
-    if (p < DEEPEST_PLY) pv[p].length = p;
-    // The caller has set inCheck[p] for this position.
-    if (depth <= 0) return StrongQuiesce(alpha, beta, nullptr, inCheck[p] ? IN_CHECK : NOT_IN_CHECK);
-    if (p >= DEEPEST_PLY) return alpha;
-
-    // Step 4: draws by material, by the fifty-move rule and by repetition.
-    // A single earlier occurrence counts from the third ply on, where the
-    // side that could avoid it has already had its chance.
-    if (NoMatingMaterial()) return 0;
-    if (FiftyMoveDraw()) return 0;
-    {
-        const uint32_t repeats = RepeatedPosition();
-        if (repeats >= 3 || (repeats == 2 && p > 2)) return 0;
+        if (best > alpha) alpha = best;
+        futilityBase = best + QS_FUTILITY_MARGIN;
     }
 
-    // Step 5: count the node; stop when the time is up.
-    nodeCount++;
-    if (OutOfTime()) return alpha;
-
-    // Step 6: endgame knowledge may settle the position or narrow the
-    // window. Its tables judge quiet positions: they are not asked about a
-    // position in check, where the checking piece may be lost at once.
-    int32_t known;
-    if (!inCheck[p] && StrongApplyRecognizer(alpha, beta, known)) return known;
-
-    // Step 7: the transposition table.
-    SimpleMove hashMove{};
-    bool singleReply = false;
-    {
-        int32_t score = 0;
-        switch (ProbeHash(depth, &score, &hashMove, &singleReply)) {
-        case PROBE_EXACT:
-            if (score > alpha && score < beta) {
-                // No node below was searched: the line ends with the hash
-                // move rather than picking up a stale line of the next ply.
-                pv[p + 1].length = p + 1;
-                UpdatePV(hashMove);
-                return score;
+    const PieceToHistory* continuation[4] = {
+        stack[ply - 1 + STACK_OFFSET].continuation, stack[ply - 2 + STACK_OFFSET].continuation,
+        stack[ply - 3 + STACK_OFFSET].continuation, stack[ply - 4 + STACK_OFFSET].continuation};
+    MovePicker mp(board, ttMove, *histories, continuation);
+    Move bestMove = MoveNone;
+    int moveCount = 0;
+    for (Move m = mp.Next(); m != MoveNone; m = mp.Next()) {
+        if (!board.IsLegal(m)) continue;
+        moveCount++;
+        const bool givesCheck = board.GivesCheck(m);
+        const bool capture = board.IsCapture(m);
+        if (best > -MATE_BOUND && !givesCheck) {
+            if (!inCheck && capture && m.Kind() != Promotion) {
+                // Futility: even winning the piece leaves the score below alpha.
+                const int value = futilityBase + PieceValue[typeOf(board.CapturedPiece(m))];
+                if (value <= alpha) {
+                    best = std::max(best, value);
+                    continue;
+                }
             }
-            break;
-        case PROBE_LOWER:
-            if (score >= beta) return score;
-            if (score > alpha) alpha = score;
-            break;
-        case PROBE_UPPER:
-            if (score <= alpha) return score;
-            if (score < beta) beta = score;
-            break;
-        case PROBE_NONE:
-        case PROBE_SHALLOW:
-            // A node without a move to try first is searched a ply shallower.
-            if (hashMove.From == NO_SQUARE) depth -= StrongMovelessReduction(depth);
-            break;
-        case PROBE_TOO_SHALLOW: break;
+            if (!board.SeeGe(m, QS_SEE_MARGIN)) continue;
+        }
+        const Piece moved = board.MovedPiece(m);
+        ss->currentMove = m;
+        ss->continuation = &histories->continuation[inCheck][capture].table[moved][m.To()];
+        owner.table.Prefetch(board.KeyAfter(m));
+        board.DoMove(m, searchStates[ply], givesCheck);
+        const int v = -Quiesce<PV>(-beta, -alpha, ply + 1);
+        board.UndoMove(m);
+        if (stopped) return 0;
+        if (v > best) {
+            best = v;
+            if (v > alpha) {
+                bestMove = m;
+                if (PV) UpdatePV(ply, m);
+                if (v >= beta) break;
+                alpha = v;
+            }
         }
     }
+    if (inCheck && moveCount == 0) return matedIn(ply);
 
-    // Positions far above beta or below alpha near the leaves are settled
-    // by their static evaluation.
-    const bool pvNode = beta - alpha > 1;
-    int32_t staticEval = 0;
-    bool improving = false;
-    staticEvals[p] = NO_STATIC_EVAL;
-    if (!inCheck[p]) {
-        staticEval = StrongScore();
-        staticEvals[p] = staticEval;
-        improving = p >= 2 && staticEvals[p - 2] != NO_STATIC_EVAL && staticEval > staticEvals[p - 2];
-        int32_t settled;
-        if (!pvNode && StrongPrunesNode(depth, alpha, beta, staticEval, improving, &settled)) return settled;
-    }
-
-    // Step 8-10: null move and the extensions it and a check give; the null
-    // move only where the static evaluation reaches beta.
-    int32_t ext = 0;
-    if (nullAllowed && !inCheck[p] && depth >= NULL_MOVE_MIN_DEPTH && staticEval >= beta &&
-        piecesBesidesPawns(searchPos, side) >= NULL_MOVE_MIN_PIECES) {
-        // Passing: if the opponent still cannot reach beta, a real move will.
-        const squareT savedEnPassant = searchPos.EnPassantSquare;
-        searchPos.EnPassantSquare = NO_SQUARE;
-        searchPos.SideToMove = color_Flip(side);
-        nullMoveCount++;
-        const int32_t reduction = StrongNullMoveReduction(depth, staticEval - beta);
-        const int32_t v = -StrongSearch(depth - 1 - reduction, -beta, -beta + 1, false);
-        nullMoveCount--;
-        searchPos.SideToMove = side;
-        searchPos.EnPassantSquare = savedEnPassant;
-        if (v >= beta) return beta;
-        if (v < -MATE_THRESHOLD) ext = 1;  // passing gets mated: a mate threat
-    }
-    if (inCheck[p]) ext++;
-
-    // Step 11-12: the hash move alone, or every legal move in order.
-    MoveList list;
-    ScoreArray scores;
-    bool onlyHashMove = false;
-    if (hashMove.From != NO_SQUARE && searchPos.IsLegalMove(hashMove)) {
-        hashMove.Score = HASH_MOVE_SCORE;
-        list.Push(hashMove);
-        scores.score[0] = HASH_MOVE_SCORE;
-        onlyHashMove = true;
-    } else {
-        searchPos.GenerateMoves(&list, ALL_MOVES, inCheck[p]);
-        ScoreMoves(list);
-        scores.Fill(list);
-        singleReply = list.Size() == 1;
-    }
-    if (singleReply) ext++;
-
-    // Step 13: the moves. When the hash move, searched or pruned, has not cut
-    // off, the list is completed with all the other moves.
-    auto completeList = [&](uint32_t& i) {
-        const SimpleMove searched = list.Get(0);
-        searchPos.GenerateMoves(&list, ALL_MOVES, inCheck[p]);
-        ScoreMoves(list);
-        const int32_t index = list.Find(searched);
-        if (index >= 0) {
-            list.SwapWithFirst(uint32_t(index));
-            list.Get(0) = searched;
-        } else {
-            // Unreachable while the legality test and the generator
-            // agree; search the whole regenerated list.
-            Output("# Yikes! Hash table move not in move list! Bug?\n");
-            i = uint32_t(-1);
-        }
-        scores.Fill(list);
-        onlyHashMove = false;
-    };
-    const int32_t oldAlpha = alpha;
-    SimpleMove bestMove{};
-    uint32_t bestIndex = 0;
-    for (uint32_t i = 0; i < list.Size(); i++) {
-        scores.PickBest(list, i);
-        SimpleMove& m = list.Get(i);
-
-        // Extensions: never more than one ply for a move, and halved deep in
-        // the tree, where the path is already twice the nominal depth.
-        int32_t e = ext;
-        if (piece_Type(m.Piece) == PAWN) {
-            const rankT r = square_Rank(m.To);
-            if (r == 0 || r == 1 || r == 6 || r == 7) e++;
-        }
-        if (e > 0 && 2 * depth <= int32_t(p)) e /= 2;
-        if (e > 1) e = 1;
-
-        DoMove(m);
-        // The child probes the table unless it goes straight to quiescence.
-        if (depth - 1 + e > 0) PrefetchHash();
-        const bool givesCheck = MoveGivesCheck(&m);
-        inCheck[p + 1] = givesCheck;
-
-        // Late and hopeless quiet moves near the leaves are skipped; other
-        // late quiet moves are searched shallower first (and again at full
-        // depth when they beat alpha there).
-        const bool lateQuiet = i > 0 && e == 0 && !givesCheck && !inCheck[p] && m.Captured == EMPTY &&
-                               m.Promotion == EMPTY && scores.score[i] < KILLER_SCORE - STRONG_HISTORY_BOUND;
-        if (lateQuiet && !pvNode && StrongPrunesMove(depth, i, alpha, staticEval, improving)) {
-            UndoMove(m);
-            continue;
-        }
-
-        int32_t v;
-        if (i == 0) {
-            v = -StrongSearch(depth - 1 + e, -beta, -alpha, true);
-        } else {
-            const int32_t r = lateQuiet ? StrongReduction(depth, i, pvNode, scores.score[i], improving) : 0;
-            v = -StrongSearch(depth - 1 + e - r, -alpha - 1, -alpha, true);
-            if (r > 0 && v > alpha) v = -StrongSearch(depth - 1 + e, -alpha - 1, -alpha, true);
-            if (v > alpha && v < beta) v = -StrongSearch(depth - 1 + e, -beta, -v, true);
-        }
-        UndoMove(m);
-
-        if (v >= beta) {
-            StrongCreditHistory(list, i, depth);
-            AddKillerMove(m);
-            StoreHash(depth, SCORE_LOWER, v, &m, singleReply);
-            return beta;
-        }
-        if (v > alpha) {
-            alpha = v;
-            bestMove = m;
-            bestIndex = i;
-            UpdatePV(m);
-        }
-
-        if (i == 0 && onlyHashMove && !singleReply) completeList(i);
-    }
-
-    // Step 14: no legal move: checkmate or stalemate.
-    if (list.Size() == 0) return inCheck[p] ? int32_t(p) - MATE_SCORE : 0;
-
-    // Step 15-16: remember the result.
-    if (alpha == oldAlpha) {
-        StoreHash(depth, SCORE_UPPER, alpha, nullptr, singleReply);
-        return alpha;
-    }
-    StrongCreditHistory(list, bestIndex, depth);
-    AddKillerMove(bestMove);
-    StoreHash(depth, SCORE_EXACT, alpha, &bestMove, singleReply);
-    return alpha;
+    owner.table.Store(key, int16_t(toTable(best, ply)),
+                      int16_t(rawEval == NO_SCORE ? TranspositionTable::EvalNone : rawEval), bestMove.Raw(),
+                      TranspositionTable::DepthQuiescence, best >= beta ? BoundLower : BoundUpper, false);
+    return best;
 }
 
-// Searches captures only, standing pat on the static evaluation: the side
-// to move may always decline to capture, so the evaluation is a lower bound.
-int32_t SearchWorker::StrongQuiesce(int32_t alpha, int32_t beta, const SimpleMove* lastMove, checkStateT check) {
-    nodeCount++;
-    const uint32_t p = ply;
-    if (p >= MAX_PLY - 1) return alpha;
-    pv[p].length = p;
-    if (OutOfTime()) return alpha;
+template int Worker::Negamax<true>(int, int, int, int, bool);
+template int Worker::Negamax<false>(int, int, int, int, bool);
 
-    // The check state is known, or read from the move just made.
-    const bool inCheckHere = check == CHECK_UNKNOWN ? MoveGivesCheck(lastMove) : check == IN_CHECK;
-
-    // Endgame knowledge may settle the position or narrow the window, only
-    // out of check, where no piece is lost at once.
-    int32_t known;
-    if (!inCheckHere && StrongApplyRecognizer(alpha, beta, known)) return known;
-
-    // A bound the table holds from a real search.
-    if (StrongQuiesceTableCut(alpha, beta, &known)) return known;
-
-    // A check is answered with every evasion, and so mate is seen.
-    if (inCheckHere) return StrongQuiesceInCheck(alpha, beta);
-
-    // Stand pat.
-    const int32_t standPat = StrongScore();
-    if (standPat >= beta) return beta;
-    if (standPat > alpha) alpha = standPat;
-    if (alpha > standPat + NODE_DELTA) return alpha;
-
-    MoveList list;
-    searchPos.GenerateMoves(&list, CAPTURE_MOVES, false);
-    for (uint32_t i = 0; i < list.Size(); i++) {
-        SimpleMove& m = list.Get(i);
-        m.Score = SEE(m.From, m.To);
-    }
-
-    for (uint32_t i = 0; i < list.Size(); i++) {
-        list.FindBest(i);
-        SimpleMove& m = list.Get(i);
-        if (m.Promotion != EMPTY && m.Promotion != QUEEN) continue;
-        // The list is in exchange order: once one capture loses, all the rest do.
-        if (m.Score < 0) return alpha;
-        if (alpha > standPat + m.Score + MOVE_DELTA) return alpha;
-
-        DoMove(m);
-        const int32_t v = -StrongQuiesce(-beta, -alpha, &m);
-        UndoMove(m);
-        if (v >= beta) return v;
-        if (v > alpha) {
-            alpha = v;
-            UpdatePV(m);
-        }
-    }
-    return alpha;
-}
+}  // namespace strong

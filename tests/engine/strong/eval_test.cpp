@@ -128,26 +128,4 @@ TEST(StrongEval, DrawishEndingsAreScaledDown) {
     }
 }
 
-// The strong search scores by this evaluation; the classic search keeps
-// its own.
-TEST(StrongEval, UsedByTheStrongSearchOnly) {
-    const char* fens[] = {
-        "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
-        "8/5RK1/1k4P1/8/8/8/5r2/8 b - - 0 1",
-        "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
-    };
-    for (const char* fen : fens) {
-        Engine engine;
-        SetEngineFEN(engine, fen);
-        const int32_t classic = engine.Worker().Score(-MATE_SCORE, MATE_SCORE);
-        engine.SetSearchOptions({.kind = SearchKind::STRONG});
-        Position pos;
-        ASSERT_EQ(SetFEN(pos, fen), OK);
-        EXPECT_EQ(engine.Worker().StrongScore(), Evaluate(pos)) << fen;
-        EXPECT_NE(classic, Evaluate(pos)) << fen << ": the classic search scores by the other evaluation";
-        // Again, now from the cache.
-        EXPECT_EQ(engine.Worker().StrongScore(), Evaluate(pos)) << fen;
-    }
-}
-
 }  // namespace
