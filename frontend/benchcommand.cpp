@@ -9,6 +9,11 @@
 #include "engine/bench.h"
 #include "frontend/tolvane.h"
 
+std::string benchUsage() {
+    return "bench [depth] [classic|strong], with a depth of 1 to " + std::to_string(Engine::MaxDepth(SearchKind::CLASSIC)) +
+           " (classic) or 1 to " + std::to_string(Engine::MaxDepth(SearchKind::STRONG)) + " (strong)";
+}
+
 void runBench(uint32_t depth, SearchKind kind) {
     output("# Search: %s.\n", searchKindName(kind));
     Timer timer;

@@ -57,13 +57,14 @@ int runBenchForm(int argc, char** argv) {
     for (int i = 2; ok && i < argc; i++) {
         if (!kindGiven && parseSearchKind(argv[i], &kind)) {
             kindGiven = true;
-        } else if (!depthGiven && readNumber(argv[i], MAX_PLY, depth) && depth > 0) {
+        } else if (!depthGiven && readNumber(argv[i], UINT32_MAX, depth) && depth > 0) {
             depthGiven = true;
         } else {
             ok = false;
         }
     }
-    if (!ok) return usageError("bench [depth] [classic|strong], with a depth of 1 to 40");
+    // Each search has its own deepest iteration.
+    if (!ok || depth > Engine::MaxDepth(kind)) return usageError(benchUsage().c_str());
     runBench(depth, kind);
     return 0;
 }

@@ -519,15 +519,15 @@ bool cmdBench(Engine& engine, const Command& cmd) {
         int64_t value = 0;
         if (!kindGiven && parseSearchKind(w, &kind)) {
             kindGiven = true;
-        } else if (!depthGiven && w[0] >= '0' && w[0] <= '9' && strReadInteger(w, 1, MAX_PLY, value)) {
+        } else if (!depthGiven && w[0] >= '0' && w[0] <= '9' && strReadInteger(w, 1, UINT32_MAX, value)) {
             depth = uint32_t(value);
             depthGiven = true;
         } else {
             ok = false;
         }
     }
-    if (!ok) {
-        output("Usage: bench [depth] [classic|strong], with a depth of 1 to %u\n", MAX_PLY);
+    if (!ok || depth > Engine::MaxDepth(kind)) {
+        output("Usage: %s\n", benchUsage().c_str());
         return false;
     }
     runBench(depth, kind);

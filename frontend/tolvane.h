@@ -303,3 +303,5 @@ bool callback(Engine* engine, void* data);
 // prints its nodes, time and speed: each position to its own depth, or
 // every one to `depth` when it is not 0.
 void runBench(uint32_t depth = 0, SearchKind kind = SearchKind::CLASSIC);
+// The bench command's form, with each search's depths: "bench [depth] ...".
+std::string benchUsage();

@@ -959,5 +959,5 @@ TEST(SearchBench, BenchCommandRunsEitherSearch) {
     EXPECT_EQ(total("bench", "strong"), "Nodes: " + std::to_string(STRONG_BENCH_TOTAL_NODES));
     EXPECT_EQ(total("bench classic", "classic"), "Nodes: " + std::to_string(BENCH_TOTAL_NODES));
     EXPECT_EQ(total("bench STRONG", "strong"), "Nodes: " + std::to_string(STRONG_BENCH_TOTAL_NODES));
-    EXPECT_EQ(s.Ask("bench fastest"), "Usage: bench [depth] [classic|strong], with a depth of 1 to 40\n");
+    EXPECT_EQ(s.Ask("bench fastest"), "Usage: bench [depth] [classic|strong], with a depth of 1 to 40 (classic) or 1 to 120 (strong)\n");
 }

@@ -152,6 +152,8 @@ TEST(CommandLine, UnreadableArgumentsExitWithStatusTwo) {
     const std::vector<std::vector<std::string>> cases = {
         {"bench", "0"},
         {"bench", "41"},
+        {"bench", "41", "classic"},
+        {"bench", "strong", "121"},
         {"bench", "x"},
         {"bench", "-3"},
         {"bench", "3", "4"},
@@ -220,8 +222,8 @@ TEST(CommandLine, ConsoleBenchTakesTheDepthToo) {
     ASSERT_TRUE(s.WaitFor("# Opening book")) << s.Output();
     s.Ask("xboard");
     for (const char* bad : {"bench 0", "bench 41", "bench 4000000000000", "bench two", "bench 2x", "bench 2 3",
-                            "bench strong classic", "bench 2 strong x"})
-        EXPECT_EQ(s.Ask(bad), "Usage: bench [depth] [classic|strong], with a depth of 1 to 40\n") << bad;
+                            "bench strong classic", "bench 2 strong x", "bench 121 strong"})
+        EXPECT_EQ(s.Ask(bad), "Usage: bench [depth] [classic|strong], with a depth of 1 to 40 (classic) or 1 to 120 (strong)\n") << bad;
     const std::string said = s.Ask("bench 2");
     FormRun run;
     std::istringstream lines(said);
