@@ -176,11 +176,19 @@ constexpr std::array<Bitboard, 64> buildLeaps(const Step (&steps)[N]) {
     return t;
 }
 
+constexpr std::array<Bitboard, 64> buildRays(const Step (&steps)[4]) {
+    std::array<Bitboard, 64> t{};
+    for (Square s = 0; s < 64; s++) t[s] = rays(steps, s, 0);
+    return t;
+}
+
 }  // namespace
 
 constinit const std::array<std::array<Bitboard, 64>, 2> pawnAttacks = buildPawnAttacks();
 constinit const std::array<Bitboard, 64> knightAttacks = buildLeaps(KnightSteps);
 constinit const std::array<Bitboard, 64> kingAttacks = buildLeaps(KingSteps);
+constinit const std::array<Bitboard, 64> bishopRays = buildRays(BishopSteps);
+constinit const std::array<Bitboard, 64> rookRays = buildRays(RookSteps);
 
 Bitboard BetweenTable[64][64];
 Bitboard LineTable[64][64];

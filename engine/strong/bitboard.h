@@ -90,6 +90,9 @@ constexpr Bitboard pawnAttacksOf(Color c, Bitboard pawns) {
 extern const std::array<std::array<Bitboard, 64>, 2> pawnAttacks;
 extern const std::array<Bitboard, 64> knightAttacks;
 extern const std::array<Bitboard, 64> kingAttacks;
+// The sliders' attacks on an empty board.
+extern const std::array<Bitboard, 64> bishopRays;
+extern const std::array<Bitboard, 64> rookRays;
 
 // Filled by initBitboards(), with the slider tables.
 extern Bitboard BetweenTable[64][64];

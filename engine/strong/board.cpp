@@ -65,8 +65,7 @@ Bitboard Board::sliderBlockers(Bitboard sliders, Square kingSquare, Bitboard& pi
     Bitboard blockers = 0;
     pinners = 0;
     Bitboard snipers =
-        ((rookAttacks(kingSquare, 0) & Pieces(Queen, Rook)) | (bishopAttacks(kingSquare, 0) & Pieces(Queen, Bishop))) &
-        sliders;
+        ((rookRays[kingSquare] & Pieces(Queen, Rook)) | (bishopRays[kingSquare] & Pieces(Queen, Bishop))) & sliders;
     const Bitboard occupied = Pieces() ^ snipers;
     const Bitboard kingSide = byColor_[colorOf(board_[kingSquare])];
     while (snipers) {
@@ -92,6 +91,7 @@ void Board::setCheckInfo(StateInfo& st) const {
     st.checkSquares[Rook] = rookAttacks(ksq, Pieces());
     st.checkSquares[Queen] = st.checkSquares[Bishop] | st.checkSquares[Rook];
     st.checkSquares[King] = 0;
+    st.checkInfoReady = true;
 }
 
 // Whether the side to move may take en passant on ep with some pawn: the
@@ -187,7 +187,7 @@ bool Board::IsLegal(Move m) const {
         return true;
     }
     if (from == ksq) return !(AttackersTo(to, Pieces() ^ squareBB(from)) & byColor_[~us]);
-    return !(st_->blockersForKing[us] & squareBB(from)) || aligned(from, to, ksq);
+    return !(checkInfo().blockersForKing[us] & squareBB(from)) || aligned(from, to, ksq);
 }
 
 bool Board::GivesCheck(Move m) const {
@@ -195,6 +195,7 @@ bool Board::GivesCheck(Move m) const {
     const Square from = m.From(), to = m.To();
     const Square ksq = KingSquare(~us);
     const PieceType type = typeOf(board_[from]);
+    const StateInfo& st = checkInfo();
 
     if (m.Kind() == Castling) {
         Square kingTo, rookFrom, rookTo;
@@ -204,8 +205,8 @@ bool Board::GivesCheck(Move m) const {
         const Bitboard rooks = (Pieces(us, Rook, Queen) & ~squareBB(rookFrom)) | squareBB(rookTo);
         return (rookAttacks(ksq, occupied) & rooks) || (bishopAttacks(ksq, occupied) & Pieces(us, Bishop, Queen));
     }
-    if (m.Kind() != Promotion && (st_->checkSquares[type] & squareBB(to))) return true;
-    if ((st_->blockersForKing[~us] & squareBB(from)) && !aligned(from, to, ksq)) return true;
+    if (m.Kind() != Promotion && (st.checkSquares[type] & squareBB(to))) return true;
+    if ((st.blockersForKing[~us] & squareBB(from)) && !aligned(from, to, ksq)) return true;
 
     switch (m.Kind()) {
     case Promotion: return attacks(m.PromotionType(), to, Pieces() ^ squareBB(from)) & squareBB(ksq);
@@ -238,12 +239,13 @@ bool Board::SeeGe(Move m, int threshold) const {
     if (gain[0] < threshold) return false;
     if (gain[0] - onSquare >= threshold) return true;
 
+    const StateInfo& st = checkInfo();
     Bitboard attackers = AttackersTo(to, occupied) & occupied;
     Color side = ~sideToMove_;
     int depth = 0;
     for (;;) {
         Bitboard mine = attackers & byColor_[side];
-        if (st_->pinners[~side] & occupied) mine &= ~st_->blockersForKing[side];
+        if (st.pinners[~side] & occupied) mine &= ~st.blockersForKing[side];
         if (!mine) break;
         PieceType type = Pawn;
         while (!(mine & byType_[type])) type = PieceType(type + 1);
@@ -377,8 +379,17 @@ void Board::DoMove(Move m, StateInfo& next, bool givesCheck) {
 
     next.captured = captured;
     sideToMove_ = them;
-    next.checkers = givesCheck ? AttackersTo(KingSquare(them)) & byColor_[us] : 0;
-    setCheckInfo(next);
+    if (givesCheck) {
+        // Only the side that moved can give check, and never by its king.
+        const Square ksq = KingSquare(them);
+        next.checkers = ((pawnAttacks[them][ksq] & byType_[Pawn]) | (knightAttacks[ksq] & byType_[Knight]) |
+                         (rookAttacks(ksq, Pieces()) & Pieces(Rook, Queen)) |
+                         (bishopAttacks(ksq, Pieces()) & Pieces(Bishop, Queen))) &
+                        byColor_[us];
+    } else {
+        next.checkers = 0;
+    }
+    next.checkInfoReady = false;
     if (epSquare != SquareNone && (pawnAttacks[us][epSquare] & Pieces(them, Pawn)) &&
         enPassantCapturePossible(epSquare)) {
         next.epSquare = epSquare;
@@ -429,7 +440,7 @@ void Board::DoNullMove(StateInfo& next) {
     next.repetition = 0;
     sideToMove_ = ~sideToMove_;
     next.checkers = 0;
-    setCheckInfo(next);
+    next.checkInfoReady = false;
     assert(IsConsistent());
 }
 
@@ -443,7 +454,7 @@ void Board::UndoNullMove() {
 bool Board::IsRule50Draw() const {
     if (st_->rule50 < 100) return false;
     if (!st_->checkers) return true;
-    MoveList moves;
+    MoveBuffer moves;
     GenerateLegal(*this, moves);
     return moves.Size() > 0;
 }
@@ -484,11 +495,13 @@ const char* Board::FindInconsistency() const {
         return "non-pawn material";
     if (st_->checkers != (AttackersTo(KingSquare(sideToMove_)) & byColor_[~sideToMove_])) return "checkers";
     if (AttackersTo(KingSquare(~sideToMove_)) & byColor_[sideToMove_]) return "the side not to move is in check";
-    setCheckInfo(fresh);
-    if (std::memcmp(fresh.blockersForKing, st_->blockersForKing, sizeof fresh.blockersForKing) != 0 ||
-        std::memcmp(fresh.pinners, st_->pinners, sizeof fresh.pinners) != 0)
-        return "blockers and pinners";
-    if (std::memcmp(fresh.checkSquares, st_->checkSquares, sizeof fresh.checkSquares) != 0) return "check squares";
+    if (st_->checkInfoReady) {
+        setCheckInfo(fresh);
+        if (std::memcmp(fresh.blockersForKing, st_->blockersForKing, sizeof fresh.blockersForKing) != 0 ||
+            std::memcmp(fresh.pinners, st_->pinners, sizeof fresh.pinners) != 0)
+            return "blockers and pinners";
+        if (std::memcmp(fresh.checkSquares, st_->checkSquares, sizeof fresh.checkSquares) != 0) return "check squares";
+    }
 
     for (int i = 0; i < 4; i++) {
         if (!(st_->castlingRights & (1 << i))) continue;

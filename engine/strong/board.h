@@ -56,14 +56,17 @@ struct StateInfo {
     Square epSquare;         // set only when an en passant capture is legal
     // ---- Recomputed
     Key key;
-    Bitboard checkers;                      // enemy pieces giving check to the side to move
+    Bitboard checkers;  // enemy pieces giving check to the side to move
+    // Filled on first use after the move (checkInfoReady), as many
+    // positions are left before anything asks: read them through Board.
     Bitboard blockersForKing[2];            // by king colour: pieces of either colour shielding it from enemy sliders
     Bitboard pinners[2];                    // by slider colour: its sliders pinning an enemy piece to the enemy king
     Bitboard checkSquares[PieceTypeCount];  // where a piece of the side to move would give check
-    Piece captured;                         // the piece the move to this position took (NoPiece if none)
-    int repetition;                         // see Board::IsRepetition
-    DirtyPieces dirty;                      // the move's changes (count 0 at the set-up and after a null move)
-    StateInfo* previous;                    // nullptr at the set-up
+    bool checkInfoReady;
+    Piece captured;       // the piece the move to this position took (NoPiece if none)
+    int repetition;       // see Board::IsRepetition
+    DirtyPieces dirty;    // the move's changes (count 0 at the set-up and after a null move)
+    StateInfo* previous;  // nullptr at the set-up
 };
 
 class Board {
@@ -127,9 +130,9 @@ public:
     // ---- Attacks, checks, pins
     Bitboard Checkers() const { return st_->checkers; }
     bool InCheck() const { return st_->checkers != 0; }
-    Bitboard BlockersForKing(Color c) const { return st_->blockersForKing[c]; }
-    Bitboard Pinners(Color c) const { return st_->pinners[c]; }
-    Bitboard CheckSquares(PieceType t) const { return st_->checkSquares[t]; }
+    Bitboard BlockersForKing(Color c) const { return checkInfo().blockersForKing[c]; }
+    Bitboard Pinners(Color c) const { return checkInfo().pinners[c]; }
+    Bitboard CheckSquares(PieceType t) const { return checkInfo().checkSquares[t]; }
     // The pieces of both colours attacking s with the given occupancy.
     Bitboard AttackersTo(Square s, Bitboard occupied) const;
     Bitboard AttackersTo(Square s) const { return AttackersTo(s, Pieces()); }
@@ -213,6 +216,11 @@ private:
     bool setCastlingRight(Color c, Square rookSquare, std::string* error);
     bool finishSetUp(StateInfo& state, Square epSquare, std::string* error);
     void setCheckInfo(StateInfo& st) const;
+    // The state with its blockers, pinners and check squares filled.
+    const StateInfo& checkInfo() const {
+        if (!st_->checkInfoReady) setCheckInfo(*st_);
+        return *st_;
+    }
     Bitboard sliderBlockers(Bitboard sliders, Square kingSquare, Bitboard& pinners) const;
     void computeKeys(StateInfo& st) const;
     bool enPassantCapturePossible(Square ep) const;

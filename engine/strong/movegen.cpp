@@ -150,7 +150,7 @@ ScoredMove* generate(const Board& b, ScoredMove* out) {
 }
 
 template <GenKind Kind>
-void generateInto(const Board& b, MoveList& list) {
+void generateInto(const Board& b, MoveBuffer& list) {
     ScoredMove* const end =
         b.SideToMove() == White ? generate<White, Kind>(b, list.Tail()) : generate<Black, Kind>(b, list.Tail());
     list.SetTail(end);
@@ -174,7 +174,7 @@ ScoredMove* legalMoves(const Board& b, ScoredMove* out) {
 }
 
 uint64_t perft(Board& b, int depth) {
-    MoveList moves;
+    MoveBuffer moves;
     ScoredMove* const end = legalMoves(b, moves.begin());
     if (depth == 1) return uint64_t(end - moves.begin());
     uint64_t total = 0;
@@ -189,14 +189,14 @@ uint64_t perft(Board& b, int depth) {
 
 }  // namespace
 
-void GenerateNoisy(const Board& board, MoveList& list) { generateInto<Noisy>(board, list); }
-void GenerateQuiet(const Board& board, MoveList& list) { generateInto<Quiet>(board, list); }
-void GenerateEvasions(const Board& board, MoveList& list) { generateInto<Evasions>(board, list); }
-void GeneratePseudoLegal(const Board& board, MoveList& list) {
+void GenerateNoisy(const Board& board, MoveBuffer& list) { generateInto<Noisy>(board, list); }
+void GenerateQuiet(const Board& board, MoveBuffer& list) { generateInto<Quiet>(board, list); }
+void GenerateEvasions(const Board& board, MoveBuffer& list) { generateInto<Evasions>(board, list); }
+void GeneratePseudoLegal(const Board& board, MoveBuffer& list) {
     if (board.InCheck()) generateInto<Evasions>(board, list);
     else generateInto<AllMoves>(board, list);
 }
-void GenerateLegal(const Board& board, MoveList& list) { list.SetTail(legalMoves(board, list.Tail())); }
+void GenerateLegal(const Board& board, MoveBuffer& list) { list.SetTail(legalMoves(board, list.Tail())); }
 
 uint64_t Perft(Board& board, int depth) { return depth < 1 ? 1 : perft(board, depth); }
 
@@ -229,7 +229,7 @@ Move ParseUciMove(const Board& board, std::string_view text) {
         default: return MoveNone;
         }
     }
-    MoveList moves;
+    MoveBuffer moves;
     GenerateLegal(board, moves);
     Move castling = MoveNone;
     for (const ScoredMove& sm : moves) {

@@ -1,6 +1,6 @@
 // Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Move generation for the strong board, into a MoveList (appending, scores
+// Move generation for the strong board, into a MoveBuffer (appending, scores
 // left undefined), and perft. The pseudo-legal generators produce only
 // moves that Board::IsPseudoLegal accepts, each once; Board::IsLegal then
 // sorts out those that leave the king attacked.
@@ -15,17 +15,17 @@ namespace strong {
 
 // Not in check: captures (en passant included) and promotions to a queen,
 // with or without a capture.
-void GenerateNoisy(const Board& board, MoveList& list);
+void GenerateNoisy(const Board& board, MoveBuffer& list);
 // Not in check: the other moves: quiet moves, castling and every
 // under-promotion (capturing ones too).
-void GenerateQuiet(const Board& board, MoveList& list);
+void GenerateQuiet(const Board& board, MoveBuffer& list);
 // In check: king moves, and with a single checker the moves that take or
 // block it.
-void GenerateEvasions(const Board& board, MoveList& list);
+void GenerateEvasions(const Board& board, MoveBuffer& list);
 // All pseudo-legal moves: the evasions in check, else noisy and quiet.
-void GeneratePseudoLegal(const Board& board, MoveList& list);
+void GeneratePseudoLegal(const Board& board, MoveBuffer& list);
 // The legal moves only.
-void GenerateLegal(const Board& board, MoveList& list);
+void GenerateLegal(const Board& board, MoveBuffer& list);
 
 // Leaves of the legal move tree to the depth (the last ply is counted,
 // not made). Depth 0 counts 1.
@@ -36,7 +36,7 @@ uint64_t Perft(Board& board, int depth);
 template <typename Report>
 uint64_t PerftDivide(Board& board, int depth, Report&& report) {
     if (depth < 1) return 1;
-    MoveList moves;
+    MoveBuffer moves;
     GenerateLegal(board, moves);
     uint64_t total = 0;
     for (const ScoredMove& sm : moves) {

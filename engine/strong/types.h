@@ -122,7 +122,7 @@ struct ScoredMove {
     int32_t score;
 };
 
-class MoveList {
+class MoveBuffer {
 public:
     static constexpr int Capacity = 256;
 
