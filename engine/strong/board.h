@@ -86,6 +86,15 @@ public:
     // not in place is dropped. False (with the reason) when the position is
     // one this board refuses (see SetFEN).
     bool SetFromPosition(const Position& pos, StateInfo& state, std::string* error = nullptr);
+    // This board becomes a copy of `other` with `state` a copy of its
+    // current record. The records before it (the game so far) are shared,
+    // and only read, so each search thread can start from the same root
+    // and still see the repetitions of the game.
+    void CopyFrom(const Board& other, StateInfo& state) {
+        *this = other;
+        state = *other.st_;
+        st_ = &state;
+    }
     // The position as FEN: X-FEN castling letters in Chess960 (K/Q for the
     // outermost rook, the file letter otherwise), KQkq in standard chess.
     std::string FEN() const;

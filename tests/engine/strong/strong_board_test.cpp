@@ -266,6 +266,13 @@ bool CheckEveryMoveValue(Board& board, const std::string& where) {
 TEST(StrongBoard, EveryMoveValueOfManyPositions) {
     std::vector<std::pair<std::string, bool>> fens;
     for (const PerftLine& line : ReadPerftFile(DataPath("perft.epd"))) fens.emplace_back(line.fen, false);
+    // Chess960 castling with a shielding rook, a rook that stays, a king
+    // that stays, through check, onto a rook's square, beside en passant.
+    for (const char* fen :
+         {"4k3/8/8/8/8/8/8/qR2K3 w Q - 0 1", "r3kr1r/ppppppp1/8/8/8/8/PPPPPPP1/R3KR1R w FQfq - 0 1",
+          "4k3/8/8/8/8/8/8/3R2KR w K - 0 1", "1k2r2r/8/8/8/8/8/8/RK4R1 w KQk - 0 1",
+          "2r1k2r/pp3ppp/8/8/8/8/PP3PPP/2RK3R b KQkq - 0 1", "rk2r3/ppp2ppp/8/3pP3/8/8/PPP2PPP/RK2R3 w KQkq d6 0 1"})
+        fens.emplace_back(fen, true);
     // Positions along random games, many of them in check.
     uint32_t seed = 100;
     for (const Start& start : GameStarts) {
@@ -492,6 +499,15 @@ TEST(StrongBoard, RepetitionsWithinTheSearchAndBeforeIt) {
     EXPECT_EQ(board.State()->repetition, -4);
     EXPECT_TRUE(board.IsRepetition(4));
     EXPECT_TRUE(board.IsRepetition(1));
+    // A copy for another search thread shares the game's records.
+    Board copy;
+    StateInfo copyStates[5];
+    copy.CopyFrom(board, copyStates[0]);
+    EXPECT_EQ(copy.FEN(), board.FEN());
+    for (int i = 0; i < 4; i++) copy.DoMove(Uci(copy, cycle[i]), copyStates[i + 1]);
+    EXPECT_EQ(copy.State()->repetition, -4);
+    EXPECT_EQ(board.State()->repetition, -4);
+    EXPECT_EQ(board.FindInconsistency(), nullptr);
     // A pawn move closes the window.
     play("e2e4");
     play("e7e5");
