@@ -121,7 +121,7 @@ public:
     // Stands for the counts of every piece kind, whatever their squares.
     Key MaterialKey() const { return st_->materialKey; }
     // The key after move m, without making it (for prefetching the table):
-    // exact for quiet moves and plain captures, a guess for the others.
+    // exact but after a double pawn step that allows an en passant capture.
     Key KeyAfter(Move m) const;
     int Rule50() const { return st_->rule50; }
     int PliesFromNull() const { return st_->pliesFromNull; }
