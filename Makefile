@@ -4,13 +4,17 @@
 # everything and runs the suite, `make install` installs what the build made (the program, its
 # book and man page) and `make uninstall` removes it again. `make EXE=name` builds only the engine
 # and leaves a copy at ./name, as engine-testing workers (OpenBench) expect; CXX=clang++ picks the
-# compiler. Builds show a summary line and every warning and error, not the progress chatter.
+# compiler, ARCH the instruction set (generic, the default: any x86-64; x86-64-v2, x86-64-v3 or
+# native). Builds show a summary line and every warning and error, not the progress chatter.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 DESTDIR ?=
 EXE ?=
+# The instruction set: every make names it, so that a build directory once configured for another
+# returns to the portable binary unless ARCH asks otherwise.
+ARCH ?= generic
 # The wrapper's own builds are position-dependent (-fno-pie), which is measurably faster; a plain
 # CMake build (a distribution's) keeps the toolchain's position-independent default.
 WRAPPER_FLAGS ?= -DTOLVANE_NO_PIE=ON
@@ -19,7 +23,7 @@ WRAPPER_FLAGS ?= -DTOLVANE_NO_PIE=ON
 # starts the build directory afresh when it changes.
 COMPILER_FLAG = $(if $(filter command line environment,$(origin CXX)),-DCMAKE_CXX_COMPILER=$(CXX))
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(COMPILER_FLAG) \
-            $(WRAPPER_FLAGS) $(CMAKE_FLAGS) >/dev/null
+            -DTOLVANE_ARCH=$(ARCH) $(WRAPPER_FLAGS) $(CMAKE_FLAGS) >/dev/null
 # Builds the given targets (all when none) through the summary filter, with JOBS jobs (under
 # `make -j N`, N unless JOBS is given too). The build tool runs on its own, without this make's
 # flags. Make is told to leave out its directory lines; Ninja (CMAKE_GENERATOR=Ninja) takes no
