@@ -15,6 +15,8 @@ constexpr int CAPTURE_HISTORY_DIVISOR = 8;
 // A capture counts as good when its exchange loses no more than its score
 // (victim and history) allows, by this divisor.
 constexpr int GOOD_CAPTURE_DIVISOR = 32;
+// Quiet moves with a history below this, per ply of depth, are not sorted.
+constexpr int QUIET_SORT_LIMIT_PER_PLY = 3000;
 // Evasions that capture come before the others.
 constexpr int EVASION_CAPTURE_BONUS = 1 << 28;
 
@@ -167,10 +169,15 @@ Move MovePicker::Next(bool skipQuiets) {
             if (!skipQuiets) {
                 GenerateQuiet(board, moves);
                 scoreQuiets();
-                // Insertion sort, best first: lists are short.
+                // Best first, but only the moves whose history is worth it
+                // are sorted: the others follow in generation order.
+                const int limit = -QUIET_SORT_LIMIT_PER_PLY * depth;
+                int sortedEnd = endBad;
                 for (int i = endBad + 1; i < moves.Size(); i++) {
+                    if (moves[i].score < limit) continue;
                     const ScoredMove sm = moves[i];
-                    int j = i;
+                    moves[i] = moves[++sortedEnd];
+                    int j = sortedEnd;
                     for (; j > endBad && moves[j - 1].score < sm.score; j--) moves[j] = moves[j - 1];
                     moves[j] = sm;
                 }

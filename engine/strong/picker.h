@@ -76,7 +76,7 @@ private:
     int current = 0;  // the next entry of `moves` to look at
     int endBad = 0;   // the losing captures kept at the front
     int lastScore = 0;
-    MoveList moves;
+    MoveBuffer moves;
 };
 
 }  // namespace strong

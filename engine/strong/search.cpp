@@ -138,7 +138,7 @@ SimpleMove classicMove(const Board& b, Move m) {
 
 // The strong move of a legal classic move, MoveNone when none matches.
 Move strongMove(const Board& b, const SimpleMove& s) {
-    MoveList legal;
+    MoveBuffer legal;
     GenerateLegal(b, legal);
     for (const ScoredMove& sm : legal) {
         const SimpleMove c = classicMove(b, sm.move);
@@ -660,6 +660,7 @@ int Worker::Negamax(int depth, int alpha, int beta, int ply, bool cutNode) {
     int best = -INFINITE;
     Move bestMove = MoveNone;
     int moveCount = 0;
+    bool skipQuiets = false;
     size_t rootIndex = size_t(pvIndex);
 
     for (;;) {
@@ -668,7 +669,7 @@ int Worker::Negamax(int depth, int alpha, int beta, int ply, bool cutNode) {
             if (rootIndex >= rootMoves.size()) break;
             m = rootMoves[rootIndex++].move;
         } else {
-            m = mp.Next();
+            m = mp.Next(skipQuiets);
             if (m == MoveNone) break;
             if (m == excluded || !board.IsLegal(m)) continue;
         }
@@ -686,8 +687,8 @@ int Worker::Negamax(int depth, int alpha, int beta, int ply, bool cutNode) {
         // Step 11: pruning near the leaves, once a line that is no mate
         // stands.
         if (!root && best > -MATE_BOUND && alpha < MATE_BOUND && board.NonPawnMaterial(us) > 0) {
-            // Late quiet moves are skipped, checks aside.
-            if (!noisy && !givesCheck && moveCount >= (LMP_BASE + depth * depth) * (2 + improving) / 3) continue;
+            // Late quiet moves are not searched.
+            if (moveCount >= (LMP_BASE + depth * depth) * (2 + improving) / 3) skipQuiets = true;
             int lmrDepth = std::max(newDepth - r, 0);
             if (noisy || givesCheck) {
                 if (capture && !givesCheck && !inCheck && lmrDepth < CAPTURE_FUTILITY_MAX_DEPTH &&
