@@ -40,8 +40,7 @@ constexpr EvalTables Tables = [] {
             }
         }
     }
-    for (int f = 0; f < 8; f++)
-        t.neighbourFiles[f] = (f > 0 ? fileBB(f - 1) : 0) | (f < 7 ? fileBB(f + 1) : 0);
+    for (int f = 0; f < 8; f++) t.neighbourFiles[f] = (f > 0 ? fileBB(f - 1) : 0) | (f < 7 ? fileBB(f + 1) : 0);
     return t;
 }();
 
@@ -56,8 +55,6 @@ constexpr int squareShade(Square s) { return int((DarkSquares >> s) & 1); }
 
 // Weights of one attacked square next to the enemy king, by piece type.
 constexpr int KingAttackWeight[PieceTypeCount] = {0, 0, 2, 2, 3, 5, 0};
-// Non-pawn material in minor pieces' units, for the endgame scale.
-constexpr int MinorUnits[PieceTypeCount] = {0, 0, 3, 3, 5, 9, 0};
 
 template <bool Traced>
 struct Accumulator {
@@ -65,6 +62,7 @@ struct Accumulator {
     Trace* trace;
     int32_t mg = 0, eg = 0;  // White's less Black's
 
+    // Inlined where the colour is a constant, so that its sign costs nothing.
     void add(Color c, int term, int n = 1) {
         const int signedN = c == White ? n : -n;
         mg += w[term].mg * signedN;
@@ -73,79 +71,127 @@ struct Accumulator {
     }
 };
 
-// What the pieces' terms share.
+// What the terms of both sides share.
 struct Context {
     Bitboard occupied;
     Bitboard pawns[2];
     Bitboard pawnGuard[2];  // the squares each side's pawns attack
     Bitboard zones[2];      // each king's square and its neighbours
-    int attackUnits[2];     // against each colour's king
+    Square kings[2];
+    int attackUnits[2];  // against each colour's king
 };
 
-// The knights, bishops, rooks or queens of one colour: their squares,
-// mobility, attacks on the enemy king's squares, outposts and files.
-template <PieceType Type, bool Traced>
-void scorePieces(const Board& board, Color c, Context& x, Accumulator<Traced>& acc) {
+// The squares of one colour's pieces of a type in its square table.
+template <Color Us, PieceType Type, bool Traced>
+void scoreSquares(Bitboard own, Accumulator<Traced>& acc) {
+    for (Bitboard b = own; b != 0;) acc.add(Us, SQUARE + pieceIndex(Type) * 32 + Tables.folded[Us][popLsb(b)]);
+}
+
+// One colour's knights, bishops, rooks or queens: material, squares,
+// mobility, the pawns attacking them, their attacks on the enemy king's
+// squares, outposts and files.
+template <Color Us, PieceType Type, bool Traced>
+void scorePieces(const Board& board, Context& x, Accumulator<Traced>& acc) {
+    constexpr Color Them = ~Us;
     constexpr int index = pieceIndex(Type);
     constexpr int mobility = Type == Knight   ? KNIGHT_MOBILITY
                              : Type == Bishop ? BISHOP_MOBILITY
                              : Type == Rook   ? ROOK_MOBILITY
                                               : QUEEN_MOBILITY;
-    const Color e = ~c;
-    const Bitboard own = board.Pieces(c, Type);
-    const Bitboard safe = ~board.Pieces(c) & ~x.pawnGuard[e];
-    acc.add(c, MATERIAL + index, popCount(own));
-    acc.add(e, PAWN_THREAT + index, popCount(own & x.pawnGuard[e]));
+    const Bitboard own = board.Pieces(Us, Type);
+    if (own == 0) return;
+    acc.add(Us, MATERIAL + index, board.Count(makePiece(Us, Type)));
+    for (Bitboard b = own & x.pawnGuard[Them]; b != 0; b &= b - 1) acc.add(Them, PAWN_THREAT + index);
+    const Bitboard safe = ~board.Pieces(Us) & ~x.pawnGuard[Them];
     for (Bitboard b = own; b != 0;) {
         const Square sq = popLsb(b);
-        acc.add(c, SQUARE + index * 32 + Tables.folded[c][sq]);
+        acc.add(Us, SQUARE + index * 32 + Tables.folded[Us][sq]);
         Bitboard reach;
         if constexpr (Type == Knight) reach = knightAttacks[sq];
         else if constexpr (Type == Bishop) reach = bishopAttacks(sq, x.occupied);
         else if constexpr (Type == Rook) reach = rookAttacks(sq, x.occupied);
         else reach = queenAttacks(sq, x.occupied);
-        acc.add(c, mobility + popCount(reach & safe));
-        x.attackUnits[e] += KingAttackWeight[Type] * popCount(reach & x.zones[e]);
+        acc.add(Us, mobility + popCount(reach & safe));
+        if (reach & x.zones[Them]) x.attackUnits[Them] += KingAttackWeight[Type] * popCount(reach & x.zones[Them]);
         if constexpr (Type == Knight || Type == Bishop) {
-            const int rr = relativeRank(c, sq);
-            if (rr >= 3 && rr <= 5 && (x.pawnGuard[c] & squareBB(sq)) && !(Tables.attackSpan[c][sq] & x.pawns[e]))
-                acc.add(c, Type == Knight ? KNIGHT_OUTPOST : BISHOP_OUTPOST);
+            const int rr = relativeRank(Us, sq);
+            if (rr >= 3 && rr <= 5 && (x.pawnGuard[Us] & squareBB(sq)) && !(Tables.attackSpan[Us][sq] & x.pawns[Them]))
+                acc.add(Us, Type == Knight ? KNIGHT_OUTPOST : BISHOP_OUTPOST);
         } else if constexpr (Type == Rook) {
             const Bitboard file = fileBB(fileOf(sq));
-            if (!(x.pawns[c] & file)) acc.add(c, x.pawns[e] & file ? ROOK_HALF_OPEN_FILE : ROOK_OPEN_FILE);
-            if (relativeRank(c, sq) == 6) acc.add(c, ROOK_ON_SEVENTH);
+            if (!(x.pawns[Us] & file)) acc.add(Us, x.pawns[Them] & file ? ROOK_HALF_OPEN_FILE : ROOK_OPEN_FILE);
+            if (relativeRank(Us, sq) == 6) acc.add(Us, ROOK_ON_SEVENTH);
         }
     }
 }
 
-// The pawn-only terms of both colours into `acc`; returns the passed pawns.
-template <bool Traced>
-Bitboard scorePawnStructure(const Context& x, Accumulator<Traced>& acc) {
+// Everything of one colour's pieces, the king's attackers excepted.
+template <Color Us, bool Traced>
+void scoreSide(const Board& board, Context& x, Accumulator<Traced>& acc) {
+    acc.add(Us, MATERIAL + pieceIndex(Pawn), board.Count(makePiece(Us, Pawn)));
+    acc.add(Us, MATERIAL + pieceIndex(King));
+    scoreSquares<Us, Pawn>(x.pawns[Us], acc);
+    scoreSquares<Us, King>(squareBB(x.kings[Us]), acc);
+    scorePieces<Us, Knight>(board, x, acc);
+    scorePieces<Us, Bishop>(board, x, acc);
+    scorePieces<Us, Rook>(board, x, acc);
+    scorePieces<Us, Queen>(board, x, acc);
+    if (board.Count(makePiece(Us, Bishop)) >= 2) acc.add(Us, BISHOP_PAIR);
+}
+
+// One colour's pawn-only terms; returns its passed pawns.
+template <Color Us, bool Traced>
+Bitboard scorePawns(const Context& x, Accumulator<Traced>& acc) {
+    constexpr Color Them = ~Us;
+    const Bitboard own = x.pawns[Us];
     Bitboard passed = 0;
-    for (Color c : {White, Black}) {
-        const Color e = ~c;
-        const Bitboard own = x.pawns[c];
-        for (Bitboard b = own; b != 0;) {
-            const Square sq = popLsb(b);
-            const int f = fileOf(sq), rr = relativeRank(c, sq);
-            const bool isolated = !(own & Tables.neighbourFiles[f]);
-            const bool doubled = (Tables.fileAhead[c][sq] & own) != 0;
-            if (doubled) acc.add(c, DOUBLED_PAWN);
-            if (isolated) acc.add(c, ISOLATED_PAWN);
-            const bool guarded = (pawnAttacks[e][sq] & own) != 0;
-            const bool besideOne = (own & Tables.neighbourFiles[f] & rankBB(rankOf(sq))) != 0;
-            if (guarded || besideOne) acc.add(c, CONNECTED_PAWN + rr);
-            const bool isPassed = !doubled && !(Tables.passedSpan[c][sq] & x.pawns[e]);
-            if (!isolated && !isPassed && !(Tables.supportSpan[c][sq] & own) &&
-                (x.pawnGuard[e] & squareBB(sq + forward(c))))
-                acc.add(c, BACKWARD_PAWN);
-            if (isPassed) {
-                acc.add(c, PASSED_PAWN + rr);
-                passed |= squareBB(sq);
-            }
+    for (Bitboard b = own; b != 0;) {
+        const Square sq = popLsb(b);
+        const int f = fileOf(sq), rr = relativeRank(Us, sq);
+        const bool isolated = !(own & Tables.neighbourFiles[f]);
+        const bool doubled = (Tables.fileAhead[Us][sq] & own) != 0;
+        if (doubled) acc.add(Us, DOUBLED_PAWN);
+        if (isolated) acc.add(Us, ISOLATED_PAWN);
+        const bool guarded = (pawnAttacks[Them][sq] & own) != 0;
+        const bool besideOne = (own & Tables.neighbourFiles[f] & rankBB(rankOf(sq))) != 0;
+        if (guarded || besideOne) acc.add(Us, CONNECTED_PAWN + rr);
+        const bool isPassed = !doubled && !(Tables.passedSpan[Us][sq] & x.pawns[Them]);
+        if (!isolated && !isPassed && !(Tables.supportSpan[Us][sq] & own) &&
+            (x.pawnGuard[Them] & squareBB(sq + forward(Us))))
+            acc.add(Us, BACKWARD_PAWN);
+        if (isPassed) {
+            acc.add(Us, PASSED_PAWN + rr);
+            passed |= squareBB(sq);
         }
     }
     return passed;
+}
+
+// One colour's passed pawns by what stands in front of them and the
+// kings' distances, its king's shelter, and the attacks on its king.
+template <Color Us, bool Traced>
+void scoreKingAndPassers(const Context& x, Bitboard passed, Accumulator<Traced>& acc) {
+    constexpr Color Them = ~Us;
+    for (Bitboard b = passed & x.pawns[Us]; b != 0;) {
+        const Square sq = popLsb(b);
+        const int rr = relativeRank(Us, sq);
+        const Square stop = sq + forward(Us);
+        if (x.occupied & squareBB(stop)) acc.add(Us, PASSED_BLOCKED + rr);
+        acc.add(Us, PASSED_OWN_KING + rr, distance(x.kings[Us], stop));
+        acc.add(Us, PASSED_ENEMY_KING + rr, distance(x.kings[Them], stop));
+    }
+    const Square k = x.kings[Us];
+    const int kr = relativeRank(Us, k), kf = fileOf(k);
+    if (kr <= 1) {
+        const int rank = Us == White ? kr + 1 : 6 - kr;
+        for (int f = std::max(kf - 1, 0); f <= std::min(kf + 1, 7); f++) {
+            const Square one = makeSquare(f, rank);
+            if (x.pawns[Us] & squareBB(one)) acc.add(Us, KING_SHELTER + 0);
+            else if (x.pawns[Us] & squareBB(one + forward(Us))) acc.add(Us, KING_SHELTER + 1);
+            else acc.add(Us, KING_SHELTER + 2);
+        }
+    }
+    acc.add(Them, KING_ATTACK + std::min(x.attackUnits[Us], KING_ATTACK_SIZE - 1));
 }
 
 // The wrong bishop: a side with a bishop and pawns on one rook file only,
@@ -165,32 +211,26 @@ bool wrongBishopDraw(const Board& board, Color c, Bitboard pawns) {
     return distance(board.KingSquare(e), corner) <= 1;
 }
 
+// Non-pawn material in minor pieces' units, for the endgame scale.
+int minorUnits(const Board& board, Color c) {
+    return 3 * (board.Count(makePiece(c, Knight)) + board.Count(makePiece(c, Bishop))) +
+           5 * board.Count(makePiece(c, Rook)) + 9 * board.Count(makePiece(c, Queen));
+}
+
 template <bool Traced>
 int evaluate(const Board& board, const Weight* weights, Trace* trace, PawnCache* cache) {
     Accumulator<Traced> acc{weights, trace};
     Context x;
     x.occupied = board.Pieces();
-    const Square kings[2] = {board.KingSquare(White), board.KingSquare(Black)};
     for (Color c : {White, Black}) {
         x.pawns[c] = board.Pieces(c, Pawn);
         x.pawnGuard[c] = pawnAttacksOf(c, x.pawns[c]);
-        x.zones[c] = kingAttacks[kings[c]] | squareBB(kings[c]);
+        x.kings[c] = board.KingSquare(c);
+        x.zones[c] = kingAttacks[x.kings[c]] | squareBB(x.kings[c]);
         x.attackUnits[c] = 0;
     }
-
-    for (Color c : {White, Black}) {
-        for (PieceType type : {Pawn, King}) {
-            const int index = pieceIndex(type);
-            const Bitboard own = board.Pieces(c, type);
-            acc.add(c, MATERIAL + index, popCount(own));
-            for (Bitboard b = own; b != 0;) acc.add(c, SQUARE + index * 32 + Tables.folded[c][popLsb(b)]);
-        }
-        scorePieces<Knight>(board, c, x, acc);
-        scorePieces<Bishop>(board, c, x, acc);
-        scorePieces<Rook>(board, c, x, acc);
-        scorePieces<Queen>(board, c, x, acc);
-        if (board.Count(makePiece(c, Bishop)) >= 2) acc.add(c, BISHOP_PAIR);
-    }
+    scoreSide<White>(board, x, acc);
+    scoreSide<Black>(board, x, acc);
 
     // The pawn structure: the terms of the pawns alone come from the cache
     // when it has them; the passed pawns' terms that depend on other pieces
@@ -207,38 +247,13 @@ int evaluate(const Board& board, const Weight* weights, Trace* trace, PawnCache*
         passed = slot->passed;
     } else {
         Accumulator<Traced> structure{weights, trace};
-        passed = scorePawnStructure(x, structure);
+        passed = scorePawns<White>(x, structure) | scorePawns<Black>(x, structure);
         acc.mg += structure.mg;
         acc.eg += structure.eg;
         if (slot != nullptr) *slot = {pawnKey, passed, structure.mg, structure.eg};
     }
-    for (Color c : {White, Black}) {
-        for (Bitboard b = passed & x.pawns[c]; b != 0;) {
-            const Square sq = popLsb(b);
-            const int rr = relativeRank(c, sq);
-            const Square stop = sq + forward(c);
-            if (x.occupied & squareBB(stop)) acc.add(c, PASSED_BLOCKED + rr);
-            acc.add(c, PASSED_OWN_KING + rr, distance(kings[c], stop));
-            acc.add(c, PASSED_ENEMY_KING + rr, distance(kings[~c], stop));
-        }
-    }
-
-    // The kings: the pawns in front of them and the attacks on their squares.
-    for (Color c : {White, Black}) {
-        const Square k = kings[c];
-        const int kr = relativeRank(c, k), kf = fileOf(k);
-        if (kr <= 1) {
-            const int rank = c == White ? kr + 1 : 6 - kr;
-            for (int f = std::max(kf - 1, 0); f <= std::min(kf + 1, 7); f++) {
-                const Square one = makeSquare(f, rank);
-                if (x.pawns[c] & squareBB(one)) acc.add(c, KING_SHELTER + 0);
-                else if (x.pawns[c] & squareBB(one + forward(c))) acc.add(c, KING_SHELTER + 1);
-                else acc.add(c, KING_SHELTER + 2);
-            }
-        }
-        acc.add(~c, KING_ATTACK + std::min(x.attackUnits[c], KING_ATTACK_SIZE - 1));
-    }
-
+    scoreKingAndPassers<White>(x, passed, acc);
+    scoreKingAndPassers<Black>(x, passed, acc);
     acc.add(board.SideToMove(), TEMPO);
 
     // The endgame part is scaled down where the side ahead cannot win or
@@ -251,9 +266,7 @@ int evaluate(const Board& board, const Weight* weights, Trace* trace, PawnCache*
     int eg = acc.eg;
     int scale = FULL_SCALE;
     const Color ahead = eg >= 0 ? White : Black, behind = ~ahead;
-    int units[2] = {0, 0};
-    for (Color c : {White, Black})
-        for (PieceType type : {Knight, Bishop, Rook, Queen}) units[c] += MinorUnits[type] * board.Count(makePiece(c, type));
+    const int units[2] = {minorUnits(board, White), minorUnits(board, Black)};
     if (board.Count(makePiece(ahead, Pawn)) == 0 && units[ahead] - units[behind] <= 3) {
         scale = FULL_SCALE / 8;
     } else if (wrongBishopDraw(board, ahead, x.pawns[ahead])) {
