@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
             for (const auto& s : boards) sum += strong::Evaluate(s->board, cached ? boardCache.get() : nullptr);
         } else {
             for (const auto& pos : positions)
-                sum += strong_eval::Evaluate(*pos, strong_eval::Weights, nullptr, cached ? positionCache.get() : nullptr);
+                sum +=
+                    strong_eval::Evaluate(*pos, strong_eval::Weights, nullptr, cached ? positionCache.get() : nullptr);
         }
     }
     const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;

@@ -87,8 +87,7 @@ bool SameAsClassic(const Position& pos, const strong::Board& board, const std::s
     const int got = strong::Evaluate(board, Weights, &bitboard);
     if (got != expected || classic.phase != bitboard.phase || classic.scale != bitboard.scale) {
         ADD_FAILURE() << where << ": score " << got << ", phase " << bitboard.phase << ", scale " << bitboard.scale
-                      << " against the classic board's " << expected << ", " << classic.phase << ", "
-                      << classic.scale;
+                      << " against the classic board's " << expected << ", " << classic.phase << ", " << classic.scale;
         return false;
     }
     for (int t = 0; t < TERM_COUNT; t++) {
