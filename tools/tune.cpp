@@ -26,12 +26,14 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "board/movelist.h"
 #include "board/position.h"
-#include "engine/strong/eval.h"
+#include "engine/strong/board.h"
+#include "engine/strong/evaluate.h"
 
 namespace {
 
@@ -325,7 +327,7 @@ void writeWeights(const std::vector<double>& mg, const std::vector<double>& eg) 
         "// SPDX-License-Identifier: GPL-3.0-or-later\n"
         "// The strong evaluation's weights (middlegame, endgame), as written by\n"
         "// `tolvane-tune fit` (tools/tune.cpp), in the order of strong_eval::Term.\n"
-        "#include \"engine/strong/eval.h\"\n\nnamespace strong_eval {\n\n// clang-format off\n"
+        "#include \"engine/strong/evaluate.h\"\n\nnamespace strong_eval {\n\n// clang-format off\n"
         "const Weight Weights[TERM_COUNT] = {\n");
     for (int g = 0; groups[g].name != nullptr; g++) {
         std::printf("    // %s\n", groups[g].name);
@@ -359,7 +361,8 @@ int fit(int argc, char** argv) {
     }
     Data d;
     std::string line;
-    Position pos;
+    strong::Board board;
+    strong::StateInfo state;
     strong_eval::Trace trace;
     size_t mismatches = 0;
     std::vector<double> mg(TERM_COUNT), eg(TERM_COUNT);
@@ -371,12 +374,12 @@ int fit(int argc, char** argv) {
     while (std::getline(in, line)) {
         const size_t semi = line.find(';');
         if (semi == std::string::npos) continue;
-        if (pos.ReadFromFEN(line.substr(0, semi).c_str()) != OK) continue;
-        const int32_t v = strong_eval::Evaluate(pos, strong_eval::Weights, &trace);
+        if (!board.SetFEN(std::string_view(line).substr(0, semi), state)) continue;
+        const int v = strong::Evaluate(board, strong_eval::Weights, &trace);
         Sample s;
         s.first = uint32_t(d.coefficients.size());
         for (int t = 0; t < TERM_COUNT; t++) {
-            const int n = trace.count[t][WHITE] - trace.count[t][BLACK];
+            const int n = trace.count[t][strong::White] - trace.count[t][strong::Black];
             if (n != 0) d.coefficients.push_back({uint16_t(t), int16_t(n)});
         }
         s.last = uint32_t(d.coefficients.size());
@@ -388,7 +391,7 @@ int fit(int argc, char** argv) {
         s.searched = semi2 != std::string::npos && line[semi2 + 1] != '-' ? float(std::atof(line.c_str() + semi2 + 1))
                                                                           : std::nanf("");
         // The trace must give back the score the engine computes.
-        const double white = pos.SideToMove == WHITE ? v : -v;
+        const double white = board.SideToMove() == strong::White ? v : -v;
         if (std::fabs(scoreOf(d, s, mg, eg) - white) > 2.0) mismatches++;
         d.samples.push_back(s);
     }
@@ -453,7 +456,8 @@ int fit(int argc, char** argv) {
         }
     }
     // The king counts no material; the unused entries stay at zero.
-    for (int t : {strong_eval::MATERIAL + 0, strong_eval::MATERIAL + KING, strong_eval::MATERIAL + EMPTY}) {
+    for (int t : {strong_eval::MATERIAL + 0, strong_eval::MATERIAL + strong_eval::pieceIndex(strong::King),
+                  strong_eval::MATERIAL + 7}) {
         mg[t] = 0;
         eg[t] = 0;
     }

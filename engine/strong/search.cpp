@@ -151,7 +151,8 @@ Move strongMove(const Board& b, const SimpleMove& s) {
 
 // ---- Set-up ---------------------------------------------------------------------
 
-Worker::Worker(Search& o, uint32_t index) : owner(o), threadIndex(index), histories(new Histories) {
+Worker::Worker(Search& o, uint32_t index)
+    : owner(o), threadIndex(index), histories(new Histories), pawnCache(new PawnCache()) {
     histories->Clear();
 }
 
@@ -480,7 +481,7 @@ void Worker::UpdatePV(int ply, Move m) {
     pvLength[ply] = std::max(pvLength[ply + 1], ply + 1);
 }
 
-int Worker::Evaluate() { return strong::Evaluate(board); }
+int Worker::Evaluate() { return strong::Evaluate(board, pawnCache.get()); }
 
 void Worker::UpdateContinuation(int ply, Piece piece, Square to, int bonus) {
     for (int back : {1, 2, 4}) {

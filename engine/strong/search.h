@@ -16,6 +16,7 @@
 
 #include "engine/engine.h"
 #include "engine/strong/board.h"
+#include "engine/strong/evaluate.h"
 #include "engine/strong/history.h"
 #include "engine/strong/tt.h"
 #include "engine/strong/types.h"
@@ -63,6 +64,7 @@ struct Worker {
     StateInfo searchStates[MAX_PLY + 8];
     std::vector<RootMove> rootMoves;
     std::unique_ptr<Histories> histories;
+    std::unique_ptr<PawnCache> pawnCache;
 
     // ---- The search
     struct Stack {

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The strong evaluation's weights (middlegame, endgame), as written by
 // `tolvane-tune fit` (tools/tune.cpp), in the order of strong_eval::Term.
-#include "engine/strong/eval.h"
+#include "engine/strong/evaluate.h"
 
 namespace strong_eval {
 

@@ -1,13 +1,14 @@
 // Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The tools beside the engine: the tuner's choice of positions from games,
-// and the test-suite runner's judgement of the moves played.
+// The tools beside the engine: the tuner's choice of positions from games
+// and its fit, and the test-suite runner's judgement of the moves played.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "support/tempdir.h"
@@ -57,6 +58,36 @@ TEST(Tune, ExtractKeepsQuietPositionsOfGamesEndedOnTheBoard) {
               "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 1;0;40\n"
               "r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 0 1;0;10\n"
               "r1bqkbnr/pppp1ppp/8/4N3/2BnP3/8/PPPP1PPP/RNBQK2R b KQkq - 0 1;0;100\n");
+}
+
+// The whole text of a file.
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A fit of no epochs writes back the weights the tuner was built with, the
+// weights source as it stands, after checking that the trace of every
+// position gives back its score; lines that are no position, or a position
+// the board refuses, are skipped.
+TEST(Tune, FitWithoutEpochsWritesTheBuiltInWeights) {
+    std::ifstream perft(TOLVANE_TEST_DATA "/perft.epd");
+    std::string positions = "not a position;1;-\n8/8/8/8/8/8/8/8 w - - 0 1;1;-\n", line;
+    int count = 0;
+    while (std::getline(perft, line)) {
+        positions += line.substr(0, line.find(" ;")) + (count % 3 == 0 ? ";1;-\n" : ";0.5;25\n");
+        count++;
+    }
+    ASSERT_GE(count, 100);
+    const ScratchFile file("tolvane-tune-positions", positions);
+    const ScratchFile log("tolvane-tune-log", "");
+    const std::string out = RunCommand(TOLVANE_BINARY_DIR "/tolvane-tune fit " + file.path + " 0 2>" + log.path);
+    EXPECT_EQ(out, ReadText(TOLVANE_SOURCE_DIR "/engine/strong/weights.cpp"));
+    const std::string report = ReadText(log.path);
+    EXPECT_NE(report.find(std::to_string(count) + " positions"), std::string::npos) << report;
+    EXPECT_NE(report.find(" 0 traces off the score"), std::string::npos) << report;
 }
 
 // A move in the best moves solves a position, a move to avoid misses it;
