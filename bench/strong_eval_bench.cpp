@@ -1,15 +1,14 @@
 // Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Strong evaluation benchmark: the evaluation of the classic Position
-// (strong_eval::Evaluate) against that of the strong board
-// (strong::Evaluate), on the same positions: those of the perft file and of
-// the search benchmark set, each followed by every position one move on (as
-// a search meets them: the pawn structure mostly stays), all scored once a
-// round. It prints the evaluations, the sum of their scores (the same for
-// both versions) and the CPU time of one evaluation.
+// Strong evaluation benchmark: the hand-written evaluation of the strong
+// board (strong::Evaluate) on the positions of the perft file and of the
+// search benchmark set, each followed by every position one move on (as a
+// search meets them: the pawn structure mostly stays), all scored once a
+// round. It prints the evaluations, the sum of their scores and the CPU time
+// of one evaluation.
 //
-// Usage: strong_eval_bench [position|board] [rounds] [cache|nocache]
-// (board, 5000 rounds, through a pawn cache by default). Instructions per
+// Usage: strong_eval_bench [rounds] [cache|nocache]
+// (5000 rounds, through a pawn cache by default). Instructions per
 // evaluation: run it under callgrind with the given rounds and with 0
 // rounds (the set-up alone), and divide the difference by the evaluations.
 #include <cstdio>
@@ -24,7 +23,6 @@
 #include "board/position.h"
 #include "engine/bench.h"
 #include "engine/strong/board.h"
-#include "engine/strong/eval.h"
 #include "engine/strong/evaluate.h"
 
 namespace {
@@ -66,50 +64,31 @@ struct BoardSample {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string which = argc > 1 ? argv[1] : "board", cache = argc > 3 ? argv[3] : "cache";
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5000;
-    if ((which != "board" && which != "position") || (cache != "cache" && cache != "nocache") || rounds < 0) {
-        std::fprintf(stderr, "usage: strong_eval_bench [position|board] [rounds] [cache|nocache]\n");
+    const std::string cache = argc > 2 ? argv[2] : "cache";
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 5000;
+    if ((cache != "cache" && cache != "nocache") || rounds < 0) {
+        std::fprintf(stderr, "usage: strong_eval_bench [rounds] [cache|nocache]\n");
         return 2;
     }
-    const bool onBoard = which == "board", cached = cache == "cache";
-
-    // Only the version measured keeps its positions, so that each reads
-    // its own in memory.
-    std::vector<std::unique_ptr<Position>> positions;
+    const bool cached = cache == "cache";
     std::vector<std::unique_ptr<BoardSample>> boards;
     forEachPosition([&](const Position& pos) {
-        if (onBoard) {
-            auto s = std::make_unique<BoardSample>();
-            if (s->board.SetFromPosition(pos, s->state)) boards.push_back(std::move(s));
-        } else {
-            positions.push_back(std::make_unique<Position>());
-            positions.back()->CopyFrom(pos);
-        }
+        auto s = std::make_unique<BoardSample>();
+        if (s->board.SetFromPosition(pos, s->state)) boards.push_back(std::move(s));
     });
-    const size_t count = onBoard ? boards.size() : positions.size();
-    if (count == 0) {
+    if (boards.empty()) {
         std::fprintf(stderr, "strong_eval_bench: no positions\n");
         return 1;
     }
     auto boardCache = std::make_unique<strong::PawnCache>();
-    auto positionCache = std::make_unique<strong_eval::PawnCache>();
     long long sum = 0;
     const std::clock_t start = std::clock();
-    for (int r = 0; r < rounds; r++) {
-        if (onBoard) {
-            for (const auto& s : boards) sum += strong::Evaluate(s->board, cached ? boardCache.get() : nullptr);
-        } else {
-            for (const auto& pos : positions)
-                sum +=
-                    strong_eval::Evaluate(*pos, strong_eval::Weights, nullptr, cached ? positionCache.get() : nullptr);
-        }
-    }
+    for (int r = 0; r < rounds; r++)
+        for (const auto& s : boards) sum += strong::Evaluate(s->board, cached ? boardCache.get() : nullptr);
     const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
-    const double evaluations = double(count) * rounds;
-    std::printf("Evaluation: %s, %s\n", onBoard ? "strong board" : "classic Position",
-                cached ? "pawn cache" : "no pawn cache");
-    std::printf("Positions: %zu, rounds: %d, evaluations: %.0f\n", count, rounds, evaluations);
+    const double evaluations = double(boards.size()) * rounds;
+    std::printf("Evaluation: strong board, %s\n", cached ? "pawn cache" : "no pawn cache");
+    std::printf("Positions: %zu, rounds: %d, evaluations: %.0f\n", boards.size(), rounds, evaluations);
     std::printf("Sum of scores: %lld\n", sum);
     std::printf("Time: %.3f s, %.1f ns per evaluation\n", seconds, evaluations > 0 ? seconds * 1e9 / evaluations : 0);
     return 0;

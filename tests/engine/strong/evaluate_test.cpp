@@ -1,10 +1,9 @@
 // Tolvane, a chess engine. Copyright (C) 2026 the Tolvane developers.
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The strong board's evaluation: the same score and the same trace counts
-// as the evaluation of the classic Position on every position tried (the
-// perft file's and two plies after them, random games, random endings);
-// colour symmetry, the trace giving back the score, the pawn cache changing
-// nothing; and the endings it scales down.
+// The strong board's evaluation over many positions (the perft file's and
+// two plies after them, random games, random endings): colour symmetry, the
+// trace giving back the score, the pawn cache changing nothing; and the
+// endings it scales down.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,7 +14,6 @@
 #include "board/movelist.h"
 #include "engine/mirror.h"
 #include "engine/strong/board.h"
-#include "engine/strong/eval.h"
 #include "engine/strong/evaluate.h"
 #include "support/testutil.h"
 
@@ -79,29 +77,7 @@ bool SelfConsistent(const strong::Board& board, const std::string& where) {
     return true;
 }
 
-// The classic Position's evaluation and the strong board's agree: the
-// score, the phase, the scale and every count of either colour.
-bool SameAsClassic(const Position& pos, const strong::Board& board, const std::string& where) {
-    Trace classic, bitboard;
-    const int32_t expected = strong_eval::Evaluate(pos, Weights, &classic);
-    const int got = strong::Evaluate(board, Weights, &bitboard);
-    if (got != expected || classic.phase != bitboard.phase || classic.scale != bitboard.scale) {
-        ADD_FAILURE() << where << ": score " << got << ", phase " << bitboard.phase << ", scale " << bitboard.scale
-                      << " against the classic board's " << expected << ", " << classic.phase << ", " << classic.scale;
-        return false;
-    }
-    for (int t = 0; t < TERM_COUNT; t++) {
-        for (int c = 0; c < 2; c++) {
-            if (classic.count[t][c] == bitboard.count[t][c]) continue;
-            ADD_FAILURE() << where << ": term " << t << " of " << (c == 0 ? "White" : "Black") << " counts "
-                          << bitboard.count[t][c] << " against the classic board's " << classic.count[t][c];
-            return false;
-        }
-    }
-    return true;
-}
-
-// Both checks of a classic position. Positions the strong board refuses
+// The checks of a classic position on the strong board. Positions it refuses
 // (only random placements are such) count as passed when `mayRefuse`.
 bool Check(const Position& pos, const std::string& where, bool mayRefuse = false) {
     strong::Board board;
@@ -111,10 +87,10 @@ bool Check(const Position& pos, const std::string& where, bool mayRefuse = false
         if (!mayRefuse) ADD_FAILURE() << where << ": refused by the strong board: " << error;
         return mayRefuse;
     }
-    return SameAsClassic(pos, board, where) && SelfConsistent(board, where);
+    return SelfConsistent(board, where);
 }
 
-TEST(StrongEvaluate, SameAsClassicOverPerftPositionsAndTwoPliesOn) {
+TEST(StrongEvaluate, ConsistentOverPerftPositionsAndTwoPliesOn) {
     size_t seen = 0;
     bool ok = true;
     ForEachNearbyPosition(2, [&](Position& pos, const std::string& where) {
@@ -127,7 +103,7 @@ TEST(StrongEvaluate, SameAsClassicOverPerftPositionsAndTwoPliesOn) {
 
 // Random legal games from the perft file's positions, to their end or 300
 // plies: they lose their pieces on the way and reach endings of every kind.
-TEST(StrongEvaluate, SameAsClassicAlongRandomGames) {
+TEST(StrongEvaluate, ConsistentAlongRandomGames) {
     std::mt19937 rng(20270103);
     size_t seen = 0;
     const auto starts = ReadPerftFile(DataPath("perft.epd"));
@@ -151,7 +127,7 @@ TEST(StrongEvaluate, SameAsClassicAlongRandomGames) {
 
 // Few pieces placed at random: the endings the scale tells apart (no
 // pawns, the wrong bishop, bishops of opposite colours) in every form.
-TEST(StrongEvaluate, SameAsClassicOverRandomEndings) {
+TEST(StrongEvaluate, ConsistentOverRandomEndings) {
     const std::vector<std::pair<std::vector<pieceT>, std::vector<pieceT>>> signatures = {
         {{WK, WP}, {BK}},
         {{WK, WB, WP}, {BK}},
