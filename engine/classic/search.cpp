@@ -42,8 +42,6 @@ constexpr uint32_t FUTILITY_MIN_PLY = 2;
 constexpr int32_t FUTILITY_MARGIN_1 = 200;
 constexpr int32_t FUTILITY_MARGIN_2 = 500;
 constexpr int32_t HASH_MOVE_SCORE = 100000000;
-// Ordering scores from here up are killers (and above them good captures).
-constexpr int32_t KILLER_SCORE = 100000;
 
 // The time test consults the clock and the callback once per this many nodes.
 constexpr uint32_t TIME_CHECK_INTERVAL = 1024;

@@ -81,9 +81,11 @@ private:
     // Large tables are fresh pages mapped from the system (zero already,
     // resident only once written), small ones aligned heap blocks.
     struct BucketDeleter {
-        size_t bytes = 0;
-        bool mapped = false;
+        BucketDeleter() : bytes(0), mapped(false) {}
+        BucketDeleter(size_t b, bool m) : bytes(b), mapped(m) {}
         void operator()(Bucket* p) const;
+        size_t bytes;
+        bool mapped;
     };
     std::unique_ptr<Bucket[], BucketDeleter> buckets;
     size_t numBuckets = 0;
