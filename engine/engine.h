@@ -184,7 +184,8 @@ ZeroedArray<T> allocateZeroed(uint64_t n) {
 // shared by the game and the search. How often the position has occurred,
 // itself included:
 uint32_t repetitionCount(const Position& pos, const RepeatEntry* stack, uint32_t size);
-// The last hundred half-moves held no capture and no pawn move:
+// The last hundred half-moves held no capture and no pawn move, by the
+// position's half-move clock (which a FEN may set) or by the stack:
 bool fiftyMoveRule(const Position& pos, const RepeatEntry* stack, uint32_t size);
 // Neither side can mate: two bare kings, or king and one minor piece
 // against king.
@@ -530,7 +531,7 @@ public:
     uint32_t RepeatedPosition() const { return repetitionCount(game.gamePos, game.repStack.data(), game.repStackSize); }
     uint32_t RepetitionsByRule() const { return game.RepetitionsByRule(); }
     // True when the last hundred half-moves held no capture or pawn move,
-    // read from the repetition stack.
+    // counting the half-move clock of a set-up position.
     bool FiftyMoveDraw() const { return fiftyMoveRule(game.gamePos, game.repStack.data(), game.repStackSize); }
 
     // Prints to standard output and, when a log file is set, to the log.
