@@ -144,7 +144,12 @@ struct SearchLimits {
     int32_t minTime = 1000;
     int32_t maxTime = 1000;
     uint64_t nodes = 0;  // stop once this many nodes are visited (0: no limit)
-    uint32_t mate = 0;   // stop at a mate in this many moves or fewer (0: no limit)
+    // The node limit counts only once the iterations to this depth are done:
+    // at the second ply every root move's replies are searched, so that the
+    // move played has a score and a mate in one is seen. A level's node
+    // budget, which limits its strength, may stop it anywhere (0).
+    uint32_t nodesMinDepth = 2;
+    uint32_t mate = 0;  // stop at a mate in this many moves or fewer (0: no limit)
 };
 
 class Engine;

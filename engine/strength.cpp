@@ -93,6 +93,8 @@ int32_t Engine::ThinkAtStrength(MoveList* list, const StrengthLevel& level, doub
     const uint64_t limit = w.limits.nodes;
     const uint64_t budget = limit == 0 ? level.nodes : std::min<uint64_t>(limit, level.nodes);
     w.limits.nodes = budget;
+    const uint32_t minDepth = w.limits.nodesMinDepth;
+    w.limits.nodesMinDepth = 0;
     const uint32_t lines = std::min({level.lines, list->Size(), MAX_PV_LINES});
     int32_t score = Think(list, lines);
     const bool finished = lines > 1 ? w.completedLines > 0 : w.finishedDepth > 0;
@@ -102,12 +104,14 @@ int32_t Engine::ThinkAtStrength(MoveList* list, const StrengthLevel& level, doub
         // that the move played has a real score.
         const uint32_t depth = w.limits.depth;
         w.limits.nodes = limit;
+        w.limits.nodesMinDepth = minDepth;
         w.limits.depth = 1;
         score = Think(list);
         w.limits.depth = depth;
         return score;
     }
     w.limits.nodes = limit;
+    w.limits.nodesMinDepth = minDepth;
     if (lines <= 1 || w.completedLines <= 1) return score;
 
     const uint32_t k = chooseLine(w.completedScore, w.completedLines, level, random);
