@@ -102,6 +102,13 @@ void moveToIndex(MoveList& list, uint32_t from, uint32_t to) {
     list.Get(to) = m;
 }
 
+// A mate, for either side, nearer than the depth just searched: every line
+// to that depth was searched, so a deeper iteration finds the same mate.
+bool mateProvenWithin(int32_t score, int32_t depth) {
+    const int32_t distance = MATE_SCORE - (score < 0 ? -score : score);
+    return distance < MATE_SCORE - MATE_THRESHOLD && distance < depth;
+}
+
 // Pieces other than pawns (king included) of a side.
 uint32_t piecesBesidesPawns(const Position& pos, colorT c) {
     return pos.SideCount[c] - pos.MaterialCount[piece_Make(c, PAWN)];
@@ -308,6 +315,9 @@ int32_t SearchWorker::IterativeDeepening(MoveList& list, uint32_t lines) {
             for (uint32_t k = 0; k < count; k++) owner->reportFunction(owner, d, score[k], SCORE_EXACT, k + 1, line[k]);
         }
         if (d >= EARLY_STOP_DEPTH && v > MATE_THRESHOLD) return v;
+        // The classic search keeps its bench signature, which a mate found
+        // early in one of its positions would move.
+        if (Strong() && mateProvenWithin(v, d)) return v;
         if (limits.mate != 0 && v > MATE_THRESHOLD && (MATE_SCORE - v + 1) / 2 <= int32_t(limits.mate)) return v;
 
         // The best moves stay first, in their order; the others follow by
