@@ -380,6 +380,10 @@ public:
         int32_t score;
     };
     static constexpr uint32_t STRONG_EVAL_CACHE_SIZE = 1u << 15;
+    // The memory of one thread's strong caches, which the cap on table
+    // memory counts.
+    static constexpr uint64_t STRONG_CACHE_BYTES =
+        uint64_t(STRONG_EVAL_CACHE_SIZE) * sizeof(StrongEvalEntry) + sizeof(strong_eval::PawnCache);
     std::unique_ptr<StrongEvalEntry[]> strongEvalCache;
     std::unique_ptr<strong_eval::PawnCache> strongPawnCache;
 

@@ -165,6 +165,12 @@ bool readLine(std::string& line) {
         output("info string input line longer than %zu characters ignored\n", MAX_LINE_LENGTH);
         line.clear();
     }
+    // A NUL byte would cut the line short where it is read as text
+    // ("setoption name Hash value 6\0garbage"): the line is refused whole.
+    if (line.find('\0') != std::string::npos) {
+        output("info string input line with a NUL byte ignored: %s\n", strPrintable(line).c_str());
+        line.clear();
+    }
     return true;
 }
 
@@ -199,17 +205,6 @@ void sendId() {
     sendSpin("UCI_Elo", session.elo);
     sendSpin("Skill Level", session.skill);
     output("uciok\n");
-}
-
-// Sizes the main table; when the memory cannot be had, the engine takes a
-// smaller table and the GUI is told.
-void setHash(Engine& engine, uint32_t mb) {
-    engine.SetHashTableKilobytes(mb * 1024);
-    config.hash = mb;
-    const uint64_t wanted = Engine::HashEntriesForKilobytes(mb * 1024);
-    if (engine.NumHashTableEntries() < wanted)
-        output("info string hash table of %u MB could not be allocated; %u MB in use\n", mb,
-               unsigned(uint64_t(engine.NumHashTableEntries()) * sizeof(HashEntry) >> 20));
 }
 
 // Tables this large are cleared by allocating them afresh: the system hands
@@ -299,8 +294,9 @@ void cmdSetOption(Engine& engine, const std::string& line, const std::vector<std
     if (!note.empty()) output("info string %s: %s\n", setting->uciName, note.c_str());
     const std::string option = setting->uciName;
     const uint32_t n = uint32_t(read.number);
-    if (option == "Hash") {
-        setHash(engine, n);
+    if (option == "Hash" || option == "PawnHash") {
+        storeSetting(*setting, read, config);
+        sizeHashTables(engine, true);
     } else if (option == "Clear Hash") {
         clearTables(engine);
     } else if (option == "Ponder") {
@@ -309,16 +305,13 @@ void cmdSetOption(Engine& engine, const std::string& line, const std::vector<std
         session.ownBook = read.on;
     } else if (option == "BookFile") {
         setBookFile(read.text);
-    } else if (option == "PawnHash") {
-        config.pawnhash = n;
-        sizeHashTables(engine);
     } else if (option == "Futility Pruning" || option == "IID" || option == "Search") {
         storeSetting(*setting, read, config);
         applySearchOptions(engine);
     } else if (option == "MultiPV") {
         session.multiPV = n;
     } else if (option == "Threads") {
-        setSearchThreads(engine, n, session.searching);
+        setSearchThreads(engine, n, session.searching, true);
     } else if (option == "UCI_AnalyseMode") {
         session.analyseMode = read.on;
     } else if (option == "UCI_LimitStrength") {
