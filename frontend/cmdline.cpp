@@ -78,8 +78,9 @@ int runPerftForm(int argc, char** argv) {
     if (argc > 3) {
         std::string fen = argv[3];
         for (int i = 4; i < argc; i++) fen += std::string(" ") + argv[i];
-        if (pos.ReadFromFEN(fen.c_str()) != OK) {
-            fprintf(stderr, "Illegal FEN position: %s\n", fen.c_str());
+        std::string why;
+        if (!readFEN(pos, fen.c_str(), why)) {
+            fprintf(stderr, "Illegal FEN position (%s): %s\n", why.c_str(), fen.c_str());
             return USAGE_EXIT_STATUS;
         }
     }

@@ -141,6 +141,11 @@ void reportHashTables(const Engine& engine);
 // (called from the main loop) or when the running search must stop
 // (called from the input poll).
 bool executeCommand(Engine& engine, FrontEndState& state);
+// Reads a FEN as every command that takes one does ("setboard", "test",
+// UCI's "position", the perft command line): the board's rules, and a
+// half-move clock, when there is one, that is a count of 0 to 65535. False,
+// with the reason in words, for a FEN that is refused.
+bool readFEN(Position& pos, const char* fen, std::string& why);
 
 // ---- Time control (timecontrol.cpp)
 // Turns the clocks into the engine's three search-time limits.

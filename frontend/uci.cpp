@@ -344,8 +344,9 @@ void cmdPosition(Engine& engine, const std::vector<std::string_view>& words) {
             if (!fen.empty()) fen += ' ';
             fen += words[i];
         }
-        if (start.ReadFromFEN(fen.c_str()) != OK) {
-            output("info string illegal FEN, position unchanged: %s\n", fen.c_str());
+        std::string why;
+        if (!readFEN(start, fen.c_str(), why)) {
+            output("info string illegal FEN (%s), position unchanged: %s\n", why.c_str(), fen.c_str());
             return;
         }
     } else {
