@@ -238,8 +238,11 @@ void setBookFile(std::string name) {
     if (name.empty()) {
         positions = readBook("");
     } else if (!replaceBook(name.c_str(), positions, why)) {
-        output("info string opening book %s not loaded (%s); %u positions of %s stay in use\n", name.c_str(),
-               why.c_str(), bookEntryCount(), config.bookfile.c_str());
+        if (bookEntryCount() == 0)
+            output("info string opening book %s not loaded (%s); no book in use\n", name.c_str(), why.c_str());
+        else
+            output("info string opening book %s not loaded (%s); %u positions of %s stay in use\n", name.c_str(),
+                   why.c_str(), bookEntryCount(), config.bookfile.c_str());
         return;
     }
     config.bookfile = name;
