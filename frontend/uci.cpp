@@ -33,12 +33,20 @@ namespace {
 
 // A search without a clock: as long as pondering's (about twelve days).
 constexpr int32_t UNLIMITED_MS = 1073741824;
+// The longest time a "go" may give, in milliseconds (about 24 days): what
+// the search's limits hold.
+constexpr int64_t MAX_GO_TIME_MS = INT32_MAX;
 // The longest input line kept; the rest of a longer line is dropped and the
 // line refused. A whole game of a thousand moves takes some 5 KB.
 constexpr size_t MAX_LINE_LENGTH = 1 << 20;
 // The room the line buffers get at the start, so that the lines read during
 // a search need no allocation.
 constexpr size_t LINE_RESERVE = 16384;
+// Lines waiting to run are read ahead, so that "quit" ends the program at
+// once whatever waits before it: up to this many lines at each look, while
+// the lines held hold less than this many bytes.
+constexpr size_t READ_AHEAD_LINES = 64;
+constexpr size_t MAX_HELD_BYTES = 16 << 20;
 
 // ---- State of the UCI session
 
@@ -50,7 +58,7 @@ struct GoCommand {
     uint32_t movesToGo = 0;
     int64_t moveTime = -1;
     uint32_t depth = 0;
-    uint32_t nodes = 0;
+    uint64_t nodes = 0;
     uint32_t mate = 0;
     bool infinite = false;
     bool ponder = false;
@@ -78,8 +86,10 @@ struct Session {
     bool inputEnded = false;     // standard input is at its end
     bool bounded = false;        // the running search has a limit of its own: time, nodes, depth or level
     int64_t largestClock = 0;    // ms: the largest own clock since "ucinewgame"
-    // Lines that arrived during a search and run after it, oldest first.
+    // Lines that arrived during a search, or were read ahead, and run
+    // after it, oldest first, with the bytes they hold.
     std::deque<std::string> held;
+    size_t heldBytes = 0;
     std::string line;
     // The last info line sent, which tells a repeated line from a new one.
     std::string lastInfo;
@@ -112,15 +122,21 @@ std::string_view firstWord(const std::string& line) {
     return std::string_view(line.data() + start, i - start);
 }
 
-// A whole word read as a decimal integer (optional sign).
+// A whole word read as a decimal integer (optional sign); digits beyond
+// the 64-bit range read as its end, for the caller to hold in its range.
 bool readNumber(std::string_view word, int64_t& value) {
-    if (word.empty() || word.size() > 19) return false;
-    std::string text(word);
-    char* end = nullptr;
-    errno = 0;
-    long long v = strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || end == text.c_str() || *end != '\0') return false;
-    value = v;
+    if (word.size() > 1 && (word[0] == '+' || word[0] == '-')) {
+        if (!readNumber(word.substr(1), value)) return false;
+        if (word[0] == '-') value = value == INT64_MAX ? INT64_MIN : -value;
+        return true;
+    }
+    if (word.empty()) return false;
+    uint64_t v = 0;
+    for (char ch : word) {
+        if (ch < '0' || ch > '9') return false;
+        v = std::min<uint64_t>(v * 10 + uint64_t(ch - '0'), uint64_t(INT64_MAX));
+    }
+    value = int64_t(v);
     return true;
 }
 
@@ -485,6 +501,22 @@ void setLimits(Engine& engine, const GoCommand& go) {
 
 // ---- Lines during a search
 
+void holdLine(const std::string& line) {
+    session.held.push_back(line);
+    session.heldBytes += line.size();
+}
+
+std::string takeHeldLine() {
+    std::string line;
+    line.swap(session.held.front());
+    session.held.pop_front();
+    session.heldBytes -= line.size();
+    return line;
+}
+
+// Whether more lines may be read ahead now.
+bool mayReadAhead() { return session.heldBytes < MAX_HELD_BYTES && linesWaiting(); }
+
 // Handles a line that arrived while the engine searches (or waits for
 // "stop" after an infinite or pondering search). True when the search must
 // end: "stop", or a line that runs after it.
@@ -520,7 +552,7 @@ bool handleDuringSearch(Engine& engine, const std::string& line) {
         return false;
     }
     if (word == "position" || word == "go" || word == "setoption" || word == "ucinewgame") {
-        session.held.push_back(line);
+        holdLine(line);
         return session.pondering || session.infinite;
     }
     if (session.debug) output("info string unknown command: %s\n", line.c_str());
@@ -535,14 +567,34 @@ bool endsByItself() { return session.bounded && !session.pondering && !session.i
 // open-ended search (infinite, pondering, or without any limit) ends at
 // once, also one that starts later from a line read before the end; one with
 // limits of its own finishes and gives its move.
+//
+// Every line that has arrived is read (a few dozen at a look), so that a
+// "quit" behind a backlog of commands is seen during the first search.
 bool uciCallback(Engine* engine, void* /*data*/) {
-    if (session.inputEnded) return !endsByItself();
-    if (!linesWaiting()) return false;
-    if (!readLine(session.line)) {
-        session.inputEnded = true;
-        return !endsByItself();
+    for (size_t n = 0; n < READ_AHEAD_LINES; n++) {
+        if (session.inputEnded) return !endsByItself();
+        if (!mayReadAhead()) return false;
+        if (!readLine(session.line)) {
+            session.inputEnded = true;
+            return !endsByItself();
+        }
+        if (handleDuringSearch(*engine, session.line)) return true;
     }
-    return handleDuringSearch(*engine, session.line);
+    return false;
+}
+
+// Between the lines that wait, the lines that have arrived are read ahead
+// into the queue behind them: a "quit" among them ends the program at once.
+void readAhead() {
+    for (size_t n = 0; n < READ_AHEAD_LINES && !session.inputEnded && mayReadAhead(); n++) {
+        std::string line;
+        if (!readLine(line)) {
+            session.inputEnded = true;
+            return;
+        }
+        if (firstWord(line) == "quit") quitProgram();
+        holdLine(line);
+    }
 }
 
 // "go infinite" and "go ponder" give their move only after "stop" (or the
@@ -587,7 +639,19 @@ void parseGo(Engine& engine, const std::vector<std::string_view>& words, GoComma
                 output("info string go: %.*s needs a number\n", int(w.size()), w.data());
                 continue;
             }
-            i++;
+            const std::string_view given = words[++i];
+            // A value outside its range is held at its end, and the line
+            // says so: a depth, node count or mate of 0 or less would leave
+            // a search that only "stop" ends.
+            const bool isTime = w == "wtime" || w == "btime" || w == "winc" || w == "binc" || w == "movetime";
+            const bool isCount = w == "depth" || w == "nodes" || w == "mate";
+            const int64_t held = isTime ? std::min<int64_t>(v, MAX_GO_TIME_MS) : isCount ? std::max<int64_t>(v, 1) : v;
+            if (held != v) {
+                const std::string range = isTime ? "at most " + std::to_string(MAX_GO_TIME_MS) + " ms" : "1 or more";
+                output("info string go: %.*s %.*s is out of range (%s); using %lld\n", int(w.size()), w.data(),
+                       int(given.size()), given.data(), range.c_str(), (long long)held);
+            }
+            v = held;
             const uint32_t count = uint32_t(std::clamp<int64_t>(v, 0, UINT32_MAX));
             if (w == "wtime") go.time[WHITE] = v, go.hasTime[WHITE] = true;
             else if (w == "btime") go.time[BLACK] = v, go.hasTime[BLACK] = true;
@@ -596,7 +660,7 @@ void parseGo(Engine& engine, const std::vector<std::string_view>& words, GoComma
             else if (w == "movestogo") go.movesToGo = count;
             else if (w == "movetime") go.moveTime = std::max<int64_t>(v, 0);
             else if (w == "depth") go.depth = count;
-            else if (w == "nodes") go.nodes = count;
+            else if (w == "nodes") go.nodes = uint64_t(v);
             else if (w == "mate") go.mate = count;
         }
     }
@@ -741,8 +805,8 @@ void uciMain(Engine& engine) {
     for (;;) {
         std::string line;
         if (!session.held.empty()) {
-            line.swap(session.held.front());
-            session.held.pop_front();
+            readAhead();
+            line = takeHeldLine();
         } else if (session.inputEnded || !readLine(line)) {
             quitProgram();
         }
