@@ -52,7 +52,8 @@ bool fitTables(std::vector<TableNeed>& needs, uint32_t threads, uint64_t capByte
     asked = fixed + sized;
     const bool cut = asked > capBytes;
     const double share = !cut || sized == 0 ? 1.0 : double(capBytes > fixed ? capBytes - fixed : 0) / double(sized);
-    for (TableNeed& t : needs) t.grantedKb = uint64_t(t.sized ? double(t.bytesEach) * share : double(t.bytesEach)) / 1024;
+    for (TableNeed& t : needs)
+        t.grantedKb = uint64_t(t.sized ? double(t.bytesEach) * share : double(t.bytesEach)) / 1024;
     return cut;
 }
 
@@ -108,15 +109,20 @@ void sizeHashTables(Engine& engine, bool uci) {
     const uint64_t capBytes = uint64_t(tableMegabytesCap()) * MB;
     uint64_t asked = 0;
     if (fitTables(needs, threads, capBytes, asked)) {
-        const std::string pawn = threads == 1 ? "the pawn table " : "each of " + std::to_string(threads) + " pawn tables ";
-        output("%sThe tables would take %llu MB, more than half this machine's memory (%llu MB): the main table gets %s "
-               "and %s%s.\n",
-               prefix, (unsigned long long)(asked / MB), (unsigned long long)(capBytes / MB),
-               sizeText(needs[MAIN_TABLE].grantedKb).c_str(), pawn.c_str(),
-               sizeText(needs[PAWN_TABLES].grantedKb).c_str());
+        const std::string pawn =
+            threads == 1 ? "the pawn table " : "each of " + std::to_string(threads) + " pawn tables ";
+        output(
+            "%sThe tables would take %llu MB, more than half this machine's memory (%llu MB): the main table gets %s "
+            "and %s%s.\n",
+            prefix, (unsigned long long)(asked / MB), (unsigned long long)(capBytes / MB),
+            sizeText(needs[MAIN_TABLE].grantedKb).c_str(), pawn.c_str(),
+            sizeText(needs[PAWN_TABLES].grantedKb).c_str());
     }
     sizeMainTable(engine, needs[MAIN_TABLE].grantedKb, uci);
     sizePawnTable(engine, needs[PAWN_TABLES].grantedKb, prefix);
+    // The helpers' pawn tables take the main thread's size now, not at the
+    // next search, so that the sum holds between searches too.
+    engine.SetThreads(engine.NumThreads());
 }
 
 // While a search runs its tables cannot be resized: then the threads are
@@ -124,7 +130,8 @@ void sizeHashTables(Engine& engine, bool uci) {
 void setSearchThreads(Engine& engine, uint32_t threads, bool searching, bool uci) {
     config.threads = threads;
     if (!searching) {
-        // The helpers' pawn tables follow the main thread's before the next search.
+        // The tables of the threads there are first, then the new helpers
+        // with tables of that size.
         sizeHashTables(engine, uci);
         engine.SetThreads(threads);
         return;
