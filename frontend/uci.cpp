@@ -42,11 +42,11 @@ constexpr size_t MAX_LINE_LENGTH = 1 << 20;
 // The room the line buffers get at the start, so that the lines read during
 // a search need no allocation.
 constexpr size_t LINE_RESERVE = 16384;
-// Lines waiting to run are read ahead, so that "quit" ends the program at
-// once whatever waits before it: up to this many lines at each look, while
-// the lines held hold less than this many bytes.
+// Lines that have arrived are read ahead, so that "quit" ends the program
+// at once whatever waits before it: up to this many lines at each look,
+// while the lines waiting hold less than this many bytes.
 constexpr size_t READ_AHEAD_LINES = 64;
-constexpr size_t MAX_HELD_BYTES = 16 << 20;
+constexpr size_t MAX_WAITING_BYTES = 16 << 20;
 
 // ---- State of the UCI session
 
@@ -83,13 +83,16 @@ struct Session {
     bool pondering = false;      // "go ponder" and no "ponderhit" yet
     bool infinite = false;       // "go infinite"
     bool stopRequested = false;  // "stop" arrived
-    bool inputEnded = false;     // standard input is at its end
+    bool inputEnded = false;     // the input is at its end, every line read ahead taken
+    bool stdinEnded = false;     // standard input is at its end (lines read ahead may wait)
     bool bounded = false;        // the running search has a limit of its own: time, nodes, depth or level
     int64_t largestClock = 0;    // ms: the largest own clock since "ucinewgame"
-    // Lines that arrived during a search, or were read ahead, and run
-    // after it, oldest first, with the bytes they hold.
+    // Lines that arrived during a search and run after it, oldest first.
     std::deque<std::string> held;
-    size_t heldBytes = 0;
+    // Lines read ahead of the interpreter, in front of standard input; with
+    // the held lines, the bytes they hold.
+    std::deque<std::string> ahead;
+    size_t waitingBytes = 0;
     std::string line;
     // The last info line sent, which tells a repeated line from a new one.
     std::string lastInfo;
@@ -501,21 +504,54 @@ void setLimits(Engine& engine, const GoCommand& go) {
 
 // ---- Lines during a search
 
-void holdLine(const std::string& line) {
-    session.held.push_back(line);
-    session.heldBytes += line.size();
+void pushLine(std::deque<std::string>& queue, const std::string& line) {
+    queue.push_back(line);
+    session.waitingBytes += line.size();
 }
 
-std::string takeHeldLine() {
+std::string popLine(std::deque<std::string>& queue) {
     std::string line;
-    line.swap(session.held.front());
-    session.held.pop_front();
-    session.heldBytes -= line.size();
+    line.swap(queue.front());
+    queue.pop_front();
+    session.waitingBytes -= line.size();
     return line;
 }
 
-// Whether more lines may be read ahead now.
-bool mayReadAhead() { return session.heldBytes < MAX_HELD_BYTES && linesWaiting(); }
+void holdLine(const std::string& line) { pushLine(session.held, line); }
+
+// Reads the lines that have arrived into the queue in front of standard
+// input, a few dozen at a time: a "quit" among them ends the program at
+// once, whatever waits before it.
+void readAhead() {
+    for (size_t n = 0;
+         n < READ_AHEAD_LINES && !session.stdinEnded && session.waitingBytes < MAX_WAITING_BYTES && linesWaiting();
+         n++) {
+        std::string line;
+        if (!readLine(line)) {
+            session.stdinEnded = true;
+            return;
+        }
+        if (firstWord(line) == "quit") quitProgram();
+        pushLine(session.ahead, line);
+    }
+}
+
+// The next input line: one read ahead, else one from standard input
+// (waiting for it); false at the end of input.
+bool nextLine(std::string& line) {
+    if (!session.ahead.empty()) {
+        line = popLine(session.ahead);
+        return true;
+    }
+    if (session.stdinEnded || !readLine(line)) {
+        session.stdinEnded = session.inputEnded = true;
+        return false;
+    }
+    return true;
+}
+
+// True when a line can be taken without waiting (or the input has ended).
+bool lineWaiting() { return !session.ahead.empty() || session.stdinEnded || linesWaiting(); }
 
 // Handles a line that arrived while the engine searches (or waits for
 // "stop" after an infinite or pondering search). True when the search must
@@ -568,33 +604,15 @@ bool endsByItself() { return session.bounded && !session.pondering && !session.i
 // once, also one that starts later from a line read before the end; one with
 // limits of its own finishes and gives its move.
 //
-// Every line that has arrived is read (a few dozen at a look), so that a
-// "quit" behind a backlog of commands is seen during the first search.
+// The lines that have arrived are read ahead first, so that a "quit"
+// behind a backlog of commands is seen during the first search; then the
+// lines are handled one per look, as they come.
 bool uciCallback(Engine* engine, void* /*data*/) {
-    for (size_t n = 0; n < READ_AHEAD_LINES; n++) {
-        if (session.inputEnded) return !endsByItself();
-        if (!mayReadAhead()) return false;
-        if (!readLine(session.line)) {
-            session.inputEnded = true;
-            return !endsByItself();
-        }
-        if (handleDuringSearch(*engine, session.line)) return true;
-    }
-    return false;
-}
-
-// Between the lines that wait, the lines that have arrived are read ahead
-// into the queue behind them: a "quit" among them ends the program at once.
-void readAhead() {
-    for (size_t n = 0; n < READ_AHEAD_LINES && !session.inputEnded && mayReadAhead(); n++) {
-        std::string line;
-        if (!readLine(line)) {
-            session.inputEnded = true;
-            return;
-        }
-        if (firstWord(line) == "quit") quitProgram();
-        holdLine(line);
-    }
+    readAhead();
+    if (session.inputEnded) return !endsByItself();
+    if (!lineWaiting()) return false;
+    if (!nextLine(session.line)) return !endsByItself();
+    return handleDuringSearch(*engine, session.line);
 }
 
 // "go infinite" and "go ponder" give their move only after "stop" (or the
@@ -602,10 +620,7 @@ void readAhead() {
 void waitForStop(Engine& engine) {
     while ((session.pondering || session.infinite) && !session.stopRequested && !session.inputEnded &&
            session.held.empty()) {
-        if (!readLine(session.line)) {
-            session.inputEnded = true;
-            break;
-        }
+        if (!nextLine(session.line)) break;
         if (handleDuringSearch(engine, session.line)) break;
     }
 }
@@ -806,8 +821,8 @@ void uciMain(Engine& engine) {
         std::string line;
         if (!session.held.empty()) {
             readAhead();
-            line = takeHeldLine();
-        } else if (session.inputEnded || !readLine(line)) {
+            line = popLine(session.held);
+        } else if (session.inputEnded || !nextLine(line)) {
             quitProgram();
         }
         execute(engine, line);

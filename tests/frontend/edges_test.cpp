@@ -22,12 +22,12 @@ namespace {
 
 struct Script {
     const char* what;
-    std::vector<std::string> args;                              // command-line settings
-    std::vector<std::pair<std::string, std::string>> files;     // written into the directory first
-    std::string input;                                          // written at once
-    std::vector<std::string> expected;                          // line starts that come in this order
-    std::vector<std::string> forbidden;                         // text that appears nowhere in the output
-    std::vector<std::string> absentFiles = {};                  // files the program must not write
+    std::vector<std::string> args;                           // command-line settings
+    std::vector<std::pair<std::string, std::string>> files;  // written into the directory first
+    std::string input;                                       // written at once
+    std::vector<std::string> expected;                       // line starts that come in this order
+    std::vector<std::string> forbidden;                      // text that appears nowhere in the output
+    std::vector<std::string> absentFiles = {};               // files the program must not write
 };
 
 const std::string NINES(100, '9');
@@ -147,8 +147,8 @@ std::vector<Script> Scripts(const std::string& book) {
          {},
          {},
          "xboard\noption moveoverhead=100\noption threads=2\noption THREADS=1\noption Book File=\nbk\nping 1\n",
-         {"# Move overhead: 100 ms.", "# Search threads: 2.", "# Search threads: 1.",
-          "# Opening book (): 0 positions.", "   No book information.", "pong 1"},
+         {"# Move overhead: 100 ms.", "# Search threads: 2.", "# Search threads: 1.", "# Opening book (): 0 positions.",
+          "   No book information.", "pong 1"},
          {"Error"}},
 
         // ---- Books

@@ -63,8 +63,9 @@ TEST(Tables, TheSumOfAllTablesIsHeldWithinTheCap) {
     if (65535ull + 4095ull * threads <= cap) GTEST_SKIP() << "this machine holds all the tables asked for";
     const std::string n = std::to_string(threads);
     const MemoryCase cases[] = {
-        {"UCI", "uci\nsetoption name Threads value " + n +
-                    "\nsetoption name Hash value 65535\nsetoption name PawnHash value 4095\nisready\n",
+        {"UCI",
+         "uci\nsetoption name Threads value " + n +
+             "\nsetoption name Hash value 65535\nsetoption name PawnHash value 4095\nisready\n",
          "info string ", "readyok"},
         {"xboard", "xboard\nprotover 2\ncores " + n + "\nmemory 99999\noption Pawn Hash=4095\nnew\nping 1\n", "# ",
          "pong 1"},
