@@ -243,7 +243,9 @@ TEST(Edges, QuitEndsTheProgramWhateverWaits) {
         size_t moves = 0;
         for (const std::string& l : s.Lines()) moves += l.rfind("bestmove ", 0) == 0 || l.rfind("move ", 0) == 0;
         EXPECT_EQ(moves, 0u) << s.Transcript();
-        if (input == xboard) EXPECT_NE(s.Output().find("pong 299\n"), std::string::npos) << s.Transcript();
+        if (input == xboard) {
+            EXPECT_NE(s.Output().find("pong 299\n"), std::string::npos) << s.Transcript();
+        }
     }
 }
 
