@@ -18,6 +18,12 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool ADDRESS_SANITIZER = true;
+#else
+constexpr bool ADDRESS_SANITIZER = false;
+#endif
+
 // The program's virtual size in megabytes, from /proc; 0 when unknown.
 uint64_t VirtualMegabytes(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -96,12 +102,10 @@ TEST(Tables, TheSumOfAllTablesIsHeldWithinTheCap) {
         // The address space grew by the tables and the helpers' stacks (8 MB
         // reserved each, and their guard pages), not by more. The sanitizer
         // reserves address space of its own.
-#if !defined(__SANITIZE_ADDRESS__)
-        if (before > 0 && after > 0) {
+        if (!ADDRESS_SANITIZER && before > 0 && after > 0) {
             EXPECT_LE(after - before, uint64_t(cap) + 16ull * threads + 256) << c.what;
             EXPECT_GE(after - before, sum * 9 / 10) << c.what;
         }
-#endif
         s.Send("quit");
         EXPECT_EQ(s.WaitExit(), 0) << c.what;
     }
