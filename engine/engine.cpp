@@ -280,11 +280,13 @@ bool noMatingMaterial(const Position& pos) {
     return mat[WB] == 1 || mat[WN] == 1 || mat[BB] == 1 || mat[BN] == 1;
 }
 
-// The last 100 recorded positions all have the current piece total and pawn
-// key, so no capture and no pawn move happened in the last 100 plies. Plies
-// before the last SetPosition are not on the stack and do not count.
+// The position's half-move clock has reached 100 (a set-up position brings
+// the clock its FEN gave), or the last 100 recorded positions all have the
+// current piece total and pawn key, so no capture and no pawn move happened
+// in the last 100 plies.
 bool fiftyMoveRule(const Position& pos, const RepeatEntry* stack, uint32_t size) {
     constexpr uint32_t WINDOW = 100;
+    if (pos.FiftyMoveCounter >= WINDOW) return true;
     if (size < WINDOW) return false;
     const uint32_t pieces = pos.SideCount[WHITE] + pos.SideCount[BLACK];
     for (uint32_t i = size; i > size - WINDOW; i--) {

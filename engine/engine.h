@@ -151,7 +151,12 @@ struct SearchLimits {
     // iteration is left out for want of time and no move counts as easy.
     bool exactTime = false;
     uint64_t nodes = 0;  // stop once this many nodes are visited (0: no limit)
-    uint32_t mate = 0;   // stop at a mate in this many moves or fewer (0: no limit)
+    // The node limit counts only once the iterations to this depth are done:
+    // at the second ply every root move's replies are searched, so that the
+    // move played has a score and a mate in one is seen. A level's node
+    // budget, which limits its strength, may stop it anywhere (0).
+    uint32_t nodesMinDepth = 2;
+    uint32_t mate = 0;  // stop at a mate in this many moves or fewer (0: no limit)
 
     // All three time limits at once.
     static SearchLimits Time(int32_t ms, uint32_t plies = 0) {
@@ -216,7 +221,8 @@ ZeroedArray<T> allocateZeroed(uint64_t n) {
 // shared by the game and the search. How often the position has occurred,
 // itself included:
 uint32_t repetitionCount(const Position& pos, const RepeatEntry* stack, uint32_t size);
-// The last hundred half-moves held no capture and no pawn move:
+// The last hundred half-moves held no capture and no pawn move, by the
+// position's half-move clock (which a FEN may set) or by the stack:
 bool fiftyMoveRule(const Position& pos, const RepeatEntry* stack, uint32_t size);
 // Neither side can mate: two bare kings, or king and one minor piece
 // against king.
@@ -417,6 +423,10 @@ public:
         int32_t score;
     };
     static constexpr uint32_t STRONG_EVAL_CACHE_SIZE = 1u << 15;
+    // The memory of one thread's strong caches, which the cap on table
+    // memory counts.
+    static constexpr uint64_t STRONG_CACHE_BYTES =
+        uint64_t(STRONG_EVAL_CACHE_SIZE) * sizeof(StrongEvalEntry) + sizeof(strong_eval::PawnCache);
     std::unique_ptr<StrongEvalEntry[]> strongEvalCache;
     std::unique_ptr<strong_eval::PawnCache> strongPawnCache;
 
@@ -554,7 +564,7 @@ public:
     uint32_t RepeatedPosition() const { return repetitionCount(game.gamePos, game.repStack.data(), game.repStackSize); }
     uint32_t RepetitionsByRule() const { return game.RepetitionsByRule(); }
     // True when the last hundred half-moves held no capture or pawn move,
-    // read from the repetition stack.
+    // counting the half-move clock of a set-up position.
     bool FiftyMoveDraw() const { return fiftyMoveRule(game.gamePos, game.repStack.data(), game.repStackSize); }
 
     // Prints to standard output and, when a log file is set, to the log.

@@ -386,7 +386,8 @@ int32_t SearchWorker::SearchRoot(int32_t depth, int32_t alpha, int32_t beta, Mov
 // arrived meanwhile) are consulted only once per 1024 nodes.
 bool SearchWorker::OutOfTime() {
     if (isOutOfTime) return true;
-    if (limits.nodes != 0 && nodeCount >= limits.nodes) return isOutOfTime = true;
+    if (limits.nodes != 0 && nodeCount >= limits.nodes && finishedDepth >= limits.nodesMinDepth)
+        return isOutOfTime = true;
     if (nodeCount % TIME_CHECK_INTERVAL != 0) return false;
     if (stopSignal != nullptr) {
         // A helper reads neither clock nor input: it stops with the main

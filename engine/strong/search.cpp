@@ -93,6 +93,13 @@ uint32_t piecesBesidesPawns(const Position& pos, colorT c) {
     return pos.SideCount[c] - pos.MaterialCount[piece_Make(c, PAWN)];
 }
 
+// A mate, for either side, nearer than the depth just searched: every line
+// to that depth was searched, so a deeper iteration finds the same mate.
+bool mateProvenWithin(int32_t score, int32_t depth) {
+    const int32_t distance = MATE_SCORE - (score < 0 ? -score : score);
+    return distance < MATE_SCORE - MATE_THRESHOLD && distance < depth;
+}
+
 }  // namespace
 
 // The iterations over a list of legal moves that is not empty. A helper
@@ -206,6 +213,7 @@ int32_t SearchWorker::StrongIterativeDeepening(MoveList& list, uint32_t lines) {
             for (uint32_t k = 0; k < count; k++) owner->reportFunction(owner, d, score[k], SCORE_EXACT, k + 1, line[k]);
         }
         if (d >= EARLY_STOP_DEPTH && v > MATE_THRESHOLD) return v;
+        if (mateProvenWithin(v, d)) return v;
         if (limits.mate != 0 && v > MATE_THRESHOLD && (MATE_SCORE - v + 1) / 2 <= int32_t(limits.mate)) return v;
 
         // The best moves stay first, in their order; the others follow by

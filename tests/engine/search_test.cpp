@@ -930,9 +930,9 @@ const BenchPin STRONG_BENCH_PINS[] = {
     {"start", 4791, "Nc3"},       {"kiwipete", 12419, "Bxa6"},      {"rook ending", 20950, "e3"},
     {"promotions", 5724, "c5"},   {"pawn on d7", 4381, "dxc8=Q"},   {"symmetrical", 8514, "Nd5"},
     {"sicilian", 7659, "Bb5"},    {"queen's gambit", 11530, "Be7"}, {"yugoslav", 6853, "O-O-O"},
-    {"pawn ending", 15852, "c5"}, {"back-rank mate", 3549, "Ra8#"}, {"king and pawn", 1167, "Kf2"},
+    {"pawn ending", 15852, "c5"}, {"back-rank mate", 79, "Ra8#"},   {"king and pawn", 1167, "Kf2"},
 };
-constexpr uint64_t STRONG_BENCH_TOTAL_NODES = 103389;
+constexpr uint64_t STRONG_BENCH_TOTAL_NODES = 99919;
 
 // Under the address sanitizer only the smaller searches run.
 #if defined(__SANITIZE_ADDRESS__)

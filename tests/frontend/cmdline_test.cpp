@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/bench.h"
+#include "frontend/settings.h"
 #include "support/tolvane_session.h"
 
 namespace {
@@ -188,6 +189,12 @@ TEST(CommandLine, HelpAndVersionPrintAndExitZero) {
              {"tolvane bench [depth] [classic|strong]", "tolvane perft N [FEN]", "tolvane --version"})
             EXPECT_NE(run.output.find(form), std::string::npos) << form;
         EXPECT_EQ(run.output.find("# Tolvane"), std::string::npos) << "no banner";
+        // Every setting of the command line is named.
+        for (const SettingSpec& setting : allSettings()) {
+            if (setting.key != nullptr) {
+                EXPECT_NE(run.output.find(std::string(setting.key) + "="), std::string::npos) << setting.key;
+            }
+        }
     }
     const std::vector<std::vector<std::string>> versions = {{"--version"}, {"-v"}, {"threads=2", "--version"}};
     for (const std::vector<std::string>& args : versions) {
