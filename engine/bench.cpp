@@ -28,7 +28,7 @@ BenchResult RunBenchPosition(const BenchPosition& position, int depthChange, boo
     std::strcpy(result.move, "-");
     Position pos;
     if (pos.ReadFromFEN(position.fen) != OK) return result;
-    const int depth = int(position.depth) + depthChange;
+    const int depth = int(BenchDepth(position, kind)) + depthChange;
     result.depth = depth < 1 ? 1 : uint32_t(depth);
 
     auto engine = std::make_unique<Engine>();

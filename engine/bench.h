@@ -20,6 +20,13 @@ struct BenchPosition {
 extern const BenchPosition BenchSet[];
 extern const size_t BenchSetSize;
 
+// The strong search goes deeper in the same time: it searches each
+// position this much deeper, so that its count and its speed mean something.
+constexpr uint32_t STRONG_BENCH_EXTRA_DEPTH = 5;
+inline uint32_t BenchDepth(const BenchPosition& p, SearchKind kind) {
+    return p.depth + (kind == SearchKind::STRONG ? STRONG_BENCH_EXTRA_DEPTH : 0);
+}
+
 // The transposition table of every bench search, in kilobytes.
 constexpr uint32_t BENCH_HASH_KILOBYTES = 16 * 1024;
 
@@ -34,7 +41,8 @@ struct BenchResult {
 // Searches one position the way the benchmark does: a fresh engine with a
 // table of BENCH_HASH_KILOBYTES, the default search options (internal
 // iterative deepening on; futility pruning off unless asked for), no time
-// limit and the position's depth plus depthChange (at least 1), with the
+// limit and the position's depth for that search (BenchDepth) plus
+// depthChange (at least 1), with the
 // search of the given kind.
 BenchResult RunBenchPosition(const BenchPosition& position, int depthChange = 0, bool pruning = false,
                              uint32_t threads = 1, SearchKind kind = SearchKind::CLASSIC);

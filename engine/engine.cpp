@@ -175,6 +175,7 @@ int32_t Engine::Think(MoveList* list, const SearchRequest& request) {
     runningKind = options.kind;
     output = request.output;
     heldBack.pending = false;
+    PrepareTable(runningKind);
     if (runningKind == SearchKind::STRONG) return ThinkStrong(list, request);
     return ThinkClassic(list, request);
 }
@@ -191,10 +192,33 @@ int32_t Engine::ThinkStrong(MoveList* list, const SearchRequest& request) {
 
 void Engine::SetHashTableKilobytes(uint32_t kb) {
     hashKilobytes = kb;
-    SizeClassicTable(kb);
-    if (strong != nullptr && !strong->SetTableBytes(size_t(kb) * 1024))
-        Output("# The strong search's table of %u KB could not be allocated\n", kb);
+    tableKind = options.kind;
+    if (options.kind == SearchKind::STRONG) {
+        if (!strongSearch().SetTableBytes(size_t(kb) * 1024))
+            Output("# The strong search's table of %u KB could not be allocated\n", kb);
+        if (hashTableSize != 0) SizeClassicTable(0);
+    } else {
+        if (strong != nullptr) strong->SetTableBytes(0);
+        SizeClassicTable(kb);
+    }
 }
+
+void Engine::PrepareTable(SearchKind kind) {
+    if (kind != tableKind) {
+        const SearchKind saved = options.kind;
+        options.kind = kind;
+        SetHashTableKilobytes(hashKilobytes);
+        options.kind = saved;
+    }
+}
+
+uint32_t Engine::NumHashTableEntries() const {
+    if (tableKind == SearchKind::STRONG && strong != nullptr)
+        return uint32_t(std::min<uint64_t>(strong->TableBytes() / 16, UINT32_MAX));
+    return hashTableSize;
+}
+
+uint64_t Engine::StrongThreadBytes() { return strong::Search::ThreadBytes(); }
 
 uint32_t Engine::HashFull() const { return StrongRan() ? strong->HashFull() : ClassicHashFull(); }
 
@@ -374,11 +398,13 @@ bool noMatingMaterial(const Position& pos) {
     return mat[WB] == 1 || mat[WN] == 1 || mat[BB] == 1 || mat[BN] == 1;
 }
 
-// The last 100 recorded positions all have the current piece total and pawn
-// key, so no capture and no pawn move happened in the last 100 plies. Plies
-// before the last SetPosition are not on the stack and do not count.
+// The position's half-move clock has reached 100 (a set-up position brings
+// the clock its FEN gave), or the last 100 recorded positions all have the
+// current piece total and pawn key, so no capture and no pawn move happened
+// in the last 100 plies.
 bool fiftyMoveRule(const Position& pos, const RepeatEntry* stack, uint32_t size) {
     constexpr uint32_t WINDOW = 100;
+    if (pos.FiftyMoveCounter >= WINDOW) return true;
     if (size < WINDOW) return false;
     const uint32_t pieces = pos.SideCount[WHITE] + pos.SideCount[BLACK];
     for (uint32_t i = size; i > size - WINDOW; i--) {

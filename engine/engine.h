@@ -155,7 +155,12 @@ struct SearchLimits {
     // iteration is left out for want of time and no move counts as easy.
     bool exactTime = false;
     uint64_t nodes = 0;  // stop once this many nodes are visited (0: no limit)
-    uint32_t mate = 0;   // stop at a mate in this many moves or fewer (0: no limit)
+    // The node limit counts only once the iterations to this depth are done:
+    // at the second ply every root move's replies are searched, so that the
+    // move played has a score and a mate in one is seen. A level's node
+    // budget, which limits its strength, may stop it anywhere (0).
+    uint32_t nodesMinDepth = 2;
+    uint32_t mate = 0;  // stop at a mate in this many moves or fewer (0: no limit)
 
     // All three time limits at once.
     static SearchLimits Time(int32_t ms, uint32_t plies = 0) {
@@ -223,7 +228,8 @@ ZeroedArray<T> allocateZeroed(uint64_t n) {
 // shared by the game and the search. How often the position has occurred,
 // itself included:
 uint32_t repetitionCount(const Position& pos, const RepeatEntry* stack, uint32_t size);
-// The last hundred half-moves held no capture and no pawn move:
+// The last hundred half-moves held no capture and no pawn move, by the
+// position's half-move clock (which a FEN may set) or by the stack:
 bool fiftyMoveRule(const Position& pos, const RepeatEntry* stack, uint32_t size);
 // Neither side can mate: two bare kings, or king and one minor piece
 // against king.
@@ -411,7 +417,12 @@ public:
     // Entries a table of kb kilobytes holds (whole pairs, computed in 64 bits).
     static uint32_t HashEntriesForKilobytes(uint32_t kb);
     void SetPawnTableKilobytes(uint32_t kb);
-    uint32_t NumHashTableEntries() const { return hashTableSize; }
+    // The entries of the table of the search in use (16 bytes each): only
+    // that search's table holds memory.
+    uint32_t NumHashTableEntries() const;
+    // The memory each search thread of the strong search holds besides the
+    // table (histories, caches, stacks).
+    static uint64_t StrongThreadBytes();
     uint32_t NumPawnTableEntries() const;
     void SetSearchOptions(const SearchOptions& settings) { options = settings; }
     const SearchOptions& GetSearchOptions() const { return options; }
@@ -480,7 +491,7 @@ public:
     uint32_t RepeatedPosition() const { return repetitionCount(game.gamePos, game.repStack.data(), game.repStackSize); }
     uint32_t RepetitionsByRule() const { return game.RepetitionsByRule(); }
     // True when the last hundred half-moves held no capture or pawn move,
-    // read from the repetition stack.
+    // counting the half-move clock of a set-up position.
     bool FiftyMoveDraw() const { return fiftyMoveRule(game.gamePos, game.repStack.data(), game.repStackSize); }
 
     // Shows a root line of the search under way (report.cpp): its depth,
@@ -529,6 +540,9 @@ private:
     int32_t ThinkClassic(MoveList* list, const SearchRequest& request);
     int32_t ThinkStrong(MoveList* list, const SearchRequest& request);
     void SizeClassicTable(uint32_t kb);
+    // Gives the table memory to the search of the given kind, the other's
+    // table going.
+    void PrepareTable(SearchKind kind);
     uint32_t ClassicHashFull() const;
     SimpleMove ClassicTableMoveAfter(const SimpleMove& move);
     void ClearClassicTables();
@@ -574,5 +588,6 @@ private:
     std::unique_ptr<strong::Search> strong;
     SearchKind runningKind = SearchKind::CLASSIC;  // the kind of the search under way, or of the last one
     uint32_t hashKilobytes = 0;                    // the size asked for the table of either search
+    SearchKind tableKind = SearchKind::CLASSIC;    // the search whose table holds the memory
     std::atomic<bool> stopHelpers;                 // set when the main thread's search ends
 };

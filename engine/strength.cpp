@@ -94,6 +94,7 @@ int32_t Engine::ThinkAtStrength(MoveList* list, const SearchRequest& request, co
     const uint64_t limit = request.limits.nodes;
     const uint64_t budget = limit == 0 ? level.nodes : std::min<uint64_t>(limit, level.nodes);
     levelRequest.limits.nodes = budget;
+    levelRequest.limits.nodesMinDepth = 0;
     const uint32_t lines = std::min({level.lines, list->Size(), MAX_PV_LINES});
     levelRequest.lines = lines;
     int32_t score = Think(list, levelRequest);

@@ -10,8 +10,9 @@
 #include "frontend/tolvane.h"
 
 std::string benchUsage() {
-    return "bench [depth] [classic|strong], with a depth of 1 to " + std::to_string(Engine::MaxDepth(SearchKind::CLASSIC)) +
-           " (classic) or 1 to " + std::to_string(Engine::MaxDepth(SearchKind::STRONG)) + " (strong)";
+    return "bench [depth] [classic|strong], with a depth of 1 to " +
+           std::to_string(Engine::MaxDepth(SearchKind::CLASSIC)) + " (classic) or 1 to " +
+           std::to_string(Engine::MaxDepth(SearchKind::STRONG)) + " (strong)";
 }
 
 void runBench(uint32_t depth, SearchKind kind) {
@@ -20,7 +21,8 @@ void runBench(uint32_t depth, SearchKind kind) {
     uint64_t nodes = 0;
     for (size_t i = 0; i < BenchSetSize; i++) {
         const BenchPosition& p = BenchSet[i];
-        const BenchResult r = RunBenchPosition(p, depth == 0 ? 0 : int(depth) - int(p.depth), false, 1, kind);
+        const BenchResult r =
+            RunBenchPosition(p, depth == 0 ? 0 : int(depth) - int(BenchDepth(p, kind)), false, 1, kind);
         output("# %-16s depth %2u  %-7s %6d %10u nodes\n", p.name, unsigned(r.depth), r.move, int(r.score),
                unsigned(r.nodes));
         nodes += r.nodes;

@@ -116,15 +116,15 @@ bool isLoadedBookFile(const char* fileName) {
     return info.st_dev == book->device && info.st_ino == book->inode;
 }
 
-// At start-up: whatever the file holds is the book, the entries before a
-// damaged part included.
+// At start-up as later: only a file that reads whole is the book; a damaged
+// one gives no book at all, rather than the part before the damage.
 uint32_t readBook(const char* fileName) {
     auto loaded = std::make_unique<LoadedBook>();
     const bookReadT result = loadBookFile(fileName, *loaded);
     if (result == BOOK_BAD_HEADER) output("# Opening book file (%s) has a corrupt header.\n", fileName);
     if (result == BOOK_TOO_LARGE) output("# Opening book file (%s) is too large to load.\n", fileName);
     if (result == BOOK_BAD_DATA) output("# Opening book file (%s) has corrupt data.\n", fileName);
-    if (result == BOOK_BAD_HEADER || result == BOOK_TOO_LARGE) loaded = std::make_unique<LoadedBook>();
+    if (result != BOOK_READ) loaded = std::make_unique<LoadedBook>();
     book = std::move(loaded);
     if (result != BOOK_MISSING) srand(unsigned(time(nullptr)));
     return book->entries;

@@ -27,8 +27,8 @@ uint32_t bookKey(const Position& pos);
 constexpr uint32_t BOOK_BUCKETS = 65536;
 
 // Loads the named book file, replacing any book in memory. Returns the number
-// of entries loaded (0 for a missing or bad file). Seeds rand() when a file
-// was read.
+// of entries loaded (0 for a missing or bad file: a file that does not read
+// whole gives no book). Seeds rand() when a file was read.
 uint32_t readBook(const char* fileName);
 
 // Loads the named book file in place of the book in memory only when the

@@ -4,6 +4,7 @@
 // starting position and writes the positions they reach, with their
 // frequencies, as a "TBK" book file.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,19 +42,19 @@ bool hasBookSuffix(const char* name) {
     return dot != nullptr && strCaseEqual(dot + 1, "tbk");
 }
 
-enum lineResultT { LINE_SKIPPED, LINE_REPLAYED, LINE_BAD };
+enum lineResultT { LINE_SKIPPED, LINE_REPLAYED, LINE_BAD, LINE_NO_FREQUENCY };
 
 // Replays one line of text ("<frequency> <moves>") on pos and gives its
-// frequency. A blank line, a comment and a line without a frequency (or
-// with 0) are skipped silently; a negative or too large frequency, and moves
-// that cannot be replayed, make the line bad.
+// frequency. A blank line, a comment and a line of frequency 0 are skipped
+// silently; a line that does not start with a frequency, a negative or too
+// large frequency, and moves that cannot be replayed make the line bad.
 lineResultT replayLine(Position& pos, const std::string& line, uint32_t& frequency) {
     pos.StdStart();
     const char* rest = strTrimLeft(line.c_str());
     if (*rest == '\0' || *rest == '#') return LINE_SKIPPED;
     if (*rest == '-' && isdigit(static_cast<unsigned char>(rest[1]))) return LINE_BAD;
     if (*rest == '+') rest++;
-    if (!isdigit(static_cast<unsigned char>(*rest))) return LINE_SKIPPED;
+    if (!isdigit(static_cast<unsigned char>(*rest))) return LINE_NO_FREQUENCY;
     int64_t value = 0;
     const char* digits = rest;
     while (isdigit(static_cast<unsigned char>(*rest))) rest++;
@@ -137,6 +138,12 @@ void makeBook(const char* inputFile) {
         output("# Error: %s is the opening book in use; it is not overwritten.\n", outName.c_str());
         return;
     }
+    // A directory opens as a file and reads as nothing: it is no input.
+    struct stat info;
+    if (stat(inputFile, &info) == 0 && S_ISDIR(info.st_mode)) {
+        output("# Error opening file: %s (a directory)\n", inputFile);
+        return;
+    }
     FilePtr in(fopen(inputFile, "r"));
     if (!in) {
         output("# Error opening file: %s\n", inputFile);
@@ -165,11 +172,20 @@ void makeBook(const char* inputFile) {
         uint32_t frequency = 0;
         const lineResultT result = replayLine(pos, line, frequency);
         if (result == LINE_SKIPPED) continue;
+        if (result == LINE_NO_FREQUENCY) {
+            output("# Error parsing line %u (no frequency): %s\n", lineNumber, shown(line).c_str());
+            continue;
+        }
         if (result == LINE_BAD) {
             output("# Error parsing line %u: %s\n", lineNumber, shown(line).c_str());
             continue;
         }
         records.push_back(BookEntry{bookKey(pos), pos.PawnHashValue(), frequency, nullptr});
+    }
+    // A read that failed half way leaves the old book as it was.
+    if (ferror(in.get())) {
+        output("# Error reading file: %s\n", inputFile);
+        return;
     }
     in.reset();
     output("# Read %u positions from %s\n", uint32_t(records.size()), inputFile);

@@ -26,7 +26,7 @@ const char* const USAGE =
     "Settings, from tolvane.ini and then the command line, written key=value, -key=value,\n"
     "--key=value or /key=value: hash=MB pawnhash=MB threads=N pruning=BOOL useIID=BOOL\n"
     "resign=BOOL draw=BOOL log=BOOL logfile=FILE bookfile=FILE search=classic|strong\n"
-    "strength=ELO (800 to 1900, 0 for full strength) skill=0..20.\n"
+    "moveoverhead=MS strength=ELO (800 to 1900, 0 for full strength) skill=0..20.\n"
     "At the prompt, \"help\" lists the commands; the manual page is tolvane(6).\n";
 
 // Reads a whole argument as a decimal number up to `limit`; false for
@@ -79,8 +79,9 @@ int runPerftForm(int argc, char** argv) {
     if (argc > 3) {
         std::string fen = argv[3];
         for (int i = 4; i < argc; i++) fen += std::string(" ") + argv[i];
-        if (pos.ReadFromFEN(fen.c_str()) != OK) {
-            fprintf(stderr, "Illegal FEN position: %s\n", fen.c_str());
+        std::string why;
+        if (!readFEN(pos, fen.c_str(), why)) {
+            fprintf(stderr, "Illegal FEN position (%s): %s\n", why.c_str(), fen.c_str());
             return USAGE_EXIT_STATUS;
         }
     }

@@ -371,21 +371,23 @@ void reportIllegalFEN(const Engine& engine, const char* reason, const char* fen)
     output("# Illegal FEN: %s.\n", reason);
 }
 
-void reportIllegalFEN(const Engine& engine, fenErrorT why, const char* fen) {
-    reportIllegalFEN(engine, fenErrorText(why), fen);
-}
-
 // The half-move clock, the fifth field of a FEN, when there is one, must be
-// a count: the board reader would take "abc" as 0 and "-5" as 65531.
+// a count the position can hold: the board reader would take "abc" as 0 and
+// "-5" as 65531, which the fifty-move rule would then count.
 bool halfMoveFieldIsCount(const char* fen) {
+    constexpr uint32_t MOST = 65535;
     const char* p = strTrimLeft(fen);
     for (int field = 1; field < 5 && *p != '\0'; field++) {
         while (*p != '\0' && !strIsWhiteSpace(*p)) p++;
         p = strTrimLeft(p);
     }
     if (*p == '\0') return true;
+    uint32_t value = 0;
     const char* start = p;
-    while (*p >= '0' && *p <= '9') p++;
+    for (; *p >= '0' && *p <= '9'; p++) {
+        value = value * 10 + uint32_t(*p - '0');
+        if (value > MOST) return false;
+    }
     return p > start && (*p == '\0' || strIsWhiteSpace(*p));
 }
 
@@ -394,13 +396,9 @@ bool halfMoveFieldIsCount(const char* fen) {
 bool cmdSetBoard(Engine& engine, const Command& cmd) {
     if (cmd.state.searchState == SEARCH_THINKING) return defer(cmd);
     Position pos;
-    fenErrorT why;
-    if (pos.ReadFromFEN(cmd.args, &why) != OK) {
-        reportIllegalFEN(engine, why, cmd.args);
-        return false;
-    }
-    if (!halfMoveFieldIsCount(cmd.args)) {
-        reportIllegalFEN(engine, "the half-move clock is no number", cmd.args);
+    std::string why;
+    if (!readFEN(pos, cmd.args, why)) {
+        reportIllegalFEN(engine, why.c_str(), cmd.args);
         return false;
     }
     engine.SetPosition(&pos);
@@ -477,9 +475,9 @@ bool cmdTest(Engine& engine, const Command& cmd) {
             continue;
         }
         Position pos;
-        fenErrorT why;
-        if (pos.ReadFromFEN(line.c_str(), &why) != OK) {
-            reportIllegalFEN(engine, why, line.c_str());
+        std::string why;
+        if (!readFEN(pos, line.c_str(), why)) {
+            reportIllegalFEN(engine, why.c_str(), line.c_str());
             continue;
         }
         engine.SetPosition(&pos);
@@ -710,6 +708,19 @@ bool readLine(FrontEndState& state, char* line) {
 }
 
 }  // namespace
+
+bool readFEN(Position& pos, const char* fen, std::string& why) {
+    fenErrorT code;
+    if (pos.ReadFromFEN(fen, &code) != OK) {
+        why = fenErrorText(code);
+        return false;
+    }
+    if (!halfMoveFieldIsCount(fen)) {
+        why = "the half-move clock is not a count of 0 to 65535";
+        return false;
+    }
+    return true;
+}
 
 bool executeCommand(Engine& engine, FrontEndState& state) {
     // The prompt is for a person at a terminal; a GUI, a script or a match

@@ -13,8 +13,9 @@ bool readConfigFile(ConfigRecord& record) { return readConfigFile(record, CONFIG
 
 // Reads the file line by line; comments ('#'), section headers ('[') and
 // blank lines are skipped but counted, so that a bad-line message names
-// the line as an editor numbers it. A line longer than a line may be is
-// refused whole, so that no part of it is read as a setting.
+// the line as an editor numbers it, and says what is wrong with it. A line
+// longer than a line may be, or holding a NUL byte, is refused whole, so
+// that no part of it is read as a setting.
 bool readConfigFile(ConfigRecord& record, const char* fileName) {
     FILE* fp = fopen(fileName, "r");
     if (fp == nullptr) return false;
@@ -28,10 +29,16 @@ bool readConfigFile(ConfigRecord& record, const char* fileName) {
                    INPUT_LINE_SIZE - 1);
             continue;
         }
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        if (line.find('\0') != std::string::npos) {
+            output("# Bad line in %s: line %u: %s (NUL byte)\n", fileName, lineNumber, strPrintable(line).c_str());
+            continue;
+        }
         const char* text = strTrimLeft(line.c_str());
         if (*text == '\0' || *text == '#' || *text == '[') continue;
-        if (!readConfigLine(text, record))
-            output("# Bad line in %s: line %u: %s\n", fileName, lineNumber, line.c_str());
+        std::string why;
+        if (readSettingLine(text, record, why) != CONFIG_OK)
+            output("# Bad line in %s: line %u: %s (%s)\n", fileName, lineNumber, line.c_str(), why.c_str());
     }
     fclose(fp);
     return true;
@@ -41,7 +48,7 @@ bool readConfigFile(ConfigRecord& record, const char* fileName) {
 // value under the key, which is matched ignoring case. A key that is no
 // setting, and a value the setting does not take, change nothing.
 configLineT readSettingLine(const char* text, ConfigRecord& record, std::string& why) {
-    why.clear();
+    why = "not key=value";
     std::string line = text;
     const size_t equals = line.find('=');
     if (line.empty() || equals == std::string::npos) return CONFIG_UNKNOWN;
@@ -52,7 +59,11 @@ configLineT readSettingLine(const char* text, ConfigRecord& record, std::string&
         while (!part->empty() && strIsWhiteSpace(part->back())) part->pop_back();
     }
     const SettingSpec* setting = findSetting(key.c_str(), FROM_CONFIG);
-    if (setting == nullptr) return CONFIG_UNKNOWN;
+    if (setting == nullptr) {
+        why = "no setting is named " + key;
+        return CONFIG_UNKNOWN;
+    }
+    why.clear();
     SettingValue read;
     std::string expected, note;
     if (!readSettingValue(*setting, value.c_str(), read, expected, note)) {

@@ -11,6 +11,7 @@
 #include <deque>
 #include <string>
 
+#include "frontend/misc.h"
 #include "frontend/tolvane.h"
 
 namespace {
@@ -51,16 +52,6 @@ bool descriptorReady() {
     } while (result < 0 && errno == EINTR);
     if (result < 0) return true;  // the test itself failed: let the read tell
     return result > 0 && (request.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
-}
-
-// The line as it may be shown in an error line: each NUL byte as "\0".
-std::string printable(const std::string& text) {
-    std::string shown;
-    for (char ch : text) {
-        if (ch == '\0') shown += "\\0";
-        else shown += ch;
-    }
-    return shown;
 }
 
 }  // namespace
@@ -104,13 +95,13 @@ inputReadT readStandardInput(std::string& line) {
     if (length == line.size())
         while (!line.empty() && line.back() == '\r') line.pop_back(), length--;
     if (line.find('\0') != std::string::npos) {
-        output("Error (NUL byte in input line): %s\n", printable(line).c_str());
+        output("Error (NUL byte in input line): %s\n", strPrintable(line).c_str());
         line.clear();
         return INPUT_REFUSED;
     }
     if (length > limit) {
         output("Error (input line longer than %zu characters, %zu, ignored): %s...\n", limit, length,
-               printable(line.substr(0, LONG_LINE_SHOWN)).c_str());
+               strPrintable(line.substr(0, LONG_LINE_SHOWN)).c_str());
         line.clear();
         return INPUT_REFUSED;
     }

@@ -23,86 +23,12 @@ static Engine* programEngine = nullptr;
     exit(0);
 }
 
-// Megabytes from the configuration to the kilobytes the engine takes, in
-// 64-bit arithmetic so that large settings cannot wrap.
-static uint32_t megabytesToKilobytes(uint32_t mb) {
-    return uint32_t(std::min<uint64_t>(uint64_t(mb) * 1024, UINT32_MAX));
-}
-
-// The size a table of 16-byte entries really has, in whole megabytes.
-static uint32_t tableMegabytes(uint64_t entries) { return uint32_t(entries * 16 / (1024 * 1024)); }
-
-// Sizes the pawn table. Its sizing takes kilobytes times 1024 in 32 bits,
-// so the request is held below 4 GB where that would wrap to a tiny or
-// empty table; when the memory cannot be had, half the size is tried until
-// a table fits, and a comment line says so.
-static void sizePawnTable(Engine& engine, uint32_t mb) {
-    constexpr uint32_t MAX_PAWN_KB = UINT32_MAX / 1024;
-    uint32_t kb = std::min(megabytesToKilobytes(mb), MAX_PAWN_KB);
-    uint64_t wanted = uint64_t(kb) * 1024 / sizeof(PawnTableEntry);
-    engine.SetPawnTableKilobytes(kb);
-    while (engine.NumPawnTableEntries() == 0 && kb > 1) {
-        kb /= 2;
-        engine.SetPawnTableKilobytes(kb);
-    }
-    if (engine.NumPawnTableEntries() < wanted)
-        output("# Pawn hash table of %u MB could not be allocated; using %u MB.\n", tableMegabytes(wanted),
-               tableMegabytes(engine.NumPawnTableEntries()));
-}
-
-// The pawn table of each thread: the setting, unless the tables of all the
-// threads together would pass the cap on table memory.
-static uint32_t pawnMegabytesPerThread(uint32_t threads) {
-    const int64_t cap = tableMegabytesCap();
-    const uint32_t n = std::max(threads, 1u);
-    if (int64_t(config.pawnhash) * n <= cap) return config.pawnhash;
-    const uint32_t each = uint32_t(cap / n);
-    output(
-        "# The pawn tables of %u threads would take %llu MB, more than half this machine's memory; each gets %u "
-        "MB.\n",
-        n, (unsigned long long)config.pawnhash * n, each);
-    return each;
-}
-
-void sizeHashTables(Engine& engine) {
-    const uint32_t main = uint32_t(std::min<int64_t>(config.hash, tableMegabytesCap()));
-    engine.SetHashTableKilobytes(megabytesToKilobytes(main));
-    sizePawnTable(engine, pawnMegabytesPerThread(config.threads));
-}
-
-// While a search runs its pawn tables cannot be resized: then the threads
-// are held to what the tables in use allow together.
-void setSearchThreads(Engine& engine, uint32_t threads, bool searching) {
-    const int64_t cap = tableMegabytesCap();
-    const uint64_t pawnMb = uint64_t(engine.NumPawnTableEntries()) * sizeof(PawnTableEntry) / (1024 * 1024);
-    if (searching) {
-        if (pawnMb > 0 && int64_t(pawnMb * threads) > cap) {
-            threads = uint32_t(std::max<int64_t>(cap / int64_t(pawnMb), 1));
-            output("# The pawn tables of more threads would pass half this machine's memory; using %u threads.\n",
-                   threads);
-        }
-    } else {
-        config.threads = threads;
-        const uint32_t each = pawnMegabytesPerThread(threads);
-        if (each < pawnMb) sizePawnTable(engine, each);
-    }
-    config.threads = threads;
-    engine.SetThreads(threads);
-}
-
 void applySearchOptions(Engine& engine) {
     SearchOptions options;
     options.useIID = config.useIID;
     options.pruning = config.pruning;
     options.kind = config.search;
     engine.SetSearchOptions(options);
-}
-
-void reportHashTables(const Engine& engine) {
-    output("# Main hash table size: %3u MB = %8u entries.\n", tableMegabytes(engine.NumHashTableEntries()),
-           engine.NumHashTableEntries());
-    output("# Pawn hash table size: %3u MB = %8u entries.\n", tableMegabytes(engine.NumPawnTableEntries()),
-           engine.NumPawnTableEntries());
 }
 
 uint32_t maxUsefulThreads() {

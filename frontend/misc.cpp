@@ -79,6 +79,15 @@ bool strReadInteger(const char* text, int64_t min, int64_t max, int64_t& value) 
     return true;
 }
 
+std::string strPrintable(const std::string& text) {
+    std::string shown;
+    for (char ch : text) {
+        if (ch == '\0') shown += "\\0";
+        else shown += ch;
+    }
+    return shown;
+}
+
 bool readTextLine(FILE* fp, std::string& line, size_t limit, bool& tooLong) {
     line.clear();
     tooLong = false;

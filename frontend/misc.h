@@ -36,6 +36,9 @@ bool strGetInteger(const char* text, int32_t& value, const char** end = nullptr)
 // range read as its end.
 bool strReadInteger(const char* text, int64_t min, int64_t max, int64_t& value);
 
+// The text as an error line may show it: each NUL byte as "\0".
+std::string strPrintable(const std::string& text);
+
 // Reads one line of a text file, its line end kept, into `line`: false at
 // the end of the file. A line of more than `limit` characters (its line end
 // not counted) sets `tooLong`, and only its first `limit` characters are

@@ -58,6 +58,23 @@ bool applyOption(Engine& engine, FrontEndState& state, const SettingSpec& settin
         return true;
     }
     if (key == "bookfile") return loadBook(value.text.c_str());
+    if (key == "threads") {
+        setSearchThreads(engine, uint32_t(value.number), state.searchState != SEARCH_IDLE);
+        output("# Search threads: %u.\n", engine.NumThreads());
+        return true;
+    }
+    if (key == "logfile") {
+        // A log under way goes on in the new file (appended to).
+        storeSetting(setting, value, config);
+        if (isLogging()) {
+            stopLogging();
+            startLogging(config.logfile.c_str(), "a");
+            engine.SetLogFile(currentLog());
+            config.log = isLogging();
+        }
+        output("# Log file (%s): %s.\n", config.logfile.c_str(), onOff(isLogging()));
+        return true;
+    }
     storeSetting(setting, value, config);
     if (key == "pruning") {
         applySearchOptions(engine);
@@ -76,6 +93,8 @@ bool applyOption(Engine& engine, FrontEndState& state, const SettingSpec& settin
         output("# Search: %s.\n", searchKindName(config.search));
     } else if (key == "strength" || key == "skill") {
         output("# Strength: %s.\n", strengthText().c_str());
+    } else if (key == "moveoverhead") {
+        output("# Move overhead: %u ms.\n", config.moveOverhead);
     }
     return true;
 }
@@ -97,7 +116,10 @@ uint32_t spinMax(const char* key) { return uint32_t(findSetting(key, FROM_CONFIG
 bool loadBook(const char* name) {
     uint32_t positions = 0;
     std::string why;
-    if (!replaceBook(name, positions, why)) {
+    // An empty name switches the book off.
+    if (*name == '\0') {
+        positions = readBook("");
+    } else if (!replaceBook(name, positions, why)) {
         output("Error (book not loaded: %s): %s\n", why.c_str(), name);
         return false;
     }
@@ -143,11 +165,13 @@ void setOption(Engine& engine, FrontEndState& state, const char* args, const cha
     }
     SettingValue value;
     std::string expected, note;
+    // A setting xboard does not list is named by its key.
+    const char* name = setting->xboardName != nullptr ? setting->xboardName : setting->key;
     if (!readSettingValue(*setting, valueText.c_str(), value, expected, note) || !hasValue) {
-        output("Error (bad option value, %s takes %s): %s\n", setting->xboardName, expected.c_str(), line);
+        output("Error (bad option value, %s takes %s): %s\n", name, expected.c_str(), line);
         return;
     }
-    if (!note.empty()) output("# %s: %s.\n", setting->xboardName, note.c_str());
+    if (!note.empty()) output("# %s: %s.\n", name, note.c_str());
     applyOption(engine, state, *setting, value);
 }
 
@@ -167,15 +191,12 @@ void setMemory(FrontEndState& state, const char* args, const char* line) {
     }
     state.memoryGiven = true;
     state.lastMemory = total;
-    // More than half the machine's memory, or more than the two tables
-    // take, is held at the lower of the two.
-    const int64_t cap = tableMegabytesCap();
-    if (total > cap && cap <= most) {
-        output("# Memory %lld MB is more than half this machine's memory; using %u MB.\n", (long long)total,
-               uint32_t(cap));
-        total = cap;
-    } else if (total > most) {
-        output("# Memory %lld MB is more than the hash tables take; using %u MB.\n", (long long)total, uint32_t(most));
+    // More than the two tables take is held there; the tables of all
+    // threads together are held within half the machine's memory when they
+    // are made.
+    if (total > most) {
+        output("# Memory %s MB is more than the hash tables take; using %u MB.\n", trimmed(args).c_str(),
+               uint32_t(most));
         total = most;
     }
     uint32_t pawn = uint32_t(total) / MEMORY_PARTS;

@@ -16,11 +16,9 @@
 
 namespace {
 
-// Soft limits worked out on the machine: the table cap, the thread cap.
-constexpr int64_t TABLE_CAP = -1;
-constexpr int64_t THREAD_CAP = -2;
-// A rating above full strength is full strength, said without a note.
-constexpr int64_t FULL_CAP = -3;
+// The soft limit worked out on the machine: the thread cap. The tables are
+// held together, when they are sized (the sum of all of them is capped).
+constexpr int64_t THREAD_CAP = -1;
 
 // The largest sizes the tables can have: the main table's entry count is a
 // 32-bit number of 16-byte entries, the pawn table is sized from a 32-bit
@@ -35,8 +33,8 @@ const SettingSpec SETTINGS[] = {
     // key          xboard name          UCI name            kind             min max                 soft max    choices  search unit
     {"bookfile",     "Book File",        "BookFile",         SETTING_TEXT,    0,  0,                   0,          nullptr, false, ""},
     {"logfile",      nullptr,            nullptr,            SETTING_TEXT,    0,  0,                   0,          nullptr, false, ""},
-    {"hash",         "Hash",             "Hash",             SETTING_NUMBER,  0,  MAX_HASH_MB,         TABLE_CAP,  nullptr, false, "MB"},
-    {"pawnhash",     "Pawn Hash",        "PawnHash",         SETTING_NUMBER,  0,  MAX_PAWN_HASH_MB,    TABLE_CAP,  nullptr, false, "MB"},
+    {"hash",         "Hash",             "Hash",             SETTING_NUMBER,  0,  MAX_HASH_MB,         0,          nullptr, false, "MB"},
+    {"pawnhash",     "Pawn Hash",        "PawnHash",         SETTING_NUMBER,  0,  MAX_PAWN_HASH_MB,    0,          nullptr, false, "MB"},
     {"pruning",      "Futility Pruning", "Futility Pruning", SETTING_BOOLEAN, 0,  0,                   0,          nullptr, true,  ""},
     {"search",       "Search",           "Search",           SETTING_CHOICE,  0,  0,                   0,          "classic|strong", true, ""},
     {"resign",       "Resign",           nullptr,            SETTING_BOOLEAN, 0,  0,                   0,          nullptr, false, ""},
@@ -45,8 +43,8 @@ const SettingSpec SETTINGS[] = {
     {"useIID",       "IID",              "IID",              SETTING_BOOLEAN, 0,  0,                   0,          nullptr, true,  ""},
     {"threads",      nullptr,            "Threads",          SETTING_NUMBER,  1,  MAX_THREADS,         THREAD_CAP, nullptr, true,  ""},
     {"moveoverhead", nullptr,            "Move Overhead",    SETTING_NUMBER,  0,  MAX_MOVE_OVERHEAD_MS, 0,         nullptr, false, "ms"},
-    // Strength in Elo: 0, and anything from full strength up, is no limit.
-    {"strength",     "Strength",         nullptr,            SETTING_NUMBER,  0,  STRENGTH_FULL_ELO,   FULL_CAP,   nullptr, true,  "Elo"},
+    // Strength in Elo: 0, and full strength itself, is no limit.
+    {"strength",     "Strength",         nullptr,            SETTING_NUMBER,  0,  STRENGTH_FULL_ELO,   0,          nullptr, true,  "Elo"},
     {"skill",        "Skill Level",      "Skill Level",      SETTING_NUMBER,  0,  SKILL_LEVEL_MAX,     0,          nullptr, true,  ""},
     // Options of a UCI session, kept by the session itself.
     {nullptr,        nullptr,            "Clear Hash",       SETTING_BUTTON,  0,  0,                   0,          nullptr, false, ""},
@@ -116,8 +114,9 @@ const SettingSpec* findSetting(const char* name, settingSourceT source) {
     for (const SettingSpec& s : SETTINGS) {
         const char* own = source == FROM_CONFIG ? s.key : source == FROM_XBOARD ? s.xboardName : s.uciName;
         if (matches(own, name)) return &s;
-        // xboard's "option" also takes the configuration key.
-        if (source == FROM_XBOARD && s.xboardName != nullptr && matches(s.key, name)) return &s;
+        // xboard's "option" also takes the configuration key, also of a
+        // setting it does not list (threads, moveoverhead, logfile).
+        if (source == FROM_XBOARD && matches(s.key, name)) return &s;
     }
     return nullptr;
 }
@@ -139,31 +138,17 @@ bool readSettingValue(const SettingSpec& setting, const char* text, SettingValue
     }
     expected = std::to_string(setting.min) + " to " + std::to_string(setting.max);
     if (setting.unit[0] != '\0') expected += std::string(" ") + setting.unit;
-    // Digits only: no sign, no "0x", no exponent, nothing after them.
+    // Digits only: no sign, no "0x", no exponent, nothing after them. A
+    // number outside the range is refused, however many digits it has.
     if (*text < '0' || *text > '9' || !strReadInteger(text, 0, INT64_MAX, value.number)) return false;
-    if (value.number < setting.min) return false;
-    // A setting with a soft limit holds a larger number there, with a note:
-    // a table size above half the memory, more threads than the machine runs.
-    int64_t cap = setting.max;
-    const char* why = "";
-    if (setting.softMax == TABLE_CAP && tableMegabytesCap() < cap) {
-        cap = tableMegabytesCap();
-        why = " MB is more than half this machine's memory; using ";
-    } else if (setting.softMax == THREAD_CAP && int64_t(maxUsefulThreads()) < cap) {
-        cap = maxUsefulThreads();
-        why = " search threads are more than this machine runs; using ";
-    } else if (setting.softMax != 0) {
-        why = " is more than the most; using ";
+    if (value.number < setting.min || value.number > setting.max) return false;
+    // More threads than the machine runs are held at what it runs, with a
+    // note that names the number as it was given.
+    if (setting.softMax == THREAD_CAP && value.number > int64_t(maxUsefulThreads())) {
+        note = std::string(text) + " search threads are more than this machine runs; using " +
+               std::to_string(maxUsefulThreads());
+        value.number = maxUsefulThreads();
     }
-    if (value.number <= cap) return true;
-    if (setting.softMax == FULL_CAP) {
-        value.number = cap;
-        return true;
-    }
-    if (setting.softMax == 0) return false;
-    note = std::to_string(value.number) + why + std::to_string(cap);
-    if (setting.unit[0] != '\0') note += std::string(" ") + setting.unit;
-    value.number = cap;
     return true;
 }
 

@@ -29,7 +29,7 @@ struct SettingSpec {
     const char* uciName;     // UCI "setoption name NAME"; nullptr: not offered
     settingKindT kind;
     int64_t min, max;     // numbers: the values accepted
-    int64_t softMax;      // numbers: non-zero when a larger number is held at the limit (with a note)
+    int64_t softMax;      // numbers: non-zero when a number this machine cannot use is held (with a note)
     const char* choices;  // choices: the words, separated by '|', the default first
     bool changesSearch;   // a running search searches differently with it: pondering restarts
     const char* unit;     // numbers: the unit the refusal names ("MB"), or ""
@@ -57,9 +57,10 @@ struct SettingValue {
 
 // Reads the value text (white space around it already removed) for the
 // setting: false, with what the setting takes in `expected` ("true or false",
-// "0 to 65535 MB"), when it is not a value of the setting. A number above
-// the limit of a setting with a soft limit is held there, and `note` says so:
-// table sizes at half the machine's memory, threads at what it runs.
+// "0 to 65535 MB"), when it is not a value of the setting, a number outside
+// its range included. More threads than the machine runs are held there,
+// and `note` says so with the number as given. (The table sizes are held
+// together when the tables are made: see sizeHashTables.)
 bool readSettingValue(const SettingSpec& setting, const char* text, SettingValue& value, std::string& expected,
                       std::string& note);
 
@@ -67,6 +68,6 @@ bool readSettingValue(const SettingSpec& setting, const char* text, SettingValue
 // false when the setting has no field there (a session option of UCI).
 bool storeSetting(const SettingSpec& setting, const SettingValue& value, ConfigRecord& record);
 
-// The largest table size, in megabytes, that any table (or all pawn tables
-// together) is given on this machine: half its physical memory.
+// The most memory, in megabytes, that all the engine's tables together are
+// given on this machine: half its physical memory.
 int64_t tableMegabytesCap();

@@ -113,12 +113,6 @@ bool adjudicate(Engine& engine, FrontEndState& state);
 const char* drawByRule(Engine& engine);
 // Ends the program as "quit" does: closes the log and exits with status 0.
 [[noreturn]] void quitProgram();
-// Sizes both hash tables from the configuration record; neither table, nor
-// the pawn tables of all threads together, passes the cap on table memory.
-void sizeHashTables(Engine& engine);
-// Sets the search threads (already held to what the machine runs) from the
-// next search on; their pawn tables together stay within the cap.
-void setSearchThreads(Engine& engine, uint32_t threads, bool searching);
 // Hands the configuration's search settings (IID, futility pruning) to the
 // engine; every change of either goes through here.
 void applySearchOptions(Engine& engine);
@@ -126,6 +120,20 @@ void applySearchOptions(Engine& engine);
 // held to 1 to that most (a comment line says when it was too many).
 uint32_t maxUsefulThreads();
 uint32_t capThreads(int64_t wanted);
+
+// ---- Table memory (tables.cpp)
+// Sizes every table the engine holds from the configuration record: the
+// main table, the pawn table of each search thread and the strong search's
+// caches of each thread together stay within the cap on table memory
+// (tableMegabytesCap). When the settings ask for more, each table whose
+// size is a setting is cut by the same share and one line says so (an
+// "info string" in UCI). A table that has its size already is left alone.
+void sizeHashTables(Engine& engine, bool uci = false);
+// Sets the search threads (already held to what the machine runs) from the
+// next search on, and sizes the tables for them. During a search the
+// tables cannot change: the threads are then held to what the tables in
+// use allow within the cap.
+void setSearchThreads(Engine& engine, uint32_t threads, bool searching, bool uci = false);
 // Prints the sizes of both hash tables as the banner does.
 void reportHashTables(const Engine& engine);
 
@@ -134,6 +142,11 @@ void reportHashTables(const Engine& engine);
 // (called from the main loop) or when the running search must stop
 // (called from the input poll).
 bool executeCommand(Engine& engine, FrontEndState& state);
+// Reads a FEN as every command that takes one does ("setboard", "test",
+// UCI's "position", the perft command line): the board's rules, and a
+// half-move clock, when there is one, that is a count of 0 to 65535. False,
+// with the reason in words, for a FEN that is refused.
+bool readFEN(Position& pos, const char* fen, std::string& why);
 
 // ---- Time control (timecontrol.cpp)
 // Turns the clocks into the three time limits of the engine's next search.
@@ -172,8 +185,9 @@ bool readConfigFile(ConfigRecord& record, const char* fileName);
 // Applies one key=value line; false when it is not one with a known key and
 // a value the setting takes.
 bool readConfigLine(const char* text, ConfigRecord& record);
-// The same, telling a line that is no setting from a bad value (`why` then
-// says what the setting takes).
+// The same, telling a line that is no setting from a bad value; `why` says
+// what is wrong ("not key=value", "no setting is named ...", or what the
+// setting takes).
 enum configLineT { CONFIG_OK, CONFIG_UNKNOWN, CONFIG_BAD_VALUE };
 configLineT readSettingLine(const char* text, ConfigRecord& record, std::string& why);
 

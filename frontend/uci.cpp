@@ -33,12 +33,20 @@ namespace {
 
 // A search without a clock: as long as pondering's (about twelve days).
 constexpr int32_t UNLIMITED_MS = UNLIMITED_TIME_MS;
+// The longest time a "go" may give, in milliseconds (about 24 days): what
+// the search's limits hold.
+constexpr int64_t MAX_GO_TIME_MS = INT32_MAX;
 // The longest input line kept; the rest of a longer line is dropped and the
 // line refused. A whole game of a thousand moves takes some 5 KB.
 constexpr size_t MAX_LINE_LENGTH = 1 << 20;
 // The room the line buffers get at the start, so that the lines read during
 // a search need no allocation.
 constexpr size_t LINE_RESERVE = 16384;
+// Lines that have arrived are read ahead, so that "quit" ends the program
+// at once whatever waits before it: up to this many lines at each look,
+// while the lines waiting hold less than this many bytes.
+constexpr size_t READ_AHEAD_LINES = 64;
+constexpr size_t MAX_WAITING_BYTES = 16 << 20;
 
 // ---- State of the UCI session
 
@@ -50,7 +58,7 @@ struct GoCommand {
     uint32_t movesToGo = 0;
     int64_t moveTime = -1;
     uint32_t depth = 0;
-    uint32_t nodes = 0;
+    uint64_t nodes = 0;
     uint32_t mate = 0;
     bool infinite = false;
     bool ponder = false;
@@ -75,11 +83,16 @@ struct Session {
     bool pondering = false;      // "go ponder" and no "ponderhit" yet
     bool infinite = false;       // "go infinite"
     bool stopRequested = false;  // "stop" arrived
-    bool inputEnded = false;     // standard input is at its end
+    bool inputEnded = false;     // the input is at its end, every line read ahead taken
+    bool stdinEnded = false;     // standard input is at its end (lines read ahead may wait)
     bool bounded = false;        // the running search has a limit of its own: time, nodes, depth or level
     int64_t largestClock = 0;    // ms: the largest own clock since "ucinewgame"
     // Lines that arrived during a search and run after it, oldest first.
     std::deque<std::string> held;
+    // Lines read ahead of the interpreter, in front of standard input; with
+    // the held lines, the bytes they hold.
+    std::deque<std::string> ahead;
+    size_t waitingBytes = 0;
     std::string line;
     // The last info line sent, which tells a repeated line from a new one.
     std::string lastInfo;
@@ -112,15 +125,21 @@ std::string_view firstWord(const std::string& line) {
     return std::string_view(line.data() + start, i - start);
 }
 
-// A whole word read as a decimal integer (optional sign).
+// A whole word read as a decimal integer (optional sign); digits beyond
+// the 64-bit range read as its end, for the caller to hold in its range.
 bool readNumber(std::string_view word, int64_t& value) {
-    if (word.empty() || word.size() > 19) return false;
-    std::string text(word);
-    char* end = nullptr;
-    errno = 0;
-    long long v = strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || end == text.c_str() || *end != '\0') return false;
-    value = v;
+    if (word.size() > 1 && (word[0] == '+' || word[0] == '-')) {
+        if (!readNumber(word.substr(1), value)) return false;
+        if (word[0] == '-') value = value == INT64_MAX ? INT64_MIN : -value;
+        return true;
+    }
+    if (word.empty()) return false;
+    uint64_t v = 0;
+    for (char ch : word) {
+        if (ch < '0' || ch > '9') return false;
+        v = std::min<uint64_t>(v * 10 + uint64_t(ch - '0'), uint64_t(INT64_MAX));
+    }
+    value = int64_t(v);
     return true;
 }
 
@@ -165,6 +184,12 @@ bool readLine(std::string& line) {
         output("info string input line longer than %zu characters ignored\n", MAX_LINE_LENGTH);
         line.clear();
     }
+    // A NUL byte would cut the line short where it is read as text
+    // ("setoption name Hash value 6\0garbage"): the line is refused whole.
+    if (line.find('\0') != std::string::npos) {
+        output("info string input line with a NUL byte ignored: %s\n", strPrintable(line).c_str());
+        line.clear();
+    }
     return true;
 }
 
@@ -201,17 +226,6 @@ void sendId() {
     output("uciok\n");
 }
 
-// Sizes the main table; when the memory cannot be had, the engine takes a
-// smaller table and the GUI is told.
-void setHash(Engine& engine, uint32_t mb) {
-    engine.SetHashTableKilobytes(mb * 1024);
-    config.hash = mb;
-    const uint64_t wanted = Engine::HashEntriesForKilobytes(mb * 1024);
-    if (engine.NumHashTableEntries() < wanted)
-        output("info string hash table of %u MB could not be allocated; %u MB in use\n", mb,
-               unsigned(uint64_t(engine.NumHashTableEntries()) * sizeof(HashEntry) >> 20));
-}
-
 // Tables this large are cleared by allocating them afresh: the system hands
 // out zeroed memory at once, where writing every byte would hold "isready"
 // for seconds.
@@ -243,8 +257,11 @@ void setBookFile(std::string name) {
     if (name.empty()) {
         positions = readBook("");
     } else if (!replaceBook(name.c_str(), positions, why)) {
-        output("info string opening book %s not loaded (%s); %u positions of %s stay in use\n", name.c_str(),
-               why.c_str(), bookEntryCount(), config.bookfile.c_str());
+        if (bookEntryCount() == 0)
+            output("info string opening book %s not loaded (%s); no book in use\n", name.c_str(), why.c_str());
+        else
+            output("info string opening book %s not loaded (%s); %u positions of %s stay in use\n", name.c_str(),
+                   why.c_str(), bookEntryCount(), config.bookfile.c_str());
         return;
     }
     config.bookfile = name;
@@ -299,8 +316,9 @@ void cmdSetOption(Engine& engine, const std::string& line, const std::vector<std
     if (!note.empty()) output("info string %s: %s\n", setting->uciName, note.c_str());
     const std::string option = setting->uciName;
     const uint32_t n = uint32_t(read.number);
-    if (option == "Hash") {
-        setHash(engine, n);
+    if (option == "Hash" || option == "PawnHash") {
+        storeSetting(*setting, read, config);
+        sizeHashTables(engine, true);
     } else if (option == "Clear Hash") {
         clearTables(engine);
     } else if (option == "Ponder") {
@@ -309,16 +327,13 @@ void cmdSetOption(Engine& engine, const std::string& line, const std::vector<std
         session.ownBook = read.on;
     } else if (option == "BookFile") {
         setBookFile(read.text);
-    } else if (option == "PawnHash") {
-        config.pawnhash = n;
-        sizeHashTables(engine);
     } else if (option == "Futility Pruning" || option == "IID" || option == "Search") {
         storeSetting(*setting, read, config);
         applySearchOptions(engine);
     } else if (option == "MultiPV") {
         session.multiPV = n;
     } else if (option == "Threads") {
-        setSearchThreads(engine, n, session.searching);
+        setSearchThreads(engine, n, session.searching, true);
     } else if (option == "UCI_AnalyseMode") {
         session.analyseMode = read.on;
     } else if (option == "UCI_LimitStrength") {
@@ -351,8 +366,9 @@ void cmdPosition(Engine& engine, const std::vector<std::string_view>& words) {
             if (!fen.empty()) fen += ' ';
             fen += words[i];
         }
-        if (start.ReadFromFEN(fen.c_str()) != OK) {
-            output("info string illegal FEN, position unchanged: %s\n", fen.c_str());
+        std::string why;
+        if (!readFEN(start, fen.c_str(), why)) {
+            output("info string illegal FEN (%s), position unchanged: %s\n", why.c_str(), fen.c_str());
             return;
         }
     } else {
@@ -488,6 +504,55 @@ void setLimits(Engine& engine, const GoCommand& go, SearchLimits& searchLimits) 
 
 // ---- Lines during a search
 
+void pushLine(std::deque<std::string>& queue, const std::string& line) {
+    queue.push_back(line);
+    session.waitingBytes += line.size();
+}
+
+std::string popLine(std::deque<std::string>& queue) {
+    std::string line;
+    line.swap(queue.front());
+    queue.pop_front();
+    session.waitingBytes -= line.size();
+    return line;
+}
+
+void holdLine(const std::string& line) { pushLine(session.held, line); }
+
+// Reads the lines that have arrived into the queue in front of standard
+// input, a few dozen at a time: a "quit" among them ends the program at
+// once, whatever waits before it.
+void readAhead() {
+    for (size_t n = 0;
+         n < READ_AHEAD_LINES && !session.stdinEnded && session.waitingBytes < MAX_WAITING_BYTES && linesWaiting();
+         n++) {
+        std::string line;
+        if (!readLine(line)) {
+            session.stdinEnded = true;
+            return;
+        }
+        if (firstWord(line) == "quit") quitProgram();
+        pushLine(session.ahead, line);
+    }
+}
+
+// The next input line: one read ahead, else one from standard input
+// (waiting for it); false at the end of input.
+bool nextLine(std::string& line) {
+    if (!session.ahead.empty()) {
+        line = popLine(session.ahead);
+        return true;
+    }
+    if (session.stdinEnded || !readLine(line)) {
+        session.stdinEnded = session.inputEnded = true;
+        return false;
+    }
+    return true;
+}
+
+// True when a line can be taken without waiting (or the input has ended).
+bool lineWaiting() { return !session.ahead.empty() || session.stdinEnded || linesWaiting(); }
+
 // Handles a line that arrived while the engine searches (or waits for
 // "stop" after an infinite or pondering search). True when the search must
 // end: "stop", or a line that runs after it.
@@ -525,7 +590,7 @@ bool handleDuringSearch(Engine& engine, const std::string& line) {
         return false;
     }
     if (word == "position" || word == "go" || word == "setoption" || word == "ucinewgame") {
-        session.held.push_back(line);
+        holdLine(line);
         return session.pondering || session.infinite;
     }
     if (session.debug) output("info string unknown command: %s\n", line.c_str());
@@ -540,13 +605,15 @@ bool endsByItself() { return session.bounded && !session.pondering && !session.i
 // open-ended search (infinite, pondering, or without any limit) ends at
 // once, also one that starts later from a line read before the end; one with
 // limits of its own finishes and gives its move.
+//
+// The lines that have arrived are read ahead first, so that a "quit"
+// behind a backlog of commands is seen during the first search; then the
+// lines are handled one per look, as they come.
 bool uciCallback(Engine* engine, void* /*data*/) {
+    readAhead();
     if (session.inputEnded) return !endsByItself();
-    if (!linesWaiting()) return false;
-    if (!readLine(session.line)) {
-        session.inputEnded = true;
-        return !endsByItself();
-    }
+    if (!lineWaiting()) return false;
+    if (!nextLine(session.line)) return !endsByItself();
     return handleDuringSearch(*engine, session.line);
 }
 
@@ -555,10 +622,7 @@ bool uciCallback(Engine* engine, void* /*data*/) {
 void waitForStop(Engine& engine) {
     while ((session.pondering || session.infinite) && !session.stopRequested && !session.inputEnded &&
            session.held.empty()) {
-        if (!readLine(session.line)) {
-            session.inputEnded = true;
-            break;
-        }
+        if (!nextLine(session.line)) break;
         if (handleDuringSearch(engine, session.line)) break;
     }
 }
@@ -592,7 +656,19 @@ void parseGo(Engine& engine, const std::vector<std::string_view>& words, GoComma
                 output("info string go: %.*s needs a number\n", int(w.size()), w.data());
                 continue;
             }
-            i++;
+            const std::string_view given = words[++i];
+            // A value outside its range is held at its end, and the line
+            // says so: a depth, node count or mate of 0 or less would leave
+            // a search that only "stop" ends.
+            const bool isTime = w == "wtime" || w == "btime" || w == "winc" || w == "binc" || w == "movetime";
+            const bool isCount = w == "depth" || w == "nodes" || w == "mate";
+            const int64_t held = isTime ? std::min<int64_t>(v, MAX_GO_TIME_MS) : isCount ? std::max<int64_t>(v, 1) : v;
+            if (held != v) {
+                const std::string range = isTime ? "at most " + std::to_string(MAX_GO_TIME_MS) + " ms" : "1 or more";
+                output("info string go: %.*s %.*s is out of range (%s); using %lld\n", int(w.size()), w.data(),
+                       int(given.size()), given.data(), range.c_str(), (long long)held);
+            }
+            v = held;
             const uint32_t count = uint32_t(std::clamp<int64_t>(v, 0, UINT32_MAX));
             if (w == "wtime") go.time[WHITE] = v, go.hasTime[WHITE] = true;
             else if (w == "btime") go.time[BLACK] = v, go.hasTime[BLACK] = true;
@@ -601,7 +677,7 @@ void parseGo(Engine& engine, const std::vector<std::string_view>& words, GoComma
             else if (w == "movestogo") go.movesToGo = count;
             else if (w == "movetime") go.moveTime = std::max<int64_t>(v, 0);
             else if (w == "depth") go.depth = count;
-            else if (w == "nodes") go.nodes = count;
+            else if (w == "nodes") go.nodes = uint64_t(v);
             else if (w == "mate") go.mate = count;
         }
     }
@@ -740,9 +816,9 @@ void uciMain(Engine& engine) {
     for (;;) {
         std::string line;
         if (!session.held.empty()) {
-            line.swap(session.held.front());
-            session.held.pop_front();
-        } else if (session.inputEnded || !readLine(line)) {
+            readAhead();
+            line = popLine(session.held);
+        } else if (session.inputEnded || !nextLine(line)) {
             quitProgram();
         }
         execute(engine, line);

@@ -342,6 +342,10 @@ void writeWeights(const std::vector<double>& mg, const std::vector<double>& eg) 
     std::printf("};\n// clang-format on\n\n}  // namespace strong_eval\n");
 }
 
+// Fewer positions than this fit nothing worth playing with: the held-out
+// tenth alone needs some.
+constexpr size_t MIN_FIT_POSITIONS = 100;
+
 int fit(int argc, char** argv) {
     if (argc < 1) return 2;
     const int epochs = argc >= 2 ? std::atoi(argv[1]) : 2000;
@@ -371,10 +375,13 @@ int fit(int argc, char** argv) {
         eg[i] = strong_eval::Weights[i].eg;
     }
     const std::vector<double> mg0 = mg, eg0 = eg;
+    size_t unreadable = 0;
     while (std::getline(in, line)) {
         const size_t semi = line.find(';');
-        if (semi == std::string::npos) continue;
-        if (!board.SetFEN(std::string_view(line).substr(0, semi), state)) continue;
+        if (semi == std::string::npos || !board.SetFEN(std::string_view(line).substr(0, semi), state)) {
+            if (!line.empty()) unreadable++;
+            continue;
+        }
         const int v = strong::Evaluate(board, strong_eval::Weights, &trace);
         Sample s;
         s.first = uint32_t(d.coefficients.size());
@@ -398,7 +405,20 @@ int fit(int argc, char** argv) {
     const size_t total = d.samples.size();
     std::fprintf(stderr, "tolvane-tune: %zu positions, %zu coefficients, %zu traces off the score\n", total,
                  d.coefficients.size(), mismatches);
-    if (total < 100 || mismatches > 0) return 1;
+    if (unreadable > 0)
+        std::fprintf(stderr, "tolvane-tune: %zu lines are no position (FEN;result;score)\n", unreadable);
+    if (total < MIN_FIT_POSITIONS) {
+        std::fprintf(stderr, "tolvane-tune: a fit needs at least %zu positions, %s gives %zu; no weights written\n",
+                     MIN_FIT_POSITIONS, argv[0], total);
+        return 1;
+    }
+    if (mismatches > 0) {
+        std::fprintf(stderr,
+                     "tolvane-tune: the evaluation's trace does not give back its score in %zu positions; no weights "
+                     "written\n",
+                     mismatches);
+        return 1;
+    }
 
     // The last tenth of the file (whole games, since the positions of a
     // game are alike) is held out to show over-fitting.

@@ -42,8 +42,6 @@ constexpr uint32_t FUTILITY_MIN_PLY = 2;
 constexpr int32_t FUTILITY_MARGIN_1 = 200;
 constexpr int32_t FUTILITY_MARGIN_2 = 500;
 constexpr int32_t HASH_MOVE_SCORE = 100000000;
-// Ordering scores from here up are killers (and above them good captures).
-constexpr int32_t KILLER_SCORE = 100000;
 
 // The time test consults the clock and the callback once per this many nodes.
 constexpr uint32_t TIME_CHECK_INTERVAL = 1024;
@@ -382,7 +380,8 @@ int32_t SearchWorker::SearchRoot(int32_t depth, int32_t alpha, int32_t beta, Mov
 // arrived meanwhile) are consulted only once per 1024 nodes.
 bool SearchWorker::OutOfTime() {
     if (isOutOfTime) return true;
-    if (limits.nodes != 0 && nodeCount >= limits.nodes) return isOutOfTime = true;
+    if (limits.nodes != 0 && nodeCount >= limits.nodes && finishedDepth >= limits.nodesMinDepth)
+        return isOutOfTime = true;
     if (nodeCount % TIME_CHECK_INTERVAL != 0) return false;
     if (stopSignal != nullptr) {
         // A helper reads neither clock nor input: it stops with the main

@@ -156,7 +156,7 @@ Worker::Worker(Search& o, uint32_t index)
     histories->Clear();
 }
 
-Search::Search(Engine& e) : engine(e) { table.Resize(size_t(16) << 20); }
+Search::Search(Engine& e) : engine(e) {}
 
 Search::~Search() = default;
 
@@ -329,14 +329,15 @@ SimpleMove Search::TableMoveAfter(const Game& game, const SimpleMove& move) {
 
 // ---- Time ------------------------------------------------------------------------
 
-bool Search::outOfTime(Worker& w) {
-    if (limits.nodes != 0 && Nodes() >= limits.nodes) return stoppedByLimit = true;
+bool Search::outOfTime(int completed) {
+    // A node limit counts from the iteration it names on.
+    if (limits.nodes != 0 && Nodes() >= limits.nodes && completed >= int(limits.nodesMinDepth))
+        return stoppedByLimit = true;
     const int32_t elapsed = startTime.MilliSecs();
     // The soft limit ends iterations; only the longest time stops one.
     const int32_t hard = limits.exactTime ? limits.time : limits.maxTime;
     if (elapsed > hard) return stoppedByLimit = true;
     if (callback != nullptr && callback(&engine, callbackData)) return stoppedByLimit = true;
-    (void)w;
     return false;
 }
 
@@ -370,7 +371,7 @@ bool Worker::CheckStop() {
     // A search stops only after its first iteration: a move of one ply at
     // least, whatever the limits.
     if (completedDepth == 0 && rootDepth <= 1) return false;
-    return stopped = owner.outOfTime(*this);
+    return stopped = owner.outOfTime(completedDepth);
 }
 
 // ---- Output ----------------------------------------------------------------------

@@ -119,6 +119,8 @@ public:
     // is then gone too, and the search runs without one).
     bool SetTableBytes(size_t bytes);
     size_t TableBytes() const { return table.Bytes(); }
+    // What one search thread holds besides the table.
+    static size_t ThreadBytes() { return sizeof(Worker) + sizeof(Histories) + sizeof(PawnCache); }
     // Empties the table and every thread's histories (a new game).
     void Clear();
 
@@ -155,7 +157,7 @@ private:
     void prepareWorkers(uint32_t threads);
     // The time test of the main thread: the clock, the node limit and the
     // callback; true once the search must stop.
-    bool outOfTime(Worker& w);
+    bool outOfTime(int completedDepth);
     // After an iteration: whether to start another.
     bool iterationWorthStarting(const Worker& w, int depth);
     void reportLine(Worker& w, int depth, int score, int kind, const char* label, int line);

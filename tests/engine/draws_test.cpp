@@ -186,16 +186,41 @@ TEST(Draws, FiftyMoveWindow) {
     EXPECT_FALSE(engine.Worker().FiftyMoveDraw());
 }
 
-// Plies played before the position was set up are not on the stack.
-TEST(Draws, FiftyMoveCountStartsAtSetPosition) {
+// A set-up position brings the half-move clock of its FEN: the plies
+// played before it count, in the game and in the search.
+TEST(Draws, FiftyMoveCountTakesTheClockOfASetPosition) {
     Engine engine;
     SetEngineFEN(engine, "rn2k1n1/8/8/8/8/8/8/RN2K1N1 w - - 120 90");
-    for (int i = 0; i < 99; i++) {
+    EXPECT_TRUE(engine.FiftyMoveDraw());
+    EXPECT_TRUE(engine.Worker().FiftyMoveDraw());
+
+    SetEngineFEN(engine, "rn2k1n1/8/8/8/8/8/8/RN2K1N1 w - - 95 90");
+    for (int i = 0; i < 4; i++) {
         Shuffle(engine, kWhiteKnight, kBlackKnight);
-        ASSERT_FALSE(engine.Worker().FiftyMoveDraw());
+        ASSERT_FALSE(engine.FiftyMoveDraw()) << i;
+        ASSERT_FALSE(engine.Worker().FiftyMoveDraw()) << i;
     }
     Shuffle(engine, kWhiteKnight, kBlackKnight);
+    EXPECT_TRUE(engine.FiftyMoveDraw());
     EXPECT_TRUE(engine.Worker().FiftyMoveDraw());
+    // A capture starts the count again.
+    SetEngineFEN(engine, "r3k3/8/8/8/8/8/8/R3K3 w - - 99 1");
+    EXPECT_FALSE(engine.FiftyMoveDraw());
+    Play(engine, "Rxa8+");
+    EXPECT_FALSE(engine.FiftyMoveDraw());
+}
+
+// The search scores a position whose clock runs out within its lines as
+// the draw it is.
+TEST(Draws, SearchCountsTheClockOfTheFEN) {
+    for (const char* clock : {"150", "98"}) {
+        Engine engine;
+        SetEngineFEN(engine, ("8/8/8/8/8/5k2/8/5K1R w - - " + std::string(clock) + " 80").c_str());
+        EXPECT_EQ(engine.Think(nullptr, DepthRequest(8)), 0) << clock;
+    }
+    Engine engine;
+    SetEngineFEN(engine, "8/8/8/8/8/5k2/8/5K1R w - - 0 80");
+    EXPECT_GT(engine.Think(nullptr, DepthRequest(8)), 300);
 }
 
 TEST(Draws, NoMatingMaterial) {

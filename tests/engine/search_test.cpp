@@ -811,12 +811,12 @@ constexpr uint64_t BENCH_TOTAL_NODES = 3496806;
 // The same set searched by the strong search: its own signature, which
 // moves with every change of the strong search and only with one.
 const BenchPin STRONG_BENCH_PINS[] = {
-    {"start", 4791, "Nc3"},       {"kiwipete", 12419, "Bxa6"},      {"rook ending", 20950, "e3"},
-    {"promotions", 5724, "c5"},   {"pawn on d7", 4381, "dxc8=Q"},   {"symmetrical", 8514, "Nd5"},
-    {"sicilian", 7659, "Bb5"},    {"queen's gambit", 11530, "Be7"}, {"yugoslav", 6853, "O-O-O"},
-    {"pawn ending", 15852, "c5"}, {"back-rank mate", 3549, "Ra8#"}, {"king and pawn", 1167, "Kf2"},
+    {"start", 152068, "Nf3"},      {"kiwipete", 103879, "Bxa6"},      {"rook ending", 56183, "Rxf4+"},
+    {"promotions", 54304, "c5"},   {"pawn on d7", 82152, "dxc8=Q"},   {"symmetrical", 107152, "Nd5"},
+    {"sicilian", 102101, "Bb5"},   {"queen's gambit", 110178, "Be7"}, {"yugoslav", 100840, "O-O-O"},
+    {"pawn ending", 128725, "c5"}, {"back-rank mate", 23, "Ra8#"},    {"king and pawn", 106626, "Kf2"},
 };
-constexpr uint64_t STRONG_BENCH_TOTAL_NODES = 103389;
+constexpr uint64_t STRONG_BENCH_TOTAL_NODES = 1104231;
 
 // Under the address sanitizer only the smaller searches run.
 #if defined(__SANITIZE_ADDRESS__)
@@ -959,5 +959,6 @@ TEST(SearchBench, BenchCommandRunsEitherSearch) {
     EXPECT_EQ(total("bench", "strong"), "Nodes: " + std::to_string(STRONG_BENCH_TOTAL_NODES));
     EXPECT_EQ(total("bench classic", "classic"), "Nodes: " + std::to_string(BENCH_TOTAL_NODES));
     EXPECT_EQ(total("bench STRONG", "strong"), "Nodes: " + std::to_string(STRONG_BENCH_TOTAL_NODES));
-    EXPECT_EQ(s.Ask("bench fastest"), "Usage: bench [depth] [classic|strong], with a depth of 1 to 40 (classic) or 1 to 120 (strong)\n");
+    EXPECT_EQ(s.Ask("bench fastest"),
+              "Usage: bench [depth] [classic|strong], with a depth of 1 to 40 (classic) or 1 to 120 (strong)\n");
 }

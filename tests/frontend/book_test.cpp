@@ -253,21 +253,19 @@ TEST_F(BookLoadTest, ATagWithoutCountIsCorruptData) {
     EXPECT_EQ(printed, CorruptData());
 }
 
-// A count far beyond what the file holds must neither allocate for it nor
-// lose the entries that are there.
-TEST_F(BookLoadTest, ACountLargerThanTheFileKeepsWhatWasRead) {
+// A count far beyond what the file holds must not make the loader allocate
+// for it; the file does not read whole, so it gives no book at all, not the
+// entries before the damage.
+TEST_F(BookLoadTest, ACountLargerThanTheFileGivesNoBook) {
     for (uint32_t count : {3u, 1000000u, 0xFFFFFFFFu}) {
         std::string printed;
-        EXPECT_EQ(Load(BookBytes(Sorted({Entry("e4", 3), Entry("d4", 1)}), count), printed), 2u);
+        EXPECT_EQ(Load(BookBytes(Sorted({Entry("e4", 3), Entry("d4", 1)}), count), printed), 0u) << count;
         EXPECT_EQ(printed, CorruptData()) << count;
-        std::map<std::string, int> seen = Draws(400, 7);
-        EXPECT_GT(seen["e4"], 0);
-        EXPECT_GT(seen["d4"], 0);
-        EXPECT_EQ(seen["e4"] + seen["d4"], 400);
+        EXPECT_EQ(bookEntryCount(), 0u) << count;
     }
 }
 
-TEST_F(BookLoadTest, ATruncatedLastEntryKeepsTheEntriesBefore) {
+TEST_F(BookLoadTest, ATruncatedLastEntryGivesNoBook) {
     const std::vector<BookEntry> entries = Sorted({Entry("e4", 3), Entry("d4", 300), Entry("c4", 200)});
     const Bytes full = BookBytes(entries);
     const Bytes twoOnly = BookBytes({entries[0], entries[1]});
@@ -275,7 +273,7 @@ TEST_F(BookLoadTest, ATruncatedLastEntryKeepsTheEntriesBefore) {
     for (size_t cut = twoOnly.size(); cut < full.size(); cut++) {
         Bytes b(full.begin(), full.begin() + long(cut));
         std::string printed;
-        EXPECT_EQ(Load(b, printed), 2u) << "cut at " << cut;
+        EXPECT_EQ(Load(b, printed), 0u) << "cut at " << cut;
         EXPECT_EQ(printed, CorruptData());
     }
     std::string printed;

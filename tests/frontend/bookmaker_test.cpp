@@ -6,11 +6,13 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "board/position.h"
@@ -196,7 +198,7 @@ TEST_F(BookMakerTest, SkippedLinesAndParseErrors) {
         "# a comment 10 1.e4\n"                                           // 3
         "  # indented comment\n"                                          // 4
         "0 1.e4\n"                                                        // 5 frequency 0
-        "e4 e5\n"                                                         // 6 no frequency
+        "e4 e5\n"                                                         // 6 error, no frequency
         "10 1.e4 e5 2.Nf9\n"                                              // 7 no such square
         "10 1.e4 e5 2.bc4\n"                                              // 8 lower-case bishop
         "12 1.e4 e5 2.Ke3\n"                                              // 9 illegal
@@ -211,6 +213,7 @@ TEST_F(BookMakerTest, SkippedLinesAndParseErrors) {
         "7 1.e4 e5 2.Nf9";                                                                   // 16 error, no line end
     std::string printed = Make("mixed.txt", text);
     const std::string expected =
+        "# Error parsing line 6 (no frequency): e4 e5\n"
         "# Error parsing line 7: 10 1.e4 e5 2.Nf9\n"
         "# Error parsing line 8: 10 1.e4 e5 2.bc4\n"
         "# Error parsing line 9: 12 1.e4 e5 2.Ke3\n"
@@ -271,11 +274,20 @@ TEST_F(BookMakerTest, BookFilesAreRefusedAsInput) {
 
 TEST_F(BookMakerTest, FileErrorsAreReported) {
     EXPECT_EQ(MakeFrom(Path("absent.txt")), "# Error opening file: " + Path("absent.txt") + "\n");
+    // A directory opens as a file but is no text: no book is written beside it.
+    ASSERT_EQ(mkdir(Path("lines").c_str(), 0755), 0);
+    EXPECT_EQ(MakeFrom(Path("lines")), "# Error opening file: " + Path("lines") + " (a directory)\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("lines.tbk")));
 
-    // The book would go into a directory where no file can be created.
+    // The book would go into a directory where no file can be created. The
+    // file's one line is no book line.
     if (access("/proc/version", R_OK) != 0) GTEST_SKIP() << "no /proc/version";
-    EXPECT_EQ(MakeFrom("/proc/version"),
-              "# Read 0 positions from /proc/version\n# Error opening file for writing: /proc/version.tbk\n");
+    std::ifstream version("/proc/version");
+    std::string line;
+    std::getline(version, line);
+    EXPECT_EQ(MakeFrom("/proc/version"), "# Error parsing line 1 (no frequency): " + line +
+                                             "\n# Read 0 positions from /proc/version\n# Error opening file for "
+                                             "writing: /proc/version.tbk\n");
 }
 
 // The names of the files in the scratch directory.

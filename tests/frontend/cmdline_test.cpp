@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/bench.h"
+#include "frontend/settings.h"
 #include "support/tolvane_session.h"
 
 namespace {
@@ -190,6 +191,12 @@ TEST(CommandLine, HelpAndVersionPrintAndExitZero) {
              {"tolvane bench [depth] [classic|strong]", "tolvane perft N [FEN]", "tolvane --version"})
             EXPECT_NE(run.output.find(form), std::string::npos) << form;
         EXPECT_EQ(run.output.find("# Tolvane"), std::string::npos) << "no banner";
+        // Every setting of the command line is named.
+        for (const SettingSpec& setting : allSettings()) {
+            if (setting.key != nullptr) {
+                EXPECT_NE(run.output.find(std::string(setting.key) + "="), std::string::npos) << setting.key;
+            }
+        }
     }
     const std::vector<std::vector<std::string>> versions = {{"--version"}, {"-v"}, {"threads=2", "--version"}};
     for (const std::vector<std::string>& args : versions) {
@@ -223,7 +230,9 @@ TEST(CommandLine, ConsoleBenchTakesTheDepthToo) {
     s.Ask("xboard");
     for (const char* bad : {"bench 0", "bench 41", "bench 4000000000000", "bench two", "bench 2x", "bench 2 3",
                             "bench strong classic", "bench 2 strong x", "bench 121 strong"})
-        EXPECT_EQ(s.Ask(bad), "Usage: bench [depth] [classic|strong], with a depth of 1 to 40 (classic) or 1 to 120 (strong)\n") << bad;
+        EXPECT_EQ(s.Ask(bad),
+                  "Usage: bench [depth] [classic|strong], with a depth of 1 to 40 (classic) or 1 to 120 (strong)\n")
+            << bad;
     const std::string said = s.Ask("bench 2");
     FormRun run;
     std::istringstream lines(said);

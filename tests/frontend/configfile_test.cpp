@@ -155,12 +155,27 @@ TEST_F(ConfigLineTest, BadValuesAreRefusedAndTheOldValueStays) {
         EXPECT_TRUE(readConfigLine(g.text, record)) << g.text;
         EXPECT_EQ(record.*g.field, g.value) << g.text;
     }
-    // Sizes above what a table may take are held at the most, with a note.
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(readConfigLine("pawnhash=99999999999999999999", record));
-    const std::string note = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(int64_t(record.pawnhash), std::min<int64_t>(4095, tableMegabytesCap()));
-    EXPECT_EQ(note.rfind("# The pawnhash setting: 9223372036854775807 ", 0), 0u) << note;
+    // Numbers past a setting's range are refused, however many digits they
+    // have, and the reason names the range.
+    const struct {
+        std::string text;
+        const char* why;
+    } outside[] = {{"pawnhash=99999999999999999999", "pawnhash takes 0 to 4095 MB"},
+                   {"hash=65536", "hash takes 0 to 65535 MB"},
+                   {"hash=" + std::string(100, '9'), "hash takes 0 to 65535 MB"},
+                   {"strength=5000", "strength takes 0 to 1900 Elo"},
+                   {"threads=257", "threads takes 1 to 256"},
+                   {"skill=21", "skill takes 0 to 20"}};
+    const ConfigRecord held = record;
+    for (const auto& o : outside) {
+        std::string why;
+        EXPECT_EQ(readSettingLine(o.text.c_str(), record, why), CONFIG_BAD_VALUE) << o.text;
+        EXPECT_EQ(why, o.why) << o.text;
+    }
+    EXPECT_EQ(record.hash, held.hash);
+    EXPECT_EQ(record.pawnhash, held.pawnhash);
+    EXPECT_EQ(record.strength, held.strength);
+    EXPECT_EQ(record.threads, held.threads);
 }
 
 TEST_F(ConfigLineTest, RejectsLinesWithoutKnownKey) {
@@ -222,8 +237,8 @@ TEST_F(ConfigFileTest, ReadsSettingsAndNumbersBadLines) {
     EXPECT_TRUE(readConfigFile(record, path.c_str()));
     std::string out = testing::internal::GetCapturedStdout();
     std::string name = path.string();
-    EXPECT_EQ(out,
-              "# Bad line in " + name + ": line 5: hash\n\n" + "# Bad line in " + name + ": line 7: colour=white\n\n");
+    EXPECT_EQ(out, "# Bad line in " + name + ": line 5: hash (not key=value)\n" + "# Bad line in " + name +
+                       ": line 7: colour=white (no setting is named colour)\n");
     EXPECT_EQ(record.hash, 64u);
     EXPECT_TRUE(record.log);
     EXPECT_EQ(record.logfile, "game.txt");
@@ -248,10 +263,25 @@ TEST_F(ConfigFileTest, LongLinesAndBadValuesAreRefusedWhole) {
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string name = path.string();
     EXPECT_EQ(out, "# Bad line in " + name + ": line 2: longer than 511 characters.\n" + "# Bad line in " + name +
-                       ": line 3: longer than 511 characters.\n" + "# Bad line in " + name + ": line 5: hash=abc\n\n");
+                       ": line 3: longer than 511 characters.\n" + "# Bad line in " + name +
+                       ": line 5: hash=abc (hash takes 0 to 65535 MB)\n");
     EXPECT_EQ(record.hash, 8u);
     EXPECT_EQ(record.bookfile, ConfigRecord{}.bookfile);
     EXPECT_EQ(record.pawnhash, 2u);
+}
+
+// A NUL byte cuts no line short: the line that holds one is refused whole,
+// as an input line is, and shown with the byte written out.
+TEST_F(ConfigFileTest, ALineWithANulByteIsRefusedWhole) {
+    Write(std::string("hash=8\nhash=6\0garbage\npawnhash=2\0\n", 34));
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(readConfigFile(record, path.c_str()));
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string name = path.string();
+    EXPECT_EQ(out, "# Bad line in " + name + ": line 2: hash=6\\0garbage (NUL byte)\n# Bad line in " + name +
+                       ": line 3: pawnhash=2\\0 (NUL byte)\n");
+    EXPECT_EQ(record.hash, 8u);
+    EXPECT_EQ(record.pawnhash, ConfigRecord{}.pawnhash);
 }
 
 // Junk bytes and lines beyond the buffer size never crash the reader.

@@ -65,9 +65,9 @@ std::vector<Script> Scripts() {
          "xboard\nsetboard 4k3/8/8/8/8/8/8/4K3 w - - abc 1\nsetboard 4k3/8/8/8/8/8/8/4K3 w - - -5 1\n"
          "setboard 8/8/8/8/8/8/6kK/8 w - - 0 1\nping 4\n",
          {"tellusererror Illegal FEN position: 4k3/8/8/8/8/8/8/4K3 w - - abc 1",
-          "# Illegal FEN: the half-move clock is no number.",
+          "# Illegal FEN: the half-move clock is not a count of 0 to 65535.",
           "tellusererror Illegal FEN position: 4k3/8/8/8/8/8/8/4K3 w - - -5 1",
-          "# Illegal FEN: the half-move clock is no number.",
+          "# Illegal FEN: the half-move clock is not a count of 0 to 65535.",
           "tellusererror Illegal FEN position: 8/8/8/8/8/8/6kK/8 w - - 0 1",
           "# Illegal FEN: the kings stand side by side.", "pong 4"},
          {"Kings adjacent"}},

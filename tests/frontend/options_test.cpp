@@ -69,6 +69,9 @@ TEST(Options, EverySettingIsAppliedWithACommentLine) {
         {"option Skill Level=20", "# Strength: full.\n"},
         {"option Skill Level=0", "# Strength: 800 Elo.\n"},
         {"option skill = 10", "# Strength: 1350 Elo.\n"},
+        // Keys of settings that xboard does not list work too.
+        {"option threads=2", "# Search threads: 2.\n"},
+        {"option MoveOverhead=100", "# Move overhead: 100 ms.\n"},
     };
     for (const auto& [line, reply] : cases) EXPECT_EQ(s.Ask(line), reply) << line;
 
@@ -92,6 +95,9 @@ TEST(Options, EverySettingIsAppliedWithACommentLine) {
     EXPECT_EQ(s.Ask("new"), "");
     // The book is in use: the hint at the start is its only move.
     EXPECT_EQ(s.Ask("hint"), "Hint: e4\n");
+    // An empty name switches it off.
+    EXPECT_EQ(s.Ask("option Book File="), "# Opening book (): 0 positions.\n");
+    EXPECT_EQ(s.Ask("bk"), "   No book information.\n\n");
 
     // The log holds what came after it was switched on, until it is off.
     EXPECT_EQ(s.Ask("option Log=0"), "# Log file (tolvane.log): off.\n");
@@ -106,6 +112,11 @@ TEST(Options, EverySettingIsAppliedWithACommentLine) {
     log = s.ReadFile("tolvane.log");
     EXPECT_NE(log.find("tolvane> new\n"), std::string::npos) << log;
     EXPECT_NE(log.find("tolvane> ping 78\n"), std::string::npos) << log;
+    // A new log file name takes the log under way to that file.
+    EXPECT_EQ(s.Ask("option logfile=other.log"), "# Log file (other.log): on.\n");
+    s.Ask("ping 79");
+    EXPECT_EQ(s.ReadFile("tolvane.log").find("ping 79"), std::string::npos);
+    EXPECT_NE(s.ReadFile("other.log").find("tolvane> ping 79\n"), std::string::npos) << s.ReadFile("other.log");
 }
 
 // A value the setting does not take gets an error line that says what it
@@ -141,6 +152,12 @@ TEST(Options, BadValuesGetAnErrorAndChangeNothing) {
         {"option Strength=", strength},
         {"option Skill Level=21", skill},
         {"option Skill Level=1.5", skill},
+        // Past the range, however many digits: the value as typed is shown.
+        {"option Hash=65536", hash},
+        {"option Hash=99999999999999999999", hash},
+        {"option Strength=5000", strength},
+        {"option threads=0", "Error (bad option value, threads takes 1 to 256): "},
+        {"option moveoverhead=5001", "Error (bad option value, moveoverhead takes 0 to 5000 ms): "},
         {"option Colour=1", "Error (unknown option): "},
         {"option =1", "Error (unknown option): "},
         {"option", "Error (unknown option): "},
@@ -151,7 +168,7 @@ TEST(Options, BadValuesGetAnErrorAndChangeNothing) {
     };
     for (const auto& c : cases) EXPECT_EQ(s.Ask(c.line), c.reply + c.line + "\n");
     // Books: the name given is the one the error line shows.
-    for (const char* name : {"missing.tbk", "notabook.txt", ""}) {
+    for (const char* name : {"missing.tbk", "notabook.txt"}) {
         const std::string said = s.Ask(std::string("option Book File=") + name);
         EXPECT_EQ(said.rfind("Error (book not loaded: the file ", 0), 0u) << said;
         EXPECT_EQ(said.substr(said.size() - strlen(name) - 4), std::string("): ") + name + "\n") << said;
@@ -166,24 +183,15 @@ TEST(Options, BadValuesGetAnErrorAndChangeNothing) {
 TEST(Options, MemorySplitsBetweenTheTables) {
     TolvaneSession s;
     StartXBoard(s);
-    // More than half the machine's memory is held there.
-    const uint32_t cap = uint32_t(std::min<int64_t>(tableMegabytesCap(), 69630));
-    const uint32_t pawn = cap / 17;
-    std::string held = cap < 69630 ? "# Memory 69630 MB is more than half this machine's memory; using " +
-                                         std::to_string(cap) + " MB.\n"
-                                   : "";
-    held += "# Memory " + std::to_string(cap) + " MB: main hash table " + std::to_string(std::min(cap - pawn, 65535u)) +
-            " MB, pawn hash table " + std::to_string(cap - std::min(cap - pawn, 65535u)) +
-            " MB from the next new game.\n";
-    EXPECT_EQ(s.Ask("memory 69630"), held);
-    // So is more than both tables take, however large the number.
-    const std::string split = held.substr(held.rfind("# Memory "));
-    for (const std::string huge : {"69631", "99999999999999"}) {
-        const std::string said = s.Ask("memory " + huge);
-        EXPECT_EQ(said.rfind("# Memory " + huge + " MB is more than ", 0), 0u) << said;
-        ASSERT_GE(said.size(), split.size());
-        EXPECT_EQ(said.substr(said.size() - split.size()), split) << said;
-    }
+    // More than both tables take is held there, however large the number;
+    // the cap on all tables together applies when they are made (see
+    // tables_test).
+    const std::string split =
+        "# Memory 69630 MB: main hash table 65535 MB, pawn hash table 4095 MB from the next new game.\n";
+    EXPECT_EQ(s.Ask("memory 69630"), split);
+    for (const std::string& huge : std::vector<std::string>{"69631", "99999999999999", std::string(40, '9')})
+        EXPECT_EQ(s.Ask("memory " + huge),
+                  "# Memory " + huge + " MB is more than the hash tables take; using 69630 MB.\n" + split);
     EXPECT_EQ(s.Ask("memory 0"), "# Memory 0 MB: main hash table 0 MB, pawn hash table 0 MB from the next new game.\n");
     EXPECT_EQ(s.Ask("memory 34"),
               "# Memory 34 MB: main hash table 32 MB, pawn hash table 2 MB from the next new game.\n");

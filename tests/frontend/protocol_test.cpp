@@ -530,10 +530,10 @@ std::vector<std::string> QuietWalk(const char* fen, size_t plies) {
     return moves;
 }
 
-// The count starts with the game record: a set-up position's own half-move
-// clock does not count, and 99 quiet plies are not yet a draw.
+// The count runs over the last hundred plies: 99 quiet plies are not yet a
+// draw, 100 are, and a set-up position's own half-move clock counts.
 TEST_F(XBoardTest, FiftyMoveRuleCountsTheLastHundredPlies) {
-    const char* fen = "r3k3/8/8/8/8/8/8/R3K3 w - - 98 1";
+    const char* fen = "r3k3/8/8/8/8/8/8/R3K3 w - - 0 1";
     std::vector<std::string> walk = QuietWalk(fen, 100);
     ASSERT_EQ(walk.size(), 100u);
     Ask("sd 1");
@@ -548,6 +548,18 @@ TEST_F(XBoardTest, FiftyMoveRuleCountsTheLastHundredPlies) {
     Ask("setboard " + std::string(fen));
     for (size_t i = 0; i < 100; i++) ASSERT_EQ(Ask(walk[i]), "") << walk[i];
     EXPECT_EQ(Ask("go"), "1/2-1/2 {Draw by 50 move rule}\n");
+    EXPECT_EQ(Ask("go"), "1/2-1/2 {Draw by 50 move rule}\n");
+
+    // The clock of the FEN: 98 plies, then two more.
+    Ask("force");
+    Ask("setboard r3k3/8/8/8/8/8/8/R3K3 w - - 98 1");
+    ASSERT_EQ(Ask(walk[0]), "");
+    out = Ask("go");
+    EXPECT_FALSE(MoveOf(out).empty()) << out;
+    Ask("force");
+    Ask("setboard r3k3/8/8/8/8/8/8/R3K3 w - - 98 1");
+    ASSERT_EQ(Ask(walk[0]), "");
+    ASSERT_EQ(Ask(walk[1]), "");
     EXPECT_EQ(Ask("go"), "1/2-1/2 {Draw by 50 move rule}\n");
 }
 

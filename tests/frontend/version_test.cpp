@@ -53,7 +53,7 @@ TEST(Version, VersionOptionCarriesIt) {
     EXPECT_EQ(s.Lines()[0], NAME);
 }
 
-// The manual page as the build configures it from doc/tolvane.6.
+// The manual page as the build configures it from doc/tolvane.6.in.
 TEST(Version, ManualPageCarriesIt) {
     const std::string page = ReadText(TOLVANE_BINARY_DIR "/tolvane.6");
     const std::string header = ".TH TOLVANE 6 ";
@@ -61,6 +61,12 @@ TEST(Version, ManualPageCarriesIt) {
     const std::string th = page.substr(0, page.find('\n'));
     EXPECT_NE(th.find("\"" + NAME + "\""), std::string::npos) << th;
     EXPECT_EQ(page.find('@'), std::string::npos) << "a placeholder left unconfigured";
+    // The one-line description names both protocols.
+    const size_t name = page.find(".SH NAME\n");
+    ASSERT_NE(name, std::string::npos);
+    const std::string what = page.substr(name, page.find(".SH", name + 1) - name);
+    EXPECT_NE(what.find("xboard"), std::string::npos) << what;
+    EXPECT_NE(what.find("UCI"), std::string::npos) << what;
 }
 
 // The Debian package's version is the project's (a native package: no

@@ -362,26 +362,18 @@ TEST(DrawOffers, EndWithTheNextReplyOrASetboard) {
 
 // ---- Resources
 
-// A table size above half the machine's memory is held there with a comment
-// line, and the engine starts at once; a negative size is refused; a
-// sensible size is taken as it is.
-TEST(TableSizes, HugeSizesAreCappedAtHalfThePhysicalMemory) {
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizer writes shadow memory for every byte of a table: half the
-    // machine's memory would cost an eighth of it in shadow pages.
-    GTEST_SKIP() << "tables of half the memory are too costly under the address sanitizer";
-#endif
-    const unsigned half = unsigned(std::min<int64_t>(tableMegabytesCap(), 65535));
+// A table size past its range is refused with the value as typed, and a
+// sensible size is taken as it is. (Sizes the machine cannot hold are
+// tables_test's.)
+TEST(TableSizes, SizesPastTheRangeAreRefused) {
     TolvaneSession s;
     ASSERT_TRUE(s.Start({"hash=99999999", "pawnhash=-1"}));
     ASSERT_TRUE(s.WaitFor("# Opening book")) << s.Output();
-    EXPECT_NE(s.Output().find("# The hash setting: 99999999 MB is more "), std::string::npos) << s.Output();
-    EXPECT_NE(s.Output().find("; using " + std::to_string(half) + " MB.\n"), std::string::npos) << s.Output();
+    EXPECT_NE(s.Output().find("Error (bad value, hash takes 0 to 65535 MB): hash=99999999\n"), std::string::npos)
+        << s.Output();
     EXPECT_NE(s.Output().find("Error (bad value, pawnhash takes 0 to 4095 MB): pawnhash=-1\n"), std::string::npos)
         << s.Output();
-    char mainLine[80];
-    snprintf(mainLine, sizeof mainLine, "# Main hash table size: %3u MB", half);
-    EXPECT_NE(s.Output().find(mainLine), std::string::npos) << s.Output();
+    EXPECT_NE(s.Output().find("# Main hash table size:  16 MB"), std::string::npos) << s.Output();
     EXPECT_NE(s.Output().find("# Pawn hash table size:   1 MB"), std::string::npos) << s.Output();
     s.Send("quit");
     EXPECT_EQ(s.WaitExit(), 0);
@@ -389,7 +381,7 @@ TEST(TableSizes, HugeSizesAreCappedAtHalfThePhysicalMemory) {
     TolvaneSession fine;
     ASSERT_TRUE(fine.Start({"hash=64", "pawnhash=2"}));
     ASSERT_TRUE(fine.WaitFor("# Opening book")) << fine.Output();
-    EXPECT_EQ(fine.Output().find("The hash setting"), std::string::npos) << fine.Output();
+    EXPECT_EQ(fine.Output().find("The tables would take"), std::string::npos) << fine.Output();
     EXPECT_NE(fine.Output().find("# Main hash table size:  64 MB"), std::string::npos) << fine.Output();
 }
 

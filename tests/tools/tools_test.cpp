@@ -4,6 +4,7 @@
 // and its fit, and the test-suite runner's judgement of the moves played.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,14 +16,16 @@
 
 namespace {
 
-// Runs a command and returns what it printed on standard output.
-std::string RunCommand(const std::string& command) {
+// Runs a command and returns what it printed on standard output, and its
+// exit status when asked for.
+std::string RunCommand(const std::string& command, int* status = nullptr) {
     std::string out;
     FILE* p = popen(command.c_str(), "r");
     if (p == nullptr) return out;
     char buffer[4096];
     for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    pclose(p);
+    const int raw = pclose(p);
+    if (status != nullptr) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return out;
 }
 
@@ -91,20 +94,65 @@ TEST(Tune, FitWithoutEpochsWritesTheBuiltInWeights) {
 }
 
 // A move in the best moves solves a position, a move to avoid misses it;
-// lines without a position or without bm or am are skipped.
+// a line that is no test (no position, no bm or am, a listed move the
+// position does not have, junk) is said with its reason and not counted.
+// The clocks an EPD line may carry after its four fields are read.
 TEST(Suite, CountsTheSolvedPositions) {
     const ScratchFile epd("tolvane-suite",
                           "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - bm Ra8#; id \"back rank\";\n"
                           "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - bm Kf1; id \"not the mate\";\n"
                           "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - am Ra8#; id \"avoided\";\n"
                           "8/8/8/8/8/8/8/8 w - - bm e4;\n"
-                          "# a comment\n");
-    const std::string out = RunCommand(TOLVANE_BINARY_DIR "/tolvane-suite " + epd.path + " 200");
+                          "# a comment\n"
+                          "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1 bm Ra8#; id \"counters\";\n"
+                          "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - bm Zz9;\n"
+                          "garbage\n"
+                          "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - id \"nothing to find\";\n");
+    int status = -1;
+    const std::string out = RunCommand(TOLVANE_BINARY_DIR "/tolvane-suite " + epd.path + " 200", &status);
     EXPECT_NE(out.find("back rank    Ra8#     solved"), std::string::npos) << out;
     EXPECT_NE(out.find("not the mate Ra8#     missed"), std::string::npos) << out;
     EXPECT_NE(out.find("avoided      Ra8#     missed"), std::string::npos) << out;
-    EXPECT_NE(out.find("line 4: skipped"), std::string::npos) << out;
-    EXPECT_NE(out.find("Solved: 1 of 3"), std::string::npos) << out;
+    EXPECT_NE(out.find("line 4: unreadable (no position)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("counters     Ra8#     solved"), std::string::npos) << out;
+    EXPECT_NE(out.find("line 7: unreadable (Zz9 is no legal move)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("line 8: unreadable (fewer than four FEN fields)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("line 9: unreadable (no bm or am)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Solved: 2 of 4\nUnreadable lines: 4\n"), std::string::npos) << out;
+    EXPECT_EQ(status, 0);
+}
+
+// Where nothing could be searched, the runner says so and fails: a suite of
+// junk, a directory, a missing file.
+TEST(Suite, FailsWhenNothingWasSearched) {
+    const ScratchFile junk("tolvane-suite-junk", "junk\n8/8/8/8/8/8/8/8 w - - bm e4;\n");
+    const struct {
+        std::string path;
+        std::string said;
+    } cases[] = {{junk.path, junk.path + " holds no position to search"},
+                 {TOLVANE_TEST_DATA, "cannot read " TOLVANE_TEST_DATA},
+                 {"/no/such/suite.epd", "cannot read /no/such/suite.epd"}};
+    for (const auto& c : cases) {
+        int status = -1;
+        const std::string out = RunCommand(TOLVANE_BINARY_DIR "/tolvane-suite " + c.path + " 100 2>&1", &status);
+        EXPECT_EQ(status, 1) << c.path << "\n" << out;
+        EXPECT_NE(out.find("tolvane-suite: " + c.said), std::string::npos) << out;
+    }
+}
+
+// A fit of too few positions writes no weights and says why.
+TEST(Tune, FitOfTooFewPositionsSaysSo) {
+    std::string lines = "not a position\n";
+    for (int i = 0; i < 20; i++) lines += "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1;1;50\n";
+    const ScratchFile positions("tolvane-tune-few", lines);
+    int status = -1;
+    const std::string out =
+        RunCommand(TOLVANE_BINARY_DIR "/tolvane-tune fit " + positions.path + " 10 2>&1 >/dev/null", &status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("tolvane-tune: 1 lines are no position (FEN;result;score)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("a fit needs at least 100 positions, " + positions.path + " gives 20; no weights written\n"),
+              std::string::npos)
+        << out;
 }
 
 }  // namespace
