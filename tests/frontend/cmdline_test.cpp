@@ -113,7 +113,8 @@ TEST(CommandLine, BenchDepthSearchesEveryPositionToThatDepth) {
         ReadBench(run, positions, total);
         ASSERT_EQ(positions.size(), BenchSetSize) << run.output;
         for (size_t i = 0; i < BenchSetSize; i++) {
-            const BenchResult r = RunBenchPosition(BenchSet[i], depth - int(BenchSet[i].depth), false, 1, c.kind);
+            const BenchResult r =
+                RunBenchPosition(BenchSet[i], depth - int(BenchDepth(BenchSet[i], c.kind)), false, 1, c.kind);
             EXPECT_EQ(positions[i].depth, uint32_t(depth)) << BenchSet[i].name;
             EXPECT_EQ(positions[i].nodes, r.nodes) << BenchSet[i].name;
             sum += r.nodes;
