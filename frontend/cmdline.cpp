@@ -24,9 +24,9 @@ const char* const USAGE =
     "       tolvane --help            this summary\n"
     "       tolvane --version         the version and the licence\n"
     "Settings, from tolvane.ini and then the command line, written key=value, -key=value,\n"
-    "--key=value or /key=value: hash=MB pawnhash=MB threads=N pruning=BOOL useIID=BOOL\n"
-    "resign=BOOL draw=BOOL log=BOOL logfile=FILE bookfile=FILE search=classic|strong\n"
-    "moveoverhead=MS strength=ELO (800 to 1900, 0 for full strength) skill=0..20.\n"
+    "--key=value or /key=value: hash=MB threads=N resign=BOOL draw=BOOL log=BOOL logfile=FILE\n"
+    "bookfile=FILE search=classic|strong moveoverhead=MS strength=ELO (800 to 1900, 0 for full\n"
+    "strength) skill=0..20; the classic search's own: pawnhash=MB pruning=BOOL useIID=BOOL.\n"
     "At the prompt, \"help\" lists the commands; the manual page is tolvane(6).\n";
 
 // Reads a whole argument as a decimal number up to `limit`; false for
