@@ -2,8 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The strong search's network against its hand-written evaluation.
 //
-//   nnue_bench [NET]            evaluations per second on a fixed set of positions
-//   nnue_bench eval NET [FILE]  the network's score of each FEN line (stdin without FILE)
+//   nnue_bench [--passes N] [--only strong_eval|afresh|updated|none] [--kernel NAME] [NET]
+//       evaluations per second on a fixed set of positions
+//   nnue_bench eval NET [FILE]
+//       the network's score of each FEN line (stdin without FILE)
 //
 // The set: the positions one and two legal moves away from those of the
 // benchmark set (engine/bench.cpp). Each is evaluated by strong_eval (with a
@@ -11,8 +13,12 @@
 // perspectives refreshed from the pieces, then the output), and by the
 // network from its parent's accumulator (the pieces the move adds and
 // removes, then the output), on every instruction-set path the processor
-// has. NET, when given, is used in place of the built-in network. The
-// resident size is read before and after the network is first used.
+// has (or on the one --kernel names: portable, SSE2, AVX2, AVX-512). NET,
+// when given, is used in place of the built-in network. The resident size
+// is read before and after the network is first used. Each measurement runs
+// for half a second, or N passes over the set with --passes: under
+// callgrind, with --only one of them (or none, for the cost of setting up),
+// that gives the instructions of an evaluation.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -105,8 +111,10 @@ double seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+size_t fixedPasses = 0;
+
 // Runs `pass` (one pass over the set, returning a checksum) until half a
-// second has gone and gives evaluations per second.
+// second has gone, or fixedPasses times, and gives evaluations per second.
 template <typename F>
 double rate(size_t perPass, F&& pass, long* checksum) {
     const auto start = std::chrono::steady_clock::now();
@@ -114,7 +122,7 @@ double rate(size_t perPass, F&& pass, long* checksum) {
     do {
         *checksum += pass();
         passes++;
-    } while (seconds(start) < 0.5);
+    } while (fixedPasses > 0 ? passes < fixedPasses : seconds(start) < 0.5);
     return double(passes * perPass) / seconds(start);
 }
 
@@ -147,9 +155,24 @@ int evalCommand(int argc, char** argv) {
 int main(int argc, char** argv) {
     initHashValues();
     if (argc >= 2 && std::strcmp(argv[1], "eval") == 0) return evalCommand(argc, argv);
+    std::string only, kernel, path;
+    for (int i = 1; i < argc; i++) {
+        const std::string arg = argv[i];
+        if (arg == "--passes" && i + 1 < argc) fixedPasses = size_t(std::atol(argv[++i]));
+        else if (arg == "--only" && i + 1 < argc) only = argv[++i];
+        else if (arg == "--kernel" && i + 1 < argc) kernel = argv[++i];
+        else if (arg[0] != '-' && path.empty()) path = arg;
+        else {
+            std::fprintf(stderr,
+                         "usage: nnue_bench [--passes N] [--only strong_eval|afresh|updated|none] [--kernel NAME] "
+                         "[NET]\n       nnue_bench eval NET [FILE]\n");
+            return 2;
+        }
+    }
+    auto wanted = [&](const char* what) { return only.empty() || only == what; };
     const long before = residentKilobytes();
     std::string error;
-    if (argc >= 2 && !LoadNetwork(std::string(argv[1]), &error)) {
+    if (!path.empty() && !LoadNetwork(path, &error)) {
         std::fprintf(stderr, "nnue_bench: %s\n", error.c_str());
         return 2;
     }
@@ -178,58 +201,66 @@ int main(int argc, char** argv) {
 
     long checksum = 0;
     auto cache = std::make_unique<strong_eval::PawnCache>();
-    const double handWritten = rate(
-        children.size(),
-        [&] {
-            long sum = 0;
-            for (size_t i : children)
-                sum += strong_eval::Evaluate(*set[i].pos, strong_eval::Weights, nullptr, cache.get());
-            return sum;
-        },
-        &checksum);
-    std::printf("%-28s %12.0f evaluations/s\n", "strong_eval", handWritten);
+    double handWritten = 0;
+    if (wanted("strong_eval"))
+        handWritten = rate(
+            children.size(),
+            [&] {
+                long sum = 0;
+                for (size_t i : children)
+                    sum += strong_eval::Evaluate(*set[i].pos, strong_eval::Weights, nullptr, cache.get());
+                return sum;
+            },
+            &checksum);
+    if (handWritten > 0) std::printf("%-28s %12.0f evaluations/s\n", "strong_eval", handWritten);
 
     std::vector<Accumulator> accs(set.size());
     for (Kernel k : {Kernel::Portable, Kernel::Sse2, Kernel::Avx2, Kernel::Avx512}) {
-        if (!UseKernel(k)) continue;
-        const double fresh = rate(
-            children.size(),
-            [&] {
-                long sum = 0;
-                Accumulator acc;
-                for (size_t i : children) {
-                    const Pieces& p = set[i].pieces;
-                    net.Refresh(acc, p.list.data(), int(p.list.size()), p.kings);
-                    sum += net.Evaluate(acc, p.stm, int(p.list.size()));
-                }
-                return sum;
-            },
-            &checksum);
+        if ((!kernel.empty() && kernel != KernelName(k)) || !UseKernel(k)) continue;
+        double fresh = 0, updated = 0;
+        if (wanted("afresh"))
+            fresh = rate(
+                children.size(),
+                [&] {
+                    long sum = 0;
+                    Accumulator acc;
+                    for (size_t i : children) {
+                        const Pieces& p = set[i].pieces;
+                        net.Refresh(acc, p.list.data(), int(p.list.size()), p.kings);
+                        sum += net.Evaluate(acc, p.stm, int(p.list.size()));
+                    }
+                    return sum;
+                },
+                &checksum);
         // Every parent's accumulator first, as the search has the previous ply's.
         for (size_t i = 0; i < set.size(); i++)
             net.Refresh(accs[i], set[i].pieces.list.data(), int(set[i].pieces.list.size()), set[i].pieces.kings);
-        const double updated = rate(
-            children.size(),
-            [&] {
-                long sum = 0;
-                Accumulator acc;
-                for (size_t i : children) {
-                    const Entry& e = set[i];
-                    const Pieces& p = e.pieces;
-                    if (e.kingChangedInputs) net.Refresh(acc, p.list.data(), int(p.list.size()), p.kings);
-                    else
-                        net.Update(accs[size_t(e.parent)], acc, e.added.data(), int(e.added.size()), e.removed.data(),
-                                   int(e.removed.size()), p.kings);
-                    sum += net.Evaluate(acc, p.stm, int(p.list.size()));
-                }
-                return sum;
-            },
-            &checksum);
+        if (wanted("updated"))
+            updated = rate(
+                children.size(),
+                [&] {
+                    long sum = 0;
+                    Accumulator acc;
+                    for (size_t i : children) {
+                        const Entry& e = set[i];
+                        const Pieces& p = e.pieces;
+                        if (e.kingChangedInputs) net.Refresh(acc, p.list.data(), int(p.list.size()), p.kings);
+                        else
+                            net.Update(accs[size_t(e.parent)], acc, e.added.data(), int(e.added.size()),
+                                       e.removed.data(), int(e.removed.size()), p.kings);
+                        sum += net.Evaluate(acc, p.stm, int(p.list.size()));
+                    }
+                    return sum;
+                },
+                &checksum);
         char label[64];
-        std::snprintf(label, sizeof label, "network afresh (%s)", KernelName(k));
-        std::printf("%-28s %12.0f evaluations/s  %5.2f x strong_eval\n", label, fresh, fresh / handWritten);
-        std::snprintf(label, sizeof label, "network updated (%s)", KernelName(k));
-        std::printf("%-28s %12.0f evaluations/s  %5.2f x strong_eval\n", label, updated, updated / handWritten);
+        for (const auto& [what, r] : {std::pair{"afresh", fresh}, std::pair{"updated", updated}}) {
+            if (r == 0) continue;
+            std::snprintf(label, sizeof label, "network %s (%s)", what, KernelName(k));
+            std::printf("%-28s %12.0f evaluations/s", label, r);
+            if (handWritten > 0) std::printf("  %5.2f x strong_eval", r / handWritten);
+            std::printf("\n");
+        }
     }
     std::printf("(checksum %ld)\n", checksum);
     return 0;

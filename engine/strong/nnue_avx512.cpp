@@ -21,15 +21,19 @@ TOLVANE_AVX512 void update(int16_t* out, const int16_t* in, const int16_t* const
                            const int16_t* const* sub, int subCount) {
     for (int base = 0; base < Hidden; base += LANES * REGISTERS) {
         __m512i r[REGISTERS];
+#pragma GCC unroll 8
         for (int k = 0; k < REGISTERS; k++) r[k] = _mm512_load_si512(in + base + k * LANES);
         for (int a = 0; a < addCount; a++) {
             const int16_t* row = add[a] + base;
+#pragma GCC unroll 8
             for (int k = 0; k < REGISTERS; k++) r[k] = _mm512_add_epi16(r[k], _mm512_load_si512(row + k * LANES));
         }
         for (int s = 0; s < subCount; s++) {
             const int16_t* row = sub[s] + base;
+#pragma GCC unroll 8
             for (int k = 0; k < REGISTERS; k++) r[k] = _mm512_sub_epi16(r[k], _mm512_load_si512(row + k * LANES));
         }
+#pragma GCC unroll 8
         for (int k = 0; k < REGISTERS; k++) _mm512_store_si512(out + base + k * LANES, r[k]);
     }
 }

@@ -18,18 +18,22 @@ __attribute__((target("sse2"))) void update(int16_t* out, const int16_t* in, con
                                             const int16_t* const* sub, int subCount) {
     for (int base = 0; base < Hidden; base += LANES * REGISTERS) {
         __m128i r[REGISTERS];
+#pragma GCC unroll 8
         for (int k = 0; k < REGISTERS; k++)
             r[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(in + base + k * LANES));
         for (int a = 0; a < addCount; a++) {
             const int16_t* row = add[a] + base;
+#pragma GCC unroll 8
             for (int k = 0; k < REGISTERS; k++)
                 r[k] = _mm_add_epi16(r[k], _mm_load_si128(reinterpret_cast<const __m128i*>(row + k * LANES)));
         }
         for (int s = 0; s < subCount; s++) {
             const int16_t* row = sub[s] + base;
+#pragma GCC unroll 8
             for (int k = 0; k < REGISTERS; k++)
                 r[k] = _mm_sub_epi16(r[k], _mm_load_si128(reinterpret_cast<const __m128i*>(row + k * LANES)));
         }
+#pragma GCC unroll 8
         for (int k = 0; k < REGISTERS; k++) _mm_store_si128(reinterpret_cast<__m128i*>(out + base + k * LANES), r[k]);
     }
 }
