@@ -61,7 +61,13 @@ TOLVANE_AVX512 int32_t output(const int16_t* us, const int16_t* them, const int1
             sum1 = _mm512_add_epi32(sum1, _mm512_madd_epi16(v1, _mm512_load_si512(w + i + LANES)));
         }
     }
-    return _mm512_reduce_add_epi32(_mm512_add_epi32(sum0, sum1));
+    // Summed through memory: the reduction intrinsics trip up GCC's
+    // uninitialised-value warnings in sanitizer builds.
+    alignas(64) int32_t lanes[16];
+    _mm512_store_si512(lanes, _mm512_add_epi32(sum0, sum1));
+    int32_t total = 0;
+    for (int32_t x : lanes) total += x;
+    return total;
 }
 
 TOLVANE_AVX512 int32_t outputCReLU(const int16_t* us, const int16_t* them, const int16_t* weights, int32_t qa) {

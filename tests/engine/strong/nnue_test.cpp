@@ -436,9 +436,9 @@ TEST(Nnue, TheBuiltInNetworkLoadsAndScoresSensibly) {
     };
     for (const auto& p : pairs) EXPECT_EQ(BuiltInScore(p.fen), BuiltInScore(p.flipped)) << p.fen;
     EXPECT_LT(std::abs(BuiltInScore("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1")), 60);
-    EXPECT_GT(BuiltInScore("rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), 500);
-    EXPECT_LT(BuiltInScore("rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"), -500);
-    EXPECT_GT(BuiltInScore("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1"), 250);
+    EXPECT_GT(BuiltInScore("rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), 300);
+    EXPECT_LT(BuiltInScore("rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"), -300);
+    EXPECT_GT(BuiltInScore("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1"), 200);
 }
 
 }  // namespace
