@@ -407,6 +407,7 @@ void Search::reportIterationLines(Worker& w, int depth) {
 
 void Worker::IterativeDeepening() {
     (void)reductionsReady;
+    if (owner.useNetwork) RefreshAccumulators();
     std::memset(static_cast<void*>(stack), 0, sizeof(stack));
     for (int i = 0; i < STACK_OFFSET; i++) stack[i].continuation = &histories->continuation[0][0].table[0][0];
     for (Stack& s : stack) s.staticEval = NO_SCORE;
@@ -482,7 +483,92 @@ void Worker::UpdatePV(int ply, Move m) {
     pvLength[ply] = std::max(pvLength[ply + 1], ply + 1);
 }
 
-int Worker::Evaluate() { return strong::Evaluate(board, pawnCache.get()); }
+int Worker::Evaluate(int ply) {
+    if (!owner.useNetwork) return strong::Evaluate(board, pawnCache.get());
+    UpdateAccumulators(ply);
+    return nnue::Evaluate(accumulators[ply], board.SideToMove(), popCount(board.Pieces()));
+}
+
+// ---- The network's first layer, ply by ply -------------------------------------------
+
+void Worker::MakeMove(Move m, int ply, bool givesCheck) {
+    board.DoMove(m, searchStates[ply], givesCheck);
+    accumulatorReady[ply + 1][White] = accumulatorReady[ply + 1][Black] = false;
+    kingSquares[ply + 1][White] = board.KingSquare(White);
+    kingSquares[ply + 1][Black] = board.KingSquare(Black);
+}
+
+void Worker::MakeNullMove(int ply) {
+    board.DoNullMove(searchStates[ply]);
+    accumulatorReady[ply + 1][White] = accumulatorReady[ply + 1][Black] = false;
+    kingSquares[ply + 1][White] = kingSquares[ply][White];
+    kingSquares[ply + 1][Black] = kingSquares[ply][Black];
+}
+
+// The pieces of the board as the network reads them.
+static int boardPieces(const Board& board, nnue::PieceSquare* out) {
+    int n = 0;
+    Bitboard b = board.Pieces();
+    while (b) {
+        const Square s = popLsb(b);
+        const Piece p = board.PieceOn(s);
+        out[n++] = {int(colorOf(p)), int(typeOf(p)), s};
+    }
+    return n;
+}
+
+void Worker::RefreshAccumulators() {
+    nnue::PieceSquare pieces[32];
+    const int count = boardPieces(board, pieces);
+    kingSquares[0][White] = board.KingSquare(White);
+    kingSquares[0][Black] = board.KingSquare(Black);
+    const int kings[2] = {kingSquares[0][White], kingSquares[0][Black]};
+    nnue::Refresh(accumulators[0], pieces, count, kings);
+    accumulatorReady[0][White] = accumulatorReady[0][Black] = true;
+}
+
+// Each perspective's sums at the ply: from the nearest ply below whose sums
+// are known, move by move through the pieces each move changed; or afresh
+// from the board when one of those moves took the perspective's king to
+// other inputs.
+void Worker::UpdateAccumulators(int ply) {
+    const nnue::Network& net = nnue::Current();
+    for (const Color c : {White, Black}) {
+        if (accumulatorReady[ply][c]) continue;
+        int known = ply;
+        bool refresh = false;
+        while (!accumulatorReady[known][c]) {
+            if (!net.SameInputs(c, kingSquares[known - 1][c], kingSquares[known][c])) {
+                refresh = true;
+                break;
+            }
+            known--;
+        }
+        if (refresh) {
+            nnue::PieceSquare pieces[32];
+            const int count = boardPieces(board, pieces);
+            net.Refresh(accumulators[ply], c, pieces, count, kingSquares[ply][c]);
+            accumulatorReady[ply][c] = true;
+            continue;
+        }
+        for (int k = known + 1; k <= ply; k++) {
+            // The move into ply k was made with the state record of ply k - 1.
+            const DirtyPieces& d = searchStates[k - 1].dirty;
+            nnue::PieceSquare added[3], removed[3];
+            int addedCount = 0, removedCount = 0;
+            for (int i = 0; i < d.count; i++) {
+                const DirtyPiece& e = d.entry[i];
+                if (e.from == e.to) continue;
+                const int color = colorOf(e.piece), type = typeOf(e.piece);
+                if (e.from != SquareNone) removed[removedCount++] = {color, type, e.from};
+                if (e.to != SquareNone) added[addedCount++] = {color, type, e.to};
+            }
+            net.Update(accumulators[k - 1], accumulators[k], c, added, addedCount, removed, removedCount,
+                       kingSquares[k][c]);
+            accumulatorReady[k][c] = true;
+        }
+    }
+}
 
 void Worker::UpdateContinuation(int ply, Piece piece, Square to, int bonus) {
     for (int back : {1, 2, 4}) {
@@ -533,7 +619,7 @@ int Worker::Negamax(int depth, int alpha, int beta, int ply, bool cutNode) {
     if (CheckStop()) return 0;
     if (!root) {
         if (board.IsDraw(ply)) return 0;
-        if (ply >= MAX_PLY - 1) return inCheck ? 0 : Evaluate();
+        if (ply >= MAX_PLY - 1) return inCheck ? 0 : Evaluate(ply);
         // Step 2: no mate is shorter than one already found.
         alpha = std::max(matedIn(ply), alpha);
         beta = std::min(mateIn(ply + 1), beta);
@@ -569,7 +655,7 @@ int Worker::Negamax(int depth, int alpha, int beta, int ply, bool cutNode) {
     } else if (excluded != MoveNone) {
         eval = ss->staticEval;
     } else {
-        rawEval = ttHit && tte.eval != TranspositionTable::EvalNone ? tte.eval : Evaluate();
+        rawEval = ttHit && tte.eval != TranspositionTable::EvalNone ? tte.eval : Evaluate(ply);
         const int correction = histories->correction.At(us, board.PawnKey()) / CorrectionHistory::GRAIN;
         eval = ss->staticEval = std::clamp(rawEval + correction, -MATE_BOUND + 1, MATE_BOUND - 1);
         if (ttHit && ttScore != NO_SCORE && (tte.bound & (ttScore > eval ? BoundLower : BoundUpper))) eval = ttScore;
@@ -603,7 +689,7 @@ int Worker::Negamax(int depth, int alpha, int beta, int ply, bool cutNode) {
                           std::min((eval - beta) / NULL_MOVE_MARGIN_DIVISOR, NULL_MOVE_MAX_MARGIN_PLIES);
             ss->currentMove = MoveNull;
             ss->continuation = &histories->continuation[0][0].table[0][0];
-            board.DoNullMove(searchStates[ply]);
+            MakeNullMove(ply);
             int v = -Negamax<false>(depth - r, -beta, -beta + 1, ply + 1, false);
             board.UndoNullMove();
             if (stopped) return 0;
@@ -628,7 +714,7 @@ int Worker::Negamax(int depth, int alpha, int beta, int ply, bool cutNode) {
                 const Piece moved = board.MovedPiece(m);
                 ss->currentMove = m;
                 ss->continuation = &histories->continuation[0][1].table[moved][m.To()];
-                board.DoMove(m, searchStates[ply]);
+                MakeMove(m, ply, board.GivesCheck(m));
                 int v = -Quiesce<false>(-probCutBeta, -probCutBeta + 1, ply + 1);
                 if (v >= probCutBeta)
                     v = -Negamax<false>(depth - PROBCUT_REDUCTION, -probCutBeta, -probCutBeta + 1, ply + 1, !cutNode);
@@ -740,7 +826,7 @@ int Worker::Negamax(int depth, int alpha, int beta, int ply, bool cutNode) {
         ss->continuation = &histories->continuation[inCheck][capture].table[moved][to];
         const uint64_t nodesBefore = nodes;
         owner.table.Prefetch(board.KeyAfter(m));
-        board.DoMove(m, searchStates[ply], givesCheck);
+        MakeMove(m, ply, givesCheck);
 
         int v = 0;
         if (depth >= 2 && moveCount > 1 + (root ? 1 : 0) && (!noisy || !ss->ttPv)) {
@@ -860,7 +946,7 @@ int Worker::Quiesce(int alpha, int beta, int ply) {
     const bool inCheck = board.InCheck();
     ss->inCheck = inCheck;
     if (board.IsDraw(ply)) return 0;
-    if (ply >= MAX_PLY - 1) return inCheck ? 0 : Evaluate();
+    if (ply >= MAX_PLY - 1) return inCheck ? 0 : Evaluate(ply);
 
     const Key key = board.HashKey();
     TTData tte{};
@@ -874,7 +960,7 @@ int Worker::Quiesce(int alpha, int beta, int ply) {
     // Standing pat: the side to move may decline every capture.
     int best = -INFINITE, rawEval = NO_SCORE, futilityBase = -INFINITE;
     if (!inCheck) {
-        rawEval = ttHit && tte.eval != TranspositionTable::EvalNone ? tte.eval : Evaluate();
+        rawEval = ttHit && tte.eval != TranspositionTable::EvalNone ? tte.eval : Evaluate(ply);
         const int correction = histories->correction.At(board.SideToMove(), board.PawnKey()) / CorrectionHistory::GRAIN;
         best = std::clamp(rawEval + correction, -MATE_BOUND + 1, MATE_BOUND - 1);
         if (ttHit && ttScore != NO_SCORE && (tte.bound & (ttScore > best ? BoundLower : BoundUpper))) best = ttScore;
@@ -914,7 +1000,7 @@ int Worker::Quiesce(int alpha, int beta, int ply) {
         ss->currentMove = m;
         ss->continuation = &histories->continuation[inCheck][capture].table[moved][m.To()];
         owner.table.Prefetch(board.KeyAfter(m));
-        board.DoMove(m, searchStates[ply], givesCheck);
+        MakeMove(m, ply, givesCheck);
         const int v = -Quiesce<PV>(-beta, -alpha, ply + 1);
         board.UndoMove(m);
         if (stopped) return 0;

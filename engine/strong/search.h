@@ -18,6 +18,7 @@
 #include "engine/strong/board.h"
 #include "engine/strong/evaluate.h"
 #include "engine/strong/history.h"
+#include "engine/strong/nnue.h"
 #include "engine/strong/tt.h"
 #include "engine/strong/types.h"
 
@@ -86,6 +87,13 @@ struct Worker {
     Move pvTable[MAX_PLY + 1][MAX_PLY + 1];
     int pvLength[MAX_PLY + 1];
 
+    // The network's first layer for the position at each ply (0: the root),
+    // by perspective, computed when an evaluation needs it; and the kings'
+    // squares there, which choose the network's inputs.
+    nnue::Accumulator accumulators[MAX_PLY + 2];
+    bool accumulatorReady[MAX_PLY + 2][2];
+    Square kingSquares[MAX_PLY + 2][2];
+
     uint64_t nodes = 0;
     std::atomic<uint64_t> publishedNodes{0};
     int selDepth = 0;
@@ -101,7 +109,12 @@ struct Worker {
     int Negamax(int depth, int alpha, int beta, int ply, bool cutNode);
     template <bool PV>
     int Quiesce(int alpha, int beta, int ply);
-    int Evaluate();
+    int Evaluate(int ply);
+    // Moves made through the worker, so that the network's sums follow.
+    void MakeMove(Move m, int ply, bool givesCheck);
+    void MakeNullMove(int ply);
+    void RefreshAccumulators();
+    void UpdateAccumulators(int ply);
     bool CheckStop();
     void UpdatePV(int ply, Move m);
     void UpdateQuietStats(int ply, Move best, int bonus, const Move* quiets, int quietCount);
@@ -171,6 +184,8 @@ private:
     std::atomic<bool> stopSignal{false};
 
     // ---- The search under way
+    // Whether it evaluates with the network (or with the hand-written terms).
+    bool useNetwork = true;
     SearchLimits limits;
     uint32_t lines = 1;
     callbackFunctionT callback = nullptr;
