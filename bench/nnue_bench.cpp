@@ -32,9 +32,9 @@
 #include "board/movelist.h"
 #include "board/position.h"
 #include "engine/bench.h"
-#include "engine/strong/nnue.h"
 #include "engine/strong/board.h"
 #include "engine/strong/evaluate.h"
+#include "engine/strong/nnue.h"
 
 namespace {
 

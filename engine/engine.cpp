@@ -11,6 +11,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "engine/strong/nnue.h"
 #include "engine/strong/search.h"
 
 namespace {
@@ -180,13 +181,35 @@ int32_t Engine::Think(MoveList* list, const SearchRequest& request) {
     return ThinkClassic(list, request);
 }
 
+bool Engine::SetNetworkFile(const std::string& path, std::string* error) {
+    if (path.empty()) {
+        pendingNetwork.clear();
+        networkPending = true;
+        return true;
+    }
+    std::vector<unsigned char> bytes;
+    if (!strong::nnue::ReadNetworkFile(path, bytes, error)) return false;
+    pendingNetwork = std::move(bytes);
+    networkPending = true;
+    return true;
+}
+
 int32_t Engine::ThinkStrong(MoveList* list, const SearchRequest& request) {
+    if (networkPending) {
+        // Checked when it was read: taking it in cannot fail.
+        std::string error;
+        if (pendingNetwork.empty()) strong::nnue::UseBuiltInNetwork();
+        else strong::nnue::LoadNetwork(pendingNetwork.data(), pendingNetwork.size(), &error);
+        pendingNetwork.clear();
+        networkPending = false;
+    }
     if (list == nullptr) {
         mainWorker().searchPos.GenerateMoves();
         list = mainWorker().searchPos.GetLegalMoves();
     }
     strong::Search& s = strongSearch();
     if (pool.Size() != numThreads - 1 && !pool.Running()) pool.Resize(numThreads - 1);
+    s.useNetwork = options.network;
     return s.Think(game, *list, request, std::min(numThreads, pool.Size() + 1), pool);
 }
 

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -134,9 +135,10 @@ bool parseSearchKind(const char* text, SearchKind* kind);
 
 // The search's own settings; the front end sets them from its configuration.
 struct SearchOptions {
-    bool useIID = true;    // internal iterative deepening where the table offers no move
-    bool pruning = false;  // futility pruning at the last two plies
+    bool useIID = true;    // the classic search's internal iterative deepening where the table offers no move
+    bool pruning = false;  // the classic search's futility pruning at the last two plies
     SearchKind kind = SearchKind::CLASSIC;
+    bool network = true;  // the strong search evaluates with its network (else with its hand-written terms)
 };
 
 // A time limit no search reaches: 2^30 ms, about twelve days.
@@ -425,6 +427,11 @@ public:
     static uint64_t StrongThreadBytes();
     uint32_t NumPawnTableEntries() const;
     void SetSearchOptions(const SearchOptions& settings) { options = settings; }
+    // The strong search's network from the next search on: the file's (read
+    // and checked now), or the built-in one for an empty name. False, with
+    // the reason, when the file cannot be read or is no sound network; the
+    // network in use then stays.
+    bool SetNetworkFile(const std::string& path, std::string* error);
     const SearchOptions& GetSearchOptions() const { return options; }
     // The deepest iteration a search of the given kind goes to.
     static uint32_t MaxDepth(SearchKind kind);
@@ -589,5 +596,10 @@ private:
     SearchKind runningKind = SearchKind::CLASSIC;  // the kind of the search under way, or of the last one
     uint32_t hashKilobytes = 0;                    // the size asked for the table of either search
     SearchKind tableKind = SearchKind::CLASSIC;    // the search whose table holds the memory
-    std::atomic<bool> stopHelpers;                 // set when the main thread's search ends
+    // A network file read and checked while a search may run, taken into use
+    // when the next strong search starts (empty with networkPending: the
+    // built-in network).
+    bool networkPending = false;
+    std::vector<unsigned char> pendingNetwork;
+    std::atomic<bool> stopHelpers;  // set when the main thread's search ends
 };

@@ -26,7 +26,8 @@ const char* const USAGE =
     "Settings, from tolvane.ini and then the command line, written key=value, -key=value,\n"
     "--key=value or /key=value: hash=MB threads=N resign=BOOL draw=BOOL log=BOOL logfile=FILE\n"
     "bookfile=FILE search=classic|strong moveoverhead=MS strength=ELO (800 to 1900, 0 for full\n"
-    "strength) skill=0..20; the classic search's own: pawnhash=MB pruning=BOOL useIID=BOOL.\n"
+    "strength) skill=0..20; the classic search's own: pawnhash=MB pruning=BOOL useIID=BOOL; the\n"
+    "strong search's own: evaluation=network|terms evalfile=FILE (a network; none: the built-in one).\n"
     "At the prompt, \"help\" lists the commands; the manual page is tolvane(6).\n";
 
 // Reads a whole argument as a decimal number up to `limit`; false for

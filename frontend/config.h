@@ -22,6 +22,10 @@ struct ConfigRecord {
     uint32_t threads = 1;        // search threads (Engine::SetThreads keeps it in range)
     uint32_t moveOverhead = 30;  // milliseconds taken off every time budget
     SearchKind search = SearchKind::CLASSIC;
+    // The strong search's evaluation: its network (the built-in one, or the
+    // one of evalfile), or its hand-written terms.
+    bool network = true;
+    std::string evalfile;   // empty: the built-in network
     uint32_t strength = 0;  // Elo of play and hints; 0 for full strength (see engine/strength.h)
 };
 

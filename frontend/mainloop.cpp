@@ -28,7 +28,27 @@ void applySearchOptions(Engine& engine) {
     options.useIID = config.useIID;
     options.pruning = config.pruning;
     options.kind = config.search;
+    options.network = config.network;
     engine.SetSearchOptions(options);
+}
+
+// The strong search's network: the built-in one for an empty name. A file
+// that is no sound network is refused with a line (prefix: "# " or
+// "info string "), and the network in use stays; true when it was taken.
+bool setNetworkFile(Engine& engine, const std::string& name, const char* prefix) {
+    std::string why;
+    if (!engine.SetNetworkFile(name, &why)) {
+        output("%sError (network not loaded: %s): %s\n", prefix, why.c_str(), name.c_str());
+        return false;
+    }
+    config.evalfile = name;
+    output("%sEvaluation: %s.\n", prefix, evaluationText().c_str());
+    return true;
+}
+
+std::string evaluationText() {
+    if (!config.network) return "hand-written terms";
+    return config.evalfile.empty() ? "network (built in)" : "network (" + config.evalfile + ")";
 }
 
 uint32_t maxUsefulThreads() {
@@ -64,6 +84,13 @@ void startUp(Engine& engine, FrontEndState& /*state*/, int argc, char** argv, co
 
     sizeHashTables(engine);
     applySearchOptions(engine);
+    if (!config.evalfile.empty()) {
+        const std::string file = config.evalfile;
+        config.evalfile.clear();
+        std::string why;
+        if (engine.SetNetworkFile(file, &why)) config.evalfile = file;
+        else output("# Error (network not loaded: %s): %s\n", why.c_str(), file.c_str());
+    }
     engine.SetThreads(config.threads);  // after the pawn table: each helper gets one of its size
 
     if (config.log) {
@@ -76,6 +103,7 @@ void startUp(Engine& engine, FrontEndState& /*state*/, int argc, char** argv, co
     output("# Log file (%s): %s.\n", config.logfile.c_str(), isLogging() ? "on" : "off");
     output("# Futility pruning: %s.\n", config.pruning ? "on" : "off");
     output("# Search: %s.\n", searchKindName(config.search));
+    output("# Evaluation (the strong search's): %s.\n", evaluationText().c_str());
     if (config.strength != 0) output("# Strength: %s.\n", strengthText().c_str());
     reportHashTables(engine);
     output("# Search threads: %u.\n", config.threads);

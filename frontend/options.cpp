@@ -58,6 +58,7 @@ bool applyOption(Engine& engine, FrontEndState& state, const SettingSpec& settin
         return true;
     }
     if (key == "bookfile") return loadBook(value.text.c_str());
+    if (key == "evalfile") return setNetworkFile(engine, value.text, "# ");
     if (key == "threads") {
         setSearchThreads(engine, uint32_t(value.number), state.searchState != SEARCH_IDLE);
         output("# Search threads: %u.\n", engine.NumThreads());
@@ -91,6 +92,9 @@ bool applyOption(Engine& engine, FrontEndState& state, const SettingSpec& settin
     } else if (key == "search") {
         applySearchOptions(engine);
         output("# Search: %s.\n", searchKindName(config.search));
+    } else if (key == "evaluation") {
+        applySearchOptions(engine);
+        output("# Evaluation: %s.\n", evaluationText().c_str());
     } else if (key == "strength" || key == "skill") {
         output("# Strength: %s.\n", strengthText().c_str());
     } else if (key == "moveoverhead") {
@@ -144,6 +148,9 @@ void sendOptionFeatures() {
     output("feature option=\"IID -check %d\"\n", config.useIID ? 1 : 0);
     const bool strong = config.search == SearchKind::STRONG;
     output("feature option=\"Search -combo %sclassic /// %sstrong\"\n", strong ? "" : "*", strong ? "*" : "");
+    output("feature option=\"Evaluation -combo %snetwork /// %sterms\"\n", config.network ? "*" : "",
+           config.network ? "" : "*");
+    output("feature option=\"Eval File -file %s\"\n", config.evalfile.c_str());
     output("feature option=\"Resign -check %d\"\n", config.resign ? 1 : 0);
     output("feature option=\"Draw -check %d\"\n", config.draw ? 1 : 0);
     output("feature option=\"Log -check %d\"\n", config.log ? 1 : 0);

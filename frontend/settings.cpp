@@ -37,6 +37,8 @@ const SettingSpec SETTINGS[] = {
     {"pawnhash",     "Pawn Hash",        "PawnHash",         SETTING_NUMBER,  0,  MAX_PAWN_HASH_MB,    0,          nullptr, false, "MB"},
     {"pruning",      "Futility Pruning", "Futility Pruning", SETTING_BOOLEAN, 0,  0,                   0,          nullptr, true,  ""},
     {"search",       "Search",           "Search",           SETTING_CHOICE,  0,  0,                   0,          "classic|strong", true, ""},
+    {"evaluation",   "Evaluation",       "Evaluation",       SETTING_CHOICE,  0,  0,                   0,          "network|terms", true, ""},
+    {"evalfile",     "Eval File",        "EvalFile",         SETTING_TEXT,    0,  0,                   0,          nullptr, true,  ""},
     {"resign",       "Resign",           nullptr,            SETTING_BOOLEAN, 0,  0,                   0,          nullptr, false, ""},
     {"draw",         "Draw",             nullptr,            SETTING_BOOLEAN, 0,  0,                   0,          nullptr, false, ""},
     {"log",          "Log",              nullptr,            SETTING_BOOLEAN, 0,  0,                   0,          nullptr, false, ""},
@@ -167,6 +169,8 @@ bool storeSetting(const SettingSpec& setting, const SettingValue& value, ConfigR
     else if (key == "threads") record.threads = uint32_t(value.number);
     else if (key == "moveoverhead") record.moveOverhead = uint32_t(value.number);
     else if (key == "search") parseSearchKind(value.text.c_str(), &record.search);
+    else if (key == "evaluation") record.network = value.text == "network";
+    else if (key == "evalfile") record.evalfile = value.text;
     else if (key == "strength") record.strength = effectiveStrength(uint32_t(value.number));
     else if (key == "skill") record.strength = effectiveStrength(skillLevelElo(uint32_t(value.number)));
     else return false;

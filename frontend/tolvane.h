@@ -113,9 +113,17 @@ bool adjudicate(Engine& engine, FrontEndState& state);
 const char* drawByRule(Engine& engine);
 // Ends the program as "quit" does: closes the log and exits with status 0.
 [[noreturn]] void quitProgram();
-// Hands the configuration's search settings (IID, futility pruning) to the
-// engine; every change of either goes through here.
+// Hands the configuration's search settings (the search, IID, futility
+// pruning, the strong search's evaluation) to the engine; every change of
+// one goes through here.
 void applySearchOptions(Engine& engine);
+// The strong search's network from the file (the built-in one for an empty
+// name), from the next search on; a file that is no sound network is
+// refused with an error line after the prefix ("# " or "info string ") and
+// the network in use stays. True when it was taken.
+bool setNetworkFile(Engine& engine, const std::string& name, const char* prefix);
+// "network (built in)", "network (FILE)" or "hand-written terms".
+std::string evaluationText();
 // The most search threads worth running on this machine, and a wanted count
 // held to 1 to that most (a comment line says when it was too many).
 uint32_t maxUsefulThreads();

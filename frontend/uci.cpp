@@ -216,6 +216,10 @@ void sendId() {
     output("option name Futility Pruning type check default %s\n", config.pruning ? "true" : "false");
     output("option name IID type check default %s\n", config.useIID ? "true" : "false");
     output("option name Search type combo default %s var classic var strong\n", searchKindName(config.search));
+    output("option name Evaluation type combo default %s var network var terms\n",
+           config.network ? "network" : "terms");
+    output("option name EvalFile type string default %s\n",
+           config.evalfile.empty() ? "<built-in>" : config.evalfile.c_str());
     sendSpin("MultiPV", session.multiPV);
     sendSpin("Threads", config.threads);
     sendSpin("Move Overhead", config.moveOverhead);
@@ -327,7 +331,10 @@ void cmdSetOption(Engine& engine, const std::string& line, const std::vector<std
         session.ownBook = read.on;
     } else if (option == "BookFile") {
         setBookFile(read.text);
-    } else if (option == "Futility Pruning" || option == "IID" || option == "Search") {
+    } else if (option == "EvalFile") {
+        // The GUI's "<built-in>" names the built-in network, as the default says.
+        setNetworkFile(engine, read.text == "<built-in>" ? std::string() : read.text, "info string ");
+    } else if (option == "Futility Pruning" || option == "IID" || option == "Search" || option == "Evaluation") {
         storeSetting(*setting, read, config);
         applySearchOptions(engine);
     } else if (option == "MultiPV") {

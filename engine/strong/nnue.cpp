@@ -387,7 +387,7 @@ bool LoadNetwork(const void* bytes, size_t size, std::string* error) {
     return true;
 }
 
-bool LoadNetwork(const std::string& path, std::string* error) {
+bool ReadNetworkFile(const std::string& path, std::vector<unsigned char>& bytes, std::string* error) {
     // The largest file a valid network can be.
     constexpr size_t LARGEST =
         HEADER_SIZE + (size_t(MaxInputBuckets) * Inputs * Hidden + Hidden + size_t(MaxOutputBuckets) * 2 * Hidden) * 2 +
@@ -397,7 +397,7 @@ bool LoadNetwork(const std::string& path, std::string* error) {
         if (error != nullptr) *error = "cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
-    std::vector<unsigned char> bytes;
+    bytes.clear();
     unsigned char buffer[65536];
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) {
         bytes.insert(bytes.end(), buffer, buffer + n);
@@ -409,6 +409,13 @@ bool LoadNetwork(const std::string& path, std::string* error) {
         if (error != nullptr) *error = failed ? "cannot read " + path : path + " is too large for a network file";
         return false;
     }
+    Network check;
+    return check.Read(bytes.data(), bytes.size(), error);
+}
+
+bool LoadNetwork(const std::string& path, std::string* error) {
+    std::vector<unsigned char> bytes;
+    if (!ReadNetworkFile(path, bytes, error)) return false;
     return LoadNetwork(bytes.data(), bytes.size(), error);
 }
 

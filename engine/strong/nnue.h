@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace strong::nnue {
 
@@ -124,6 +125,9 @@ const Network& BuiltIn();
 // Reads a network file (or its bytes) and uses it from now on. On refusal,
 // false with the reason in *error; the network in use stays.
 bool LoadNetwork(const std::string& path, std::string* error);
+// Reads a network file whole and checks it, without using it: true with
+// its bytes, or false with the reason.
+bool ReadNetworkFile(const std::string& path, std::vector<unsigned char>& bytes, std::string* error);
 bool LoadNetwork(const void* bytes, size_t size, std::string* error);
 // Goes back to the built-in network.
 void UseBuiltInNetwork();

@@ -143,6 +143,9 @@ public:
     int32_t Think(const Game& game, ::MoveList& list, const SearchRequest& request, uint32_t threads, HelperPool& pool);
     // From the callback of a search under way.
     void SetTimeLimits(int32_t time, int32_t minTime, int32_t maxTime);
+    // Whether the next searches evaluate with the network (or with the
+    // hand-written terms).
+    bool useNetwork = true;
 
     // ---- The current or last search
     const PVLine& PrincipalVariation() const { return pv; }
@@ -184,8 +187,6 @@ private:
     std::atomic<bool> stopSignal{false};
 
     // ---- The search under way
-    // Whether it evaluates with the network (or with the hand-written terms).
-    bool useNetwork = true;
     SearchLimits limits;
     uint32_t lines = 1;
     callbackFunctionT callback = nullptr;

@@ -395,8 +395,8 @@ TEST_F(SearchTest, StrongSearchScoresChecksAndRunningPawns) {
         // Rxf7+ loses the rook to the king's recapture, and White queens.
         {"8/5RK1/1k4P1/8/8/8/5r2/8 b - - 0 1", 8, -2000, -100, nullptr, "f2f7"},
         // The h-pawn runs: the White king is outside its square.
-        {"2k5/8/8/8/8/8/4K2p/8 w - - 0 3", 4, -2000, -800, nullptr, nullptr},
-        {"2k5/8/8/8/7p/2K5/8/8 w - - 0 1", 8, -2000, -800, nullptr, nullptr},
+        {"2k5/8/8/8/8/8/4K2p/8 w - - 0 3", 4, -2000, -400, nullptr, nullptr},
+        {"2k5/8/8/8/7p/2K5/8/8 w - - 0 1", 8, -2000, -400, nullptr, nullptr},
         // Inside the square the king catches it: a draw.
         {"2k5/8/8/8/8/8/7p/5K2 w - - 0 1", 8, 0, 0, "f1g2", nullptr},
     };

@@ -83,10 +83,10 @@ TEST(DataFiles, WorkingDirectoryFirstThenTheDataDirectory) {
         ASSERT_TRUE(s.Start(c.args));
         ASSERT_TRUE(s.WaitForPrefix("# Opening book").has_value()) << s.Transcript();
         const std::vector<std::string>& lines = s.Lines();
-        ASSERT_GE(lines.size(), 9u) << s.Transcript();
+        ASSERT_GE(lines.size(), 10u) << s.Transcript();
         EXPECT_EQ(lines[1], c.configLine) << s.Transcript();
-        EXPECT_EQ(lines[5], c.hashLine) << s.Transcript();
-        EXPECT_EQ(lines[8], c.bookLine) << s.Transcript();
+        EXPECT_EQ(lines[6], c.hashLine) << s.Transcript();
+        EXPECT_EQ(lines[9], c.bookLine) << s.Transcript();
         s.Send("quit");
         EXPECT_EQ(s.WaitExit(), 0);
     }

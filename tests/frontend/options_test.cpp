@@ -82,6 +82,8 @@ TEST(Options, EverySettingIsAppliedWithACommentLine) {
               "feature option=\"Futility Pruning -check 1\"\n"
               "feature option=\"IID -check 1\"\n"
               "feature option=\"Search -combo *classic /// strong\"\n"
+              "feature option=\"Evaluation -combo *network /// terms\"\n"
+              "feature option=\"Eval File -file \"\n"
               "feature option=\"Resign -check 0\"\n"
               "feature option=\"Draw -check 0\"\n"
               "feature option=\"Log -check 1\"\n"

@@ -57,6 +57,7 @@ TEST(StartUp, BannerInOrderThenPromptAndQuitExitsZero) {
                           "# Log file (tolvane.log): off.\n"
                           "# Futility pruning: off.\n"
                           "# Search: classic.\n"
+                          "# Evaluation (the strong search's): network (built in).\n"
                           "# Main hash table size:  16 MB =  1048576 entries.\n"
                           "# Pawn hash table size:   1 MB =    65536 entries.\n"
                           "# Search threads: 1.\n"
@@ -134,6 +135,8 @@ TEST_F(XBoardTest, ProtoverAnnouncesTheFeatureAndOptionLines) {
                                  "feature option=\"Futility Pruning -check 0\"\n"
                                  "feature option=\"IID -check 1\"\n"
                                  "feature option=\"Search -combo *classic /// strong\"\n"
+                                 "feature option=\"Evaluation -combo *network /// terms\"\n"
+                                 "feature option=\"Eval File -file \"\n"
                                  "feature option=\"Resign -check 1\"\n"
                                  "feature option=\"Draw -check 1\"\n"
                                  "feature option=\"Log -check 0\"\n"
@@ -142,7 +145,7 @@ TEST_F(XBoardTest, ProtoverAnnouncesTheFeatureAndOptionLines) {
                                  "feature option=\"Skill Level -spin 20 0 20\"\n"
                                  "feature colors=0 done=1\n");
     // Whatever the version number, or none.
-    EXPECT_EQ(Occurrences(Ask("protover"), "feature "), 17u);
+    EXPECT_EQ(Occurrences(Ask("protover"), "feature "), 19u);
 }
 
 TEST_F(XBoardTest, PingAnswersWithItsArgument) {

@@ -173,6 +173,8 @@ TEST(UciHandshake, IdentifiesItselfListsTheOptionsAndEndsWithUciok) {
         "option name Futility Pruning type check default false",
         "option name IID type check default true",
         "option name Search type combo default classic var classic var strong",
+        "option name Evaluation type combo default network var network var terms",
+        "option name EvalFile type string default <built-in>",
         "option name MultiPV type spin default 1 min 1 max 8",
         "option name Threads type spin default 1 min 1 max 256",
         "option name Move Overhead type spin default 30 min 0 max 5000",

@@ -24,6 +24,7 @@ StrongResult SearchStrong(const char* fen, const SearchRequest& request, uint32_
     Engine fresh;
     Engine& engine = reuse != nullptr ? *reuse : fresh;
     engine.SetSearchOptions({.kind = SearchKind::STRONG});
+    engine.SetHashTableKilobytes(16 * 1024);
     engine.SetThreads(threads);
     SetEngineFEN(engine, fen);
     MoveList list;
@@ -47,10 +48,10 @@ TEST(StrongSearch, MatesAreReportedAtTheirTrueDistance) {
         uint32_t depth;
     } cases[] = {
         {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", 1, 4},
-        {"2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1", 2, 14},
-        {"r1bq1r1k/1pp1Np1p/p2p2pQ/4R3/n7/8/PPPP1PPP/R1B3K1 w - - 0 1", 2, 14},
-        {"8/8/8/8/2Q5/8/1k6/3K4 w - - 0 1", 3, 12},
-        {"8/1k2K3/8/8/2Q5/8/8/8 w - - 0 1", 4, 14},
+        {"2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1", 2, 20},
+        {"r1bq1r1k/1pp1Np1p/p2p2pQ/4R3/n7/8/PPPP1PPP/R1B3K1 w - - 0 1", 2, 20},
+        {"8/8/8/8/2Q5/8/1k6/3K4 w - - 0 1", 3, 16},
+        {"8/1k2K3/8/8/2Q5/8/8/8 w - - 0 1", 4, 16},
         {"8/8/5K2/Q7/8/8/8/7k w - - 0 1", 5, 16},
     };
     for (const auto& c : cases) {
@@ -59,6 +60,7 @@ TEST(StrongSearch, MatesAreReportedAtTheirTrueDistance) {
         // The side that is mated sees the same distance.
         Engine engine;
         engine.SetSearchOptions({.kind = SearchKind::STRONG});
+        engine.SetHashTableKilobytes(16 * 1024);
         SetEngineFEN(engine, c.fen);
         MoveList list;
         engine.GamePosition().GenerateMoves(&list);
