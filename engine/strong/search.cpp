@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/strong/endgame.h"
 #include "engine/strong/evaluate.h"
 #include "engine/strong/movegen.h"
 #include "engine/strong/picker.h"
@@ -484,6 +485,8 @@ void Worker::UpdatePV(int ply, Move m) {
 }
 
 int Worker::Evaluate(int ply) {
+    int known;
+    if (EvaluateKnownEnding(board, known)) return known;
     if (!owner.useNetwork) return strong::Evaluate(board, pawnCache.get());
     UpdateAccumulators(ply);
     return nnue::Evaluate(accumulators[ply], board.SideToMove(), popCount(board.Pieces()));
