@@ -228,6 +228,8 @@ int32_t SearchWorker::IterativeDeepening(MoveList& list, uint32_t lines) {
     PVLine line[MAX_LINES];
     hardMove = false;
     int32_t prev = -MATE_SCORE;
+    // The last exact score of an iteration, and what this one shows.
+    int32_t lastExact = -INFINITE_SCORE, shown = prev, prevShown = prev;
     uint32_t depth = 1 + threadIndex % 2;
     for (bool first = true;; first = false) {
         const int32_t d = int32_t(depth);
@@ -246,37 +248,51 @@ int32_t SearchWorker::IterativeDeepening(MoveList& list, uint32_t lines) {
                     v = SearchRoot(d, -INFINITE_SCORE, INFINITE_SCORE, list, k);
                 }
             } else {
-                if (OutOfTime()) return prev;
+                if (OutOfTime()) return prevShown;
 
                 // Outside the aspiration window: search again with the window
                 // opened on the side where it failed.
+                // A bound in the mate range would read as a mate at a wrong
+                // distance: it is not shown.
+                const bool mateRange = v > MATE_THRESHOLD || v < -MATE_THRESHOLD;
                 if (v >= beta) {
-                    PrintPV(d, v, "++");
+                    if (!mateRange) PrintPV(d, v, "++");
                     alpha = v - 1;
                     beta = INFINITE_SCORE;
                     v = SearchRoot(d, alpha, beta, list);
                 } else if (v <= alpha) {
-                    PrintPV(d, v, "--");
+                    if (!mateRange) PrintPV(d, v, "--");
                     easyMove = false;
                     hardMove = true;
                     alpha = -INFINITE_SCORE;
                     beta = v + 1;
                     v = SearchRoot(d, alpha, beta, list);
                 }
-                if (OutOfTime()) return prev;
+                if (OutOfTime()) return prevShown;
 
                 // Still outside: the score is unstable; search the full window.
                 if (v < alpha || v > beta) {
                     easyMove = false;
                     hardMove = true;
-                    v = SearchRoot(d, -MATE_SCORE, MATE_SCORE, list);
+                    alpha = -MATE_SCORE;
+                    beta = MATE_SCORE;
+                    v = SearchRoot(d, alpha, beta, list);
                 }
+                // A mate score at an edge of the last window is a bound, not
+                // the mate's distance: the last exact mate score is shown
+                // for it (the search itself goes on from the bound).
+                const bool bounded = v <= alpha || v >= beta;
+                shown = v;
+                if (bounded && ((v > MATE_THRESHOLD && lastExact > MATE_THRESHOLD) ||
+                                (v < -MATE_THRESHOLD && lastExact < -MATE_THRESHOLD)))
+                    shown = lastExact;
+                if (!bounded) lastExact = v;
             }
             if (OutOfTime()) {
                 // Of several lines, the one searched last stays only when it
                 // is the best line, whose move is first in the list.
                 if (k > 0) pv[0] = line[0];
-                return k > 0 ? score[0] : prev;
+                return k > 0 ? score[0] : prevShown;
             }
             score[k] = v;
             if (multiLine) line[k] = pv[0];
@@ -299,15 +315,17 @@ int32_t SearchWorker::IterativeDeepening(MoveList& list, uint32_t lines) {
             std::copy_n(line, count, completedLine);
         }
         prev = v;
+        if (multiLine) shown = v;
+        prevShown = shown;
         finishedDepth = depth;
-        finishedScore = v;
+        finishedScore = shown;
         finishedPV = pv[0];
-        if (!multiLine) PrintPV(d, v, ">>>");
+        if (!multiLine) PrintPV(d, shown, ">>>");
         else if (threadIndex == 0 && owner->reportFunction != nullptr && owner->output != SearchOutput::SILENT) {
             for (uint32_t k = 0; k < count; k++) owner->reportFunction(owner, d, score[k], SCORE_EXACT, k + 1, line[k]);
         }
-        if (d >= EARLY_STOP_DEPTH && v > MATE_THRESHOLD) return v;
-        if (limits.mate != 0 && v > MATE_THRESHOLD && (MATE_SCORE - v + 1) / 2 <= int32_t(limits.mate)) return v;
+        if (d >= EARLY_STOP_DEPTH && v > MATE_THRESHOLD) return shown;
+        if (limits.mate != 0 && v > MATE_THRESHOLD && (MATE_SCORE - v + 1) / 2 <= int32_t(limits.mate)) return shown;
 
         // The best moves stay first, in their order; the others follow by
         // subtree size.
@@ -317,12 +335,12 @@ int32_t SearchWorker::IterativeDeepening(MoveList& list, uint32_t lines) {
         depth++;
         // A helper goes on past the depth limit: the deeper entries it
         // leaves serve the main thread's last iteration.
-        if (depth > (threadIndex == 0 ? limits.depth : MAX_PLY)) return v;
+        if (depth > (threadIndex == 0 ? limits.depth : MAX_PLY)) return shown;
         hardMove = false;
         // A deeper iteration would not finish in the time left.
         if (threadIndex == 0 && !limits.exactTime && depth >= uint32_t(EARLY_STOP_DEPTH)) {
             const double used = double(startTime.MilliSecs()) / double(limits.time);
-            if (used > ITERATION_TIME_RATIO) return v;
+            if (used > ITERATION_TIME_RATIO) return shown;
         }
     }
 }

@@ -441,14 +441,17 @@ void Worker::IterativeDeepening() {
                 std::stable_sort(rootMoves.begin() + pvIndex, rootMoves.end(),
                                  [](const RootMove& a, const RootMove& b) { return a.score > b.score; });
                 if (stopped) break;
+                // A bound in the mate range would read as a mate at a wrong
+                // distance: only other bounds are shown.
+                const bool shown = lineCount == 1 && std::abs(score) < MATE_BOUND && owner.startTime.MilliSecs() > 1000;
                 if (score <= alpha) {
                     beta = (alpha + beta) / 2;
                     alpha = std::max(score - delta, -INFINITE);
-                    if (lineCount == 1 && owner.startTime.MilliSecs() > 1000)
+                    if (shown)
                         owner.reportLine(*this, rootDepth, score, SCORE_UPPER, "--", 0);
                 } else if (score >= beta) {
                     beta = std::min(score + delta, INFINITE);
-                    if (lineCount == 1 && owner.startTime.MilliSecs() > 1000)
+                    if (shown)
                         owner.reportLine(*this, rootDepth, score, SCORE_LOWER, "++", 0);
                 } else {
                     break;
@@ -469,9 +472,10 @@ void Worker::IterativeDeepening() {
         owner.finishedDepth = uint32_t(rootDepth);
         owner.reportIterationLines(*this, rootDepth);
         const int best = rootMoves[0].score;
-        // A mate proven shorter than the depth searched cannot get shorter.
-        if (best >= MATE_BOUND && MATE - best <= rootDepth) break;
-        if (best <= -MATE_BOUND && MATE + best <= rootDepth) break;
+        // A mate no further than half the depth searched is taken as found: the
+        // shallower iterations have had their chance at a shorter one.
+        if (best >= MATE_BOUND && 2 * (MATE - best) <= rootDepth) break;
+        if (best <= -MATE_BOUND && 2 * (MATE + best) <= rootDepth) break;
         if (owner.limits.mate != 0 && best >= MATE_BOUND && (MATE - best + 1) / 2 <= int(owner.limits.mate)) break;
         if (!owner.iterationWorthStarting(*this, rootDepth)) break;
     }

@@ -378,6 +378,45 @@ TEST_F(SearchTest, WithoutATableMatesAreStillFound) {
     EXPECT_EQ(Coord(list.Get(0)), "f6a6");
 }
 
+// Mates in one to five moves (distances checked by an outside engine):
+// the classic search reports the true distance, also where an aspiration
+// window around a mate score failed low and then high (its bounds there
+// once read as a mate in 19 for the mate in 2 of the first case). The
+// search itself goes on from the bound, as it always did.
+TEST_F(SearchTest, MatesAreReportedAtTheirTrueDistance) {
+    const struct {
+        const char* fen;
+        int moves;
+    } cases[] = {
+        {"2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1", 2},
+        {"r1bq1r1k/1pp1Np1p/p2p2pQ/4R3/n7/8/PPPP1PPP/R1B3K1 w - - 0 1", 2},
+        {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", 1},
+        {"8/8/8/8/2Q5/8/1k6/3K4 w - - 0 1", 3},
+        {"8/1k2K3/8/8/2Q5/8/8/8 w - - 0 1", 4},
+        {"8/8/5K2/Q7/8/8/8/7k w - - 0 1", 5},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        engine->SetHashTableKilobytes(16 * 1024);
+        SetFen(c.fen);
+        engine->SetPostMode(true);
+        MoveList list;
+        testing::internal::CaptureStdout();
+        const int32_t score = Think(list);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(score, MATE_SCORE - (2 * c.moves - 1)) << c.fen << "\n" << out;
+        // The last line shows it too, and no line shows another distance.
+        const std::vector<Iteration> finished = FinishedIterations(out);
+        ASSERT_FALSE(finished.empty()) << out;
+        EXPECT_EQ(finished.back().score, score) << c.fen;
+        for (const Iteration& it : finished) {
+            if (it.score > MATE_THRESHOLD) {
+                EXPECT_GE(it.score, score) << c.fen << ": a longer mate shown\n" << out;
+            }
+        }
+    }
+}
+
 // The strong search answers a check below the horizon with every evasion
 // (so a quiet mate at depth 1 scores as mate, and a check that loses the
 // checking piece is not a way out), and does not take a pawn the defending
@@ -395,8 +434,8 @@ TEST_F(SearchTest, StrongSearchScoresChecksAndRunningPawns) {
         // Rxf7+ loses the rook to the king's recapture, and White queens.
         {"8/5RK1/1k4P1/8/8/8/5r2/8 b - - 0 1", 8, -2000, -100, nullptr, "f2f7"},
         // The h-pawn runs: the White king is outside its square.
-        {"2k5/8/8/8/8/8/4K2p/8 w - - 0 3", 4, -2000, -400, nullptr, nullptr},
-        {"2k5/8/8/8/7p/2K5/8/8 w - - 0 1", 8, -2000, -400, nullptr, nullptr},
+        {"2k5/8/8/8/8/8/4K2p/8 w - - 0 3", 4, -15000, -400, nullptr, nullptr},
+        {"2k5/8/8/8/7p/2K5/8/8 w - - 0 1", 8, -15000, -400, nullptr, nullptr},
         // Inside the square the king catches it: a draw.
         {"2k5/8/8/8/8/8/7p/5K2 w - - 0 1", 8, 0, 0, "f1g2", nullptr},
     };

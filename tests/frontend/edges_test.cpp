@@ -48,14 +48,12 @@ std::vector<Script> Scripts(const std::string& book) {
     const std::string cutBook = book.substr(0, book.size() - 2);
     return {
         // ---- Limits
-        // (The strong search ends at the first ply: a mate in one found there
-        // is proven.)
         {"a node limit lets two plies finish: even nodes 1 plays the mate in one",
          {"bookfile=none"},
          {},
          "uci\nposition fen 7k/8/6K1/8/8/8/8/R7 w - - 0 1\ngo nodes 1\ngo nodes 10\nsetoption name Search value "
          "strong\ngo nodes 1\n",
-         {"info depth 2 score mate 1", "bestmove a1a8", "bestmove a1a8", "info depth 1 score mate 1", "bestmove a1a8"},
+         {"info depth 2 score mate 1", "bestmove a1a8", "bestmove a1a8", "info depth 2 score mate 1", "bestmove a1a8"},
          {}},
         {"a depth, node count or mate of 0 or less, and a time past range, are held with a line",
          {"bookfile=none"},
@@ -71,12 +69,12 @@ std::vector<Script> Scripts(const std::string& book) {
           "info string go: btime 99999999999999999999 is out of range (at most 2147483647 ms); using 2147483647",
           "bestmove "},
          {"needs a number"}},
-        {"the strong search deepens no further once a mate is as near as its depth",
+        {"the strong search deepens no further once a mate is nearer than its depth",
          {"bookfile=none", "search=strong"},
          {},
          "uci\nposition fen 7k/8/Q7/Q7/Q7/Q7/Q7/1QQQQ1K1 w - - 0 1\ngo depth 6\n",
-         {"info depth 1 score mate 1", "bestmove "},
-         {"info depth 2"}},
+         {"info depth 2 score mate 1", "bestmove "},
+         {"info depth 3"}},
 
         // ---- FEN
         {"the half-move clock of a FEN counts: the search scores the draw",

@@ -40,19 +40,21 @@ int32_t MateIn(int n) { return MATE_SCORE - (2 * n - 1); }
 
 // Mates in one to five moves (the distances checked by an outside engine):
 // the search reports the true distance, whatever re-searches its windows
-// needed, and plays the move that keeps it.
+// needed, and plays the move that keeps it. It goes on until the mate is
+// no further than half the depth searched, so a depth limit beyond that is
+// never reached.
 TEST(StrongSearch, MatesAreReportedAtTheirTrueDistance) {
     const struct {
         const char* fen;
         int moves;
         uint32_t depth;
     } cases[] = {
-        {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", 1, 4},
-        {"2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1", 2, 20},
-        {"r1bq1r1k/1pp1Np1p/p2p2pQ/4R3/n7/8/PPPP1PPP/R1B3K1 w - - 0 1", 2, 20},
-        {"8/8/8/8/2Q5/8/1k6/3K4 w - - 0 1", 3, 16},
-        {"8/1k2K3/8/8/2Q5/8/8/8 w - - 0 1", 4, 16},
-        {"8/8/5K2/Q7/8/8/8/7k w - - 0 1", 5, 16},
+        {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", 1, 40},
+        {"2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1", 2, 40},
+        {"r1bq1r1k/1pp1Np1p/p2p2pQ/4R3/n7/8/PPPP1PPP/R1B3K1 w - - 0 1", 2, 40},
+        {"8/8/8/8/2Q5/8/1k6/3K4 w - - 0 1", 3, 40},
+        {"8/1k2K3/8/8/2Q5/8/8/8 w - - 0 1", 4, 40},
+        {"8/8/5K2/Q7/8/8/8/7k w - - 0 1", 5, 40},
     };
     for (const auto& c : cases) {
         const StrongResult r = SearchStrong(c.fen, DepthRequest(c.depth));
