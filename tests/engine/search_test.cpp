@@ -850,12 +850,12 @@ constexpr uint64_t BENCH_TOTAL_NODES = 3496806;
 // The same set searched by the strong search: its own signature, which
 // moves with every change of the strong search and only with one.
 const BenchPin STRONG_BENCH_PINS[] = {
-    {"start", 152068, "Nf3"},      {"kiwipete", 103879, "Bxa6"},      {"rook ending", 56183, "Rxf4+"},
-    {"promotions", 54304, "c5"},   {"pawn on d7", 82152, "dxc8=Q"},   {"symmetrical", 107152, "Nd5"},
-    {"sicilian", 102101, "Bb5"},   {"queen's gambit", 110178, "Be7"}, {"yugoslav", 100840, "O-O-O"},
-    {"pawn ending", 128725, "c5"}, {"back-rank mate", 23, "Ra8#"},    {"king and pawn", 106626, "Kf2"},
+    {"start", 236055, "e4"},      {"kiwipete", 122673, "Bxa6"},     {"rook ending", 114678, "Rxf4+"},
+    {"promotions", 48657, "c5"},  {"pawn on d7", 68232, "dxc8=Q"},  {"symmetrical", 85101, "Nd5"},
+    {"sicilian", 72472, "Bb5"},   {"queen's gambit", 57007, "Be7"}, {"yugoslav", 78862, "O-O-O"},
+    {"pawn ending", 87987, "c5"}, {"back-rank mate", 48, "Ra8#"},   {"king and pawn", 225398, "e3"},
 };
-constexpr uint64_t STRONG_BENCH_TOTAL_NODES = 1104231;
+constexpr uint64_t STRONG_BENCH_TOTAL_NODES = 1197170;
 
 // Under the address sanitizer only the smaller searches run.
 #if defined(__SANITIZE_ADDRESS__)
