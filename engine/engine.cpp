@@ -172,8 +172,10 @@ bool parseSearchKind(const char* text, SearchKind* kind) {
 // ---- Which search answers -------------------------------------------------------
 
 // The search kind in force when a search starts holds for the whole search.
-int32_t Engine::Think(MoveList* list, const SearchRequest& request) {
-    runningKind = options.kind;
+int32_t Engine::Think(MoveList* list, const SearchRequest& request) { return ThinkOfKind(list, request, options.kind); }
+
+int32_t Engine::ThinkOfKind(MoveList* list, const SearchRequest& request, SearchKind kind) {
+    runningKind = kind;
     output = request.output;
     heldBack.pending = false;
     PrepareTable(runningKind);
@@ -246,7 +248,8 @@ uint64_t Engine::StrongThreadBytes() { return strong::Search::ThreadBytes(); }
 uint32_t Engine::HashFull() const { return StrongRan() ? strong->HashFull() : ClassicHashFull(); }
 
 SimpleMove Engine::TableMoveAfter(const SimpleMove& move) {
-    if (options.kind == SearchKind::STRONG && strong != nullptr) return strong->TableMoveAfter(game, move);
+    // The table of the search that ran last, which a level may have chosen.
+    if (StrongRan()) return strong->TableMoveAfter(game, move);
     return ClassicTableMoveAfter(move);
 }
 

@@ -461,11 +461,13 @@ public:
     // line requested, the best root moves are each searched to an exact
     // score, one line apiece, by the main thread alone.
     int32_t Think(MoveList* list, const SearchRequest& request);
-    // Play at a level (strength.h): a search within the level's node budget
-    // (and within the request's limits) over the level's number of best
-    // lines, then the move of one of them, picked with `random` (a uniform
-    // number in [0, 1)), goes to the front of the list and its line to the
-    // principal variation. Returns the chosen line's score.
+    // Play at a level (strength.h), by the search the level names: a search
+    // within the level's node budget (and within the request's limits) over
+    // the level's number of best lines, then the move of one of them, picked
+    // with `random` (a uniform number in [0, 1)) among those that do not let
+    // the opponent mate at once, goes to the front of the list and its line
+    // to the principal variation. Returns the chosen line's score. A level
+    // without a budget (the top) is a plain search of its kind.
     int32_t ThinkAtStrength(MoveList* list, const SearchRequest& request, const StrengthLevel& level, double random);
     // From the callback of a search under way: its new time limits (a ponder
     // hit turns the search into one on the clock).
@@ -543,6 +545,12 @@ private:
     // The principal variation of the last search, for a level that plays
     // another line than the best.
     PVLine& MutablePV();
+    // Think with the search of the given kind, whatever the settings name
+    // (a level names its own).
+    int32_t ThinkOfKind(MoveList* list, const SearchRequest& request, SearchKind kind);
+    // A level's own search (strength.cpp): within its node budget, over its
+    // number of lines.
+    int32_t SearchAtLevel(MoveList& list, const SearchRequest& request, const StrengthLevel& level);
     // Each search's own part of the operations above.
     int32_t ThinkClassic(MoveList* list, const SearchRequest& request);
     int32_t ThinkStrong(MoveList* list, const SearchRequest& request);

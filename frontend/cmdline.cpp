@@ -16,6 +16,7 @@
 
 namespace {
 
+// A format: the range of the levels is filled in.
 const char* const USAGE =
     "Usage: tolvane [key=value ...]   play over the xboard or UCI protocol on standard input\n"
     "       tolvane bench [depth] [classic|strong]\n"
@@ -25,8 +26,8 @@ const char* const USAGE =
     "       tolvane --version         the version and the licence\n"
     "Settings, from tolvane.ini and then the command line, written key=value, -key=value,\n"
     "--key=value or /key=value: hash=MB threads=N resign=BOOL draw=BOOL log=BOOL logfile=FILE\n"
-    "bookfile=FILE search=classic|strong moveoverhead=MS strength=ELO (800 to 1900, 0 for full\n"
-    "strength) skill=0..20; the classic search's own: pawnhash=MB pruning=BOOL useIID=BOOL; the\n"
+    "bookfile=FILE search=classic|strong moveoverhead=MS strength=ELO (%u to %u, 0 for no\n"
+    "level) skill=0..20; the classic search's own: pawnhash=MB pruning=BOOL useIID=BOOL; the\n"
     "strong search's own: evaluation=network|terms evalfile=FILE (a network; none: the built-in one).\n"
     "At the prompt, \"help\" lists the commands; the manual page is tolvane(6).\n";
 
@@ -108,7 +109,7 @@ void printVersion() {
 bool runCommandLineForm(int argc, char** argv, int& status) {
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
-            fputs(USAGE, stdout);
+            printf(USAGE, STRENGTH_MIN_ELO, STRENGTH_TOP_ELO);
             status = 0;
             return true;
         }

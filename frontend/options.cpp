@@ -155,8 +155,12 @@ void sendOptionFeatures() {
     output("feature option=\"Draw -check %d\"\n", config.draw ? 1 : 0);
     output("feature option=\"Log -check %d\"\n", config.log ? 1 : 0);
     output("feature option=\"Book File -file %s\"\n", config.bookfile.c_str());
-    output("feature option=\"Strength -spin %u 0 %u\"\n", config.strength, STRENGTH_FULL_ELO);
-    output("feature option=\"Skill Level -spin %u 0 %u\"\n", SKILL_LEVEL_MAX, SKILL_LEVEL_MAX);
+    // The level in force, on both scales; 0 is no level.
+    const SettingSpec& strength = *findSetting("strength", FROM_CONFIG);
+    const SettingSpec& skill = *findSetting("skill", FROM_CONFIG);
+    output("feature option=\"Strength -spin %u 0 %u\"\n", config.strength, uint32_t(strength.max));
+    output("feature option=\"Skill Level -spin %u %u %u\"\n", eloSkillLevel(config.strength), uint32_t(skill.min),
+           uint32_t(skill.max));
 }
 
 // "option NAME=VALUE": the name as the front end shows it or as the

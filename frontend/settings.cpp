@@ -30,32 +30,33 @@ constexpr int64_t MAX_MULTI_PV = 8;
 
 // clang-format off
 const SettingSpec SETTINGS[] = {
-    // key          xboard name          UCI name            kind             min max                 soft max    choices  search unit
-    {"bookfile",     "Book File",        "BookFile",         SETTING_TEXT,    0,  0,                   0,          nullptr, false, ""},
-    {"logfile",      nullptr,            nullptr,            SETTING_TEXT,    0,  0,                   0,          nullptr, false, ""},
-    {"hash",         "Hash",             "Hash",             SETTING_NUMBER,  0,  MAX_HASH_MB,         0,          nullptr, false, "MB"},
-    {"pawnhash",     "Pawn Hash",        "PawnHash",         SETTING_NUMBER,  0,  MAX_PAWN_HASH_MB,    0,          nullptr, false, "MB"},
-    {"pruning",      "Futility Pruning", "Futility Pruning", SETTING_BOOLEAN, 0,  0,                   0,          nullptr, true,  ""},
-    {"search",       "Search",           "Search",           SETTING_CHOICE,  0,  0,                   0,          "classic|strong", true, ""},
-    {"evaluation",   "Evaluation",       "Evaluation",       SETTING_CHOICE,  0,  0,                   0,          "network|terms", true, ""},
-    {"evalfile",     "Eval File",        "EvalFile",         SETTING_TEXT,    0,  0,                   0,          nullptr, true,  ""},
-    {"resign",       "Resign",           nullptr,            SETTING_BOOLEAN, 0,  0,                   0,          nullptr, false, ""},
-    {"draw",         "Draw",             nullptr,            SETTING_BOOLEAN, 0,  0,                   0,          nullptr, false, ""},
-    {"log",          "Log",              nullptr,            SETTING_BOOLEAN, 0,  0,                   0,          nullptr, false, ""},
-    {"useIID",       "IID",              "IID",              SETTING_BOOLEAN, 0,  0,                   0,          nullptr, true,  ""},
-    {"threads",      nullptr,            "Threads",          SETTING_NUMBER,  1,  MAX_THREADS,         THREAD_CAP, nullptr, true,  ""},
-    {"moveoverhead", nullptr,            "Move Overhead",    SETTING_NUMBER,  0,  MAX_MOVE_OVERHEAD_MS, 0,         nullptr, false, "ms"},
-    // Strength in Elo: 0, and full strength itself, is no limit.
-    {"strength",     "Strength",         nullptr,            SETTING_NUMBER,  0,  STRENGTH_FULL_ELO,   0,          nullptr, true,  "Elo"},
-    {"skill",        "Skill Level",      "Skill Level",      SETTING_NUMBER,  0,  SKILL_LEVEL_MAX,     0,          nullptr, true,  ""},
+    // key          xboard name          UCI name            kind             min max                 soft max    range          choices  search unit
+    {"bookfile",     "Book File",        "BookFile",         SETTING_TEXT,    0,  0,                   0,          RANGE_REFUSED, nullptr, false, ""},
+    {"logfile",      nullptr,            nullptr,            SETTING_TEXT,    0,  0,                   0,          RANGE_REFUSED, nullptr, false, ""},
+    {"hash",         "Hash",             "Hash",             SETTING_NUMBER,  0,  MAX_HASH_MB,         0,          RANGE_REFUSED, nullptr, false, "MB"},
+    {"pawnhash",     "Pawn Hash",        "PawnHash",         SETTING_NUMBER,  0,  MAX_PAWN_HASH_MB,    0,          RANGE_REFUSED, nullptr, false, "MB"},
+    {"pruning",      "Futility Pruning", "Futility Pruning", SETTING_BOOLEAN, 0,  0,                   0,          RANGE_REFUSED, nullptr, true,  ""},
+    {"search",       "Search",           "Search",           SETTING_CHOICE,  0,  0,                   0,          RANGE_REFUSED, "classic|strong", true, ""},
+    {"evaluation",   "Evaluation",       "Evaluation",       SETTING_CHOICE,  0,  0,                   0,          RANGE_REFUSED, "network|terms", true, ""},
+    {"evalfile",     "Eval File",        "EvalFile",         SETTING_TEXT,    0,  0,                   0,          RANGE_REFUSED, nullptr, true,  ""},
+    {"resign",       "Resign",           nullptr,            SETTING_BOOLEAN, 0,  0,                   0,          RANGE_REFUSED, nullptr, false, ""},
+    {"draw",         "Draw",             nullptr,            SETTING_BOOLEAN, 0,  0,                   0,          RANGE_REFUSED, nullptr, false, ""},
+    {"log",          "Log",              nullptr,            SETTING_BOOLEAN, 0,  0,                   0,          RANGE_REFUSED, nullptr, false, ""},
+    {"useIID",       "IID",              "IID",              SETTING_BOOLEAN, 0,  0,                   0,          RANGE_REFUSED, nullptr, true,  ""},
+    {"threads",      nullptr,            "Threads",          SETTING_NUMBER,  1,  MAX_THREADS,         THREAD_CAP, RANGE_REFUSED, nullptr, true,  ""},
+    {"moveoverhead", nullptr,            "Move Overhead",    SETTING_NUMBER,  0,  MAX_MOVE_OVERHEAD_MS, 0,         RANGE_REFUSED, nullptr, false, "ms"},
+    // The settings of the level of play: a rating (0: no level), a skill
+    // level, and UCI's pair; a number outside the scale is held at its end.
+    {"strength",     "Strength",         nullptr,            SETTING_NUMBER,  STRENGTH_MIN_ELO, STRENGTH_TOP_ELO, 0, RANGE_HELD_OR_OFF, nullptr, true, "Elo"},
+    {"skill",        "Skill Level",      "Skill Level",      SETTING_NUMBER,  0,  SKILL_LEVEL_MAX,     0,          RANGE_HELD,    nullptr, true,  ""},
     // Options of a UCI session, kept by the session itself.
-    {nullptr,        nullptr,            "Clear Hash",       SETTING_BUTTON,  0,  0,                   0,          nullptr, false, ""},
-    {nullptr,        nullptr,            "Ponder",           SETTING_BOOLEAN, 0,  0,                   0,          nullptr, false, ""},
-    {nullptr,        nullptr,            "OwnBook",          SETTING_BOOLEAN, 0,  0,                   0,          nullptr, false, ""},
-    {nullptr,        nullptr,            "MultiPV",          SETTING_NUMBER,  1,  MAX_MULTI_PV,        0,          nullptr, true,  ""},
-    {nullptr,        nullptr,            "UCI_AnalyseMode",  SETTING_BOOLEAN, 0,  0,                   0,          nullptr, false, ""},
-    {nullptr,        nullptr,            "UCI_LimitStrength", SETTING_BOOLEAN, 0, 0,                   0,          nullptr, true,  ""},
-    {nullptr,        nullptr,            "UCI_Elo",          SETTING_NUMBER,  STRENGTH_MIN_ELO, STRENGTH_FULL_ELO, 0, nullptr, true, "Elo"},
+    {nullptr,        nullptr,            "Clear Hash",       SETTING_BUTTON,  0,  0,                   0,          RANGE_REFUSED, nullptr, false, ""},
+    {nullptr,        nullptr,            "Ponder",           SETTING_BOOLEAN, 0,  0,                   0,          RANGE_REFUSED, nullptr, false, ""},
+    {nullptr,        nullptr,            "OwnBook",          SETTING_BOOLEAN, 0,  0,                   0,          RANGE_REFUSED, nullptr, false, ""},
+    {nullptr,        nullptr,            "MultiPV",          SETTING_NUMBER,  1,  MAX_MULTI_PV,        0,          RANGE_REFUSED, nullptr, true,  ""},
+    {nullptr,        nullptr,            "UCI_AnalyseMode",  SETTING_BOOLEAN, 0,  0,                   0,          RANGE_REFUSED, nullptr, false, ""},
+    {nullptr,        nullptr,            "UCI_LimitStrength", SETTING_BOOLEAN, 0, 0,                   0,          RANGE_REFUSED, nullptr, true,  ""},
+    {nullptr,        nullptr,            "UCI_Elo",          SETTING_NUMBER,  STRENGTH_MIN_ELO, STRENGTH_TOP_ELO, 0, RANGE_HELD, nullptr, true, "Elo"},
 };
 // clang-format on
 
@@ -138,12 +139,19 @@ bool readSettingValue(const SettingSpec& setting, const char* text, SettingValue
     case SETTING_CHOICE: expected = choiceList(setting.choices); return readChoice(setting.choices, text, value.text);
     case SETTING_NUMBER: break;
     }
-    expected = std::to_string(setting.min) + " to " + std::to_string(setting.max);
-    if (setting.unit[0] != '\0') expected += std::string(" ") + setting.unit;
+    std::string range = std::to_string(setting.min) + " to " + std::to_string(setting.max);
+    if (setting.unit[0] != '\0') range += std::string(" ") + setting.unit;
+    expected = setting.range == RANGE_HELD_OR_OFF ? "0 or " + range : range;
     // Digits only: no sign, no "0x", no exponent, nothing after them. A
-    // number outside the range is refused, however many digits it has.
+    // number outside the range is refused, however many digits it has, or
+    // held at the nearer end (past 64 bits a number reads as the largest).
     if (*text < '0' || *text > '9' || !strReadInteger(text, 0, INT64_MAX, value.number)) return false;
-    if (value.number < setting.min || value.number > setting.max) return false;
+    const bool off = setting.range == RANGE_HELD_OR_OFF && value.number == 0;
+    if (!off && (value.number < setting.min || value.number > setting.max)) {
+        if (setting.range == RANGE_REFUSED) return false;
+        value.number = std::clamp(value.number, setting.min, setting.max);
+        note = std::string(text) + " is outside " + range + "; using " + std::to_string(value.number);
+    }
     // More threads than the machine runs are held at what it runs, with a
     // note that names the number as it was given.
     if (setting.softMax == THREAD_CAP && value.number > int64_t(maxUsefulThreads())) {
@@ -171,8 +179,9 @@ bool storeSetting(const SettingSpec& setting, const SettingValue& value, ConfigR
     else if (key == "search") parseSearchKind(value.text.c_str(), &record.search);
     else if (key == "evaluation") record.network = value.text == "network";
     else if (key == "evalfile") record.evalfile = value.text;
+    // The last setting of the level wins, whichever names it.
     else if (key == "strength") record.strength = effectiveStrength(uint32_t(value.number));
-    else if (key == "skill") record.strength = effectiveStrength(skillLevelElo(uint32_t(value.number)));
+    else if (key == "skill") record.strength = skillLevelElo(uint32_t(value.number));
     else return false;
     return true;
 }

@@ -23,6 +23,13 @@ enum settingKindT {
 // Where a setting comes from: the names differ, the values do not.
 enum settingSourceT { FROM_CONFIG, FROM_XBOARD, FROM_UCI };
 
+// What a number outside a setting's range gets, from every source alike.
+enum rangeT {
+    RANGE_REFUSED,      // refused, with the range
+    RANGE_HELD,         // held at the nearer end, with a note that says so
+    RANGE_HELD_OR_OFF,  // the same, but 0 is taken as it is (off: no limit)
+};
+
 struct SettingSpec {
     const char* key;         // tolvane.ini and command-line key; nullptr: none
     const char* xboardName;  // xboard "option NAME=VALUE"; nullptr: not offered
@@ -30,6 +37,7 @@ struct SettingSpec {
     settingKindT kind;
     int64_t min, max;     // numbers: the values accepted
     int64_t softMax;      // numbers: non-zero when a number this machine cannot use is held (with a note)
+    rangeT range;         // numbers: what a number outside min ... max gets
     const char* choices;  // choices: the words, separated by '|', the default first
     bool changesSearch;   // a running search searches differently with it: pondering restarts
     const char* unit;     // numbers: the unit the refusal names ("MB"), or ""
@@ -58,9 +66,11 @@ struct SettingValue {
 // Reads the value text (white space around it already removed) for the
 // setting: false, with what the setting takes in `expected` ("true or false",
 // "0 to 65535 MB"), when it is not a value of the setting, a number outside
-// its range included. More threads than the machine runs are held there,
-// and `note` says so with the number as given. (The table sizes are held
-// together when the tables are made: see sizeHashTables.)
+// its range included unless the setting holds such numbers at the nearer
+// end of its range (the levels of play). More threads than the machine runs
+// are held there too. A value held gets a `note` that says so, with the
+// number as given. (The table sizes are held together when the tables are
+// made: see sizeHashTables.)
 bool readSettingValue(const SettingSpec& setting, const char* text, SettingValue& value, std::string& expected,
                       std::string& note);
 

@@ -73,9 +73,10 @@ struct Session {
     bool ownBook = true;
     bool analyseMode = false;
     uint32_t multiPV = 1;
-    // The strength settings; config.strength holds the level they make.
+    // The strength options as "uci" shows them; config.strength holds the
+    // level in force.
     bool limitStrength = false;
-    uint32_t elo = STRENGTH_FULL_ELO;
+    uint32_t elo = STRENGTH_TOP_ELO;
     uint32_t skill = SKILL_LEVEL_MAX;
     // The running search.
     GoCommand go;
@@ -224,9 +225,11 @@ void sendId() {
     sendSpin("Threads", config.threads);
     sendSpin("Move Overhead", config.moveOverhead);
     output("option name UCI_AnalyseMode type check default %s\n", session.analyseMode ? "true" : "false");
+    // The level in force, on both scales. A GUI that sends every option back
+    // in this order ends on the rating itself.
+    sendSpin("Skill Level", session.skill);
     output("option name UCI_LimitStrength type check default %s\n", session.limitStrength ? "true" : "false");
     sendSpin("UCI_Elo", session.elo);
-    sendSpin("Skill Level", session.skill);
     output("uciok\n");
 }
 
@@ -272,11 +275,30 @@ void setBookFile(std::string name) {
     output("info string opening book (%s): %u positions\n", name.c_str(), positions);
 }
 
-// The level the strength options make: UCI_Elo while UCI_LimitStrength is
-// on, else the skill level (20: full strength).
-void applyStrength() {
-    config.strength = session.limitStrength ? effectiveStrength(session.elo) : skillLevelElo(session.skill);
-    if (session.debug) output("info string strength: %s\n", strengthText().c_str());
+// The options show the level in force: UCI_LimitStrength on with it as
+// UCI_Elo, and the nearest skill level; without a level, UCI_LimitStrength
+// off and the last UCI_Elo.
+void showLevel() {
+    session.limitStrength = config.strength != 0;
+    if (config.strength != 0) session.elo = config.strength;
+    session.skill = eloSkillLevel(config.strength);
+}
+
+// The options of the level: the last one set wins, and the line that
+// follows names the level in force. UCI_Elo is the level that
+// UCI_LimitStrength turns on: given while that is off, it waits for it.
+void setLevel(const std::string& option, const SettingValue& read) {
+    if (option == "UCI_LimitStrength") {
+        config.strength = read.on ? session.elo : 0;
+    } else if (option == "UCI_Elo") {
+        session.elo = uint32_t(read.number);
+        if (session.limitStrength) config.strength = session.elo;
+        else output("info string UCI_Elo %u counts once UCI_LimitStrength is on\n", session.elo);
+    } else {
+        config.strength = skillLevelElo(uint32_t(read.number));
+    }
+    showLevel();
+    output("info string Strength: %s\n", strengthText().c_str());
 }
 
 // "setoption name NAME [value VALUE]": the name may hold spaces and is
@@ -343,15 +365,8 @@ void cmdSetOption(Engine& engine, const std::string& line, const std::vector<std
         setSearchThreads(engine, n, session.searching, true);
     } else if (option == "UCI_AnalyseMode") {
         session.analyseMode = read.on;
-    } else if (option == "UCI_LimitStrength") {
-        session.limitStrength = read.on;
-        applyStrength();
-    } else if (option == "UCI_Elo") {
-        session.elo = n;
-        applyStrength();
-    } else if (option == "Skill Level") {
-        session.skill = n;
-        applyStrength();
+    } else if (option == "UCI_LimitStrength" || option == "UCI_Elo" || option == "Skill Level") {
+        setLevel(option, read);
     } else {
         storeSetting(*setting, read, config);
     }
@@ -745,14 +760,16 @@ void cmdGo(Engine& engine, const std::vector<std::string_view>& words) {
     request.lines = std::min(session.multiPV, list.Size());
     request.callback = uciCallback;
 
-    // The strength setting limits play; analysis runs at full strength.
+    // The strength setting limits play; analysis runs at full strength. A
+    // level's node budget ends its search (the top level has none).
     const bool limited = config.strength != 0 && !go.infinite && !session.analyseMode && go.mate == 0;
+    const bool budgeted = limited && strengthLevel(config.strength).nodes != 0;
     if (config.strength != 0 && !limited)
         output("info string analysis at full strength: the strength setting (%u Elo) limits play only\n",
                config.strength);
     // A depth or a mate at the deepest the search goes is no limit.
     const colorT side = engine.GamePosition().GetToMove();
-    session.bounded = limited || go.moveTime >= 0 || go.hasTime[side] || go.nodes != 0 ||
+    session.bounded = budgeted || go.moveTime >= 0 || go.hasTime[side] || go.nodes != 0 ||
                       (go.depth != 0 && go.depth < deepest) || (go.mate != 0 && 2ull * go.mate + 2 < deepest);
     session.searching = true;
     if (limited) engine.ThinkAtStrength(&list, request, strengthLevel(config.strength), levelRandom());
@@ -813,11 +830,8 @@ void uciMain(Engine& engine) {
     if (!engine.InXBoardMode()) output("\n");
     session.line.reserve(LINE_RESERVE);
     session.lastInfo.reserve(LINE_RESERVE);
-    // A strength from the configuration is the UCI_Elo the GUI sees.
-    if (config.strength != 0) {
-        session.limitStrength = true;
-        session.elo = config.strength;
-    }
+    // A level from the configuration is what the strength options show.
+    showLevel();
     engine.SetReportFunction(uciReportLine);
     sendId();
     for (;;) {

@@ -118,7 +118,7 @@ int32_t Engine::ThinkClassic(MoveList* list, const SearchRequest& request) {
     w.startTime.setTimer();
     w.options = options;
     w.limits = request.limits;
-    const uint32_t deepest = MaxDepth(options.kind);
+    const uint32_t deepest = MaxDepth(SearchKind::CLASSIC);
     if (w.limits.depth == 0 || w.limits.depth > deepest) w.limits.depth = deepest;
     if (w.limits.exactTime) w.limits.minTime = w.limits.maxTime = w.limits.time;
     callbackFunction = request.callback;

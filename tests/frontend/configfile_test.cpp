@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "engine/strength.h"
 #include "frontend/misc.h"
 #include "frontend/settings.h"
 #include "frontend/tolvane.h"
@@ -156,16 +157,17 @@ TEST_F(ConfigLineTest, BadValuesAreRefusedAndTheOldValueStays) {
         EXPECT_EQ(record.*g.field, g.value) << g.text;
     }
     // Numbers past a setting's range are refused, however many digits they
-    // have, and the reason names the range.
+    // have, and the reason names the range; so are values that are no
+    // number, of the levels' settings too.
     const struct {
         std::string text;
-        const char* why;
+        std::string why;
     } outside[] = {{"pawnhash=99999999999999999999", "pawnhash takes 0 to 4095 MB"},
                    {"hash=65536", "hash takes 0 to 65535 MB"},
                    {"hash=" + std::string(100, '9'), "hash takes 0 to 65535 MB"},
-                   {"strength=5000", "strength takes 0 to 1900 Elo"},
                    {"threads=257", "threads takes 1 to 256"},
-                   {"skill=21", "skill takes 0 to 20"}};
+                   {"strength=-5", "strength takes 0 or 800 to " + std::to_string(STRENGTH_TOP_ELO) + " Elo"},
+                   {"skill=x", "skill takes 0 to 20"}};
     const ConfigRecord held = record;
     for (const auto& o : outside) {
         std::string why;
@@ -176,6 +178,23 @@ TEST_F(ConfigLineTest, BadValuesAreRefusedAndTheOldValueStays) {
     EXPECT_EQ(record.pawnhash, held.pawnhash);
     EXPECT_EQ(record.strength, held.strength);
     EXPECT_EQ(record.threads, held.threads);
+    // The levels' settings hold a number past the scale at its nearer end
+    // instead; 0 is no level.
+    const struct {
+        std::string text;
+        uint32_t strength;
+    } levels[] = {{"strength=5000", STRENGTH_TOP_ELO},
+                  {"strength=300", STRENGTH_MIN_ELO},
+                  {"strength=" + std::string(30, '9'), STRENGTH_TOP_ELO},
+                  {"strength=0", 0},
+                  {"skill=21", STRENGTH_TOP_ELO},
+                  {"skill=0", STRENGTH_MIN_ELO},
+                  {"strength=1", STRENGTH_MIN_ELO}};
+    for (const auto& l : levels) {
+        std::string why;
+        EXPECT_EQ(readSettingLine(l.text.c_str(), record, why), CONFIG_OK) << l.text;
+        EXPECT_EQ(record.strength, l.strength) << l.text;
+    }
 }
 
 TEST_F(ConfigLineTest, RejectsLinesWithoutKnownKey) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/strength.h"
 #include "support/tolvane_session.h"
 
 namespace {
@@ -31,6 +32,7 @@ struct Script {
 };
 
 const std::string NINES(100, '9');
+const std::string TOP = std::to_string(STRENGTH_TOP_ELO);
 
 // The engine's own book of three lines, and the same file cut short in its
 // last entry.
@@ -105,29 +107,59 @@ std::vector<Script> Scripts(const std::string& book) {
 
         // ---- Settings
         {"numbers past a setting's range are refused from the file, the command line and option alike",
-         {"hash=65536", "strength=5000", "threads=257"},
+         {"hash=65536", "threads=257"},
          {{"tolvane.ini", "hash=" + NINES + "\npawnhash=4096\n"}},
-         "xboard\noption Hash=99999999999999999999\noption Strength=5000\noption Pawn Hash=4096\nping 1\n",
+         "xboard\noption Hash=99999999999999999999\noption Pawn Hash=4096\nping 1\n",
          {"# Bad line in tolvane.ini: line 1: hash=" + NINES + " (hash takes 0 to 65535 MB)",
           "# Bad line in tolvane.ini: line 2: pawnhash=4096 (pawnhash takes 0 to 4095 MB)",
           "Error (bad value, hash takes 0 to 65535 MB): hash=65536",
-          "Error (bad value, strength takes 0 to 1900 Elo): strength=5000",
           "Error (bad value, threads takes 1 to 256): threads=257", "# Main hash table size:  16 MB",
           "# Pawn hash table size:   1 MB", "# Search threads: 1.",
           "Error (bad option value, Hash takes 0 to 65535 MB): option Hash=99999999999999999999",
-          "Error (bad option value, Strength takes 0 to 1900 Elo): option Strength=5000",
           "Error (bad option value, Pawn Hash takes 0 to 4095 MB): option Pawn Hash=4096", "pong 1"},
          {"9223372036854775807", "Strength: "}},
         {"numbers past a setting's range are refused by setoption as well",
          {"bookfile=none"},
          {},
          "uci\nsetoption name Hash value 65536\nsetoption name Hash value 99999999999999999999\n"
-         "setoption name UCI_Elo value 5000\nsetoption name Threads value 0\nisready\n",
+         "setoption name Threads value 0\nisready\n",
          {"info string setoption: bad value '65536' for Hash (0 to 65535 MB)",
           "info string setoption: bad value '99999999999999999999' for Hash (0 to 65535 MB)",
-          "info string setoption: bad value '5000' for UCI_Elo (800 to 1900 Elo)",
           "info string setoption: bad value '0' for Threads (1 to 256)", "readyok"},
          {"9223372036854775807"}},
+        // The levels' settings hold a number past the scale at its nearer
+        // end, with a line that says so, from every source alike.
+        {"a level past the scale is held at its end from the file and the command line",
+         {"strength=300", "skill=" + NINES},
+         {{"tolvane.ini", "strength=" + NINES + "\nskill=25\n"}},
+         "",
+         {"# The strength setting: " + NINES + " is outside 800 to " + TOP + " Elo; using " + TOP + ".",
+          "# The skill setting: 25 is outside 0 to 20; using 20.",
+          "# The strength setting: 300 is outside 800 to " + TOP + " Elo; using 800.",
+          "# The skill setting: " + NINES + " is outside 0 to 20; using 20.", "# Strength: " + TOP + " Elo"},
+         {"Error", "Bad line"}},
+        {"a level past the scale is held at its end by xboard's option",
+         {"bookfile=none"},
+         {},
+         "xboard\noption Strength=300\noption Strength=" + NINES + "\noption Skill Level=25\nping 1\n",
+         {"# Strength: 300 is outside 800 to " + TOP + " Elo; using 800.", "# Strength: 800 Elo (the classic search).",
+          "# Strength: " + NINES + " is outside 800 to " + TOP + " Elo; using " + TOP + ".",
+          "# Strength: " + TOP + " Elo (the top level", "# Skill Level: 25 is outside 0 to 20; using 20.",
+          "# Strength: " + TOP + " Elo (the top level", "pong 1"},
+         {"Error"}},
+        {"a level past the scale is held at its end by setoption",
+         {"bookfile=none"},
+         {},
+         "uci\nsetoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 300\n"
+         "setoption name UCI_Elo value " +
+             NINES + "\nsetoption name Skill Level value 25\nisready\n",
+         {"info string Strength: " + TOP + " Elo (the top level", "info string UCI_Elo: 300 is outside 800 to " + TOP +
+                                                                      " Elo; using 800",
+          "info string Strength: 800 Elo (the classic search)",
+          "info string UCI_Elo: " + NINES + " is outside 800 to " + TOP + " Elo; using " + TOP,
+          "info string Strength: " + TOP + " Elo (the top level", "info string Skill Level: 25 is outside 0 to 20; using 20",
+          "info string Strength: " + TOP + " Elo (the top level", "readyok"},
+         {"bad value"}},
         {"a settings line with a NUL byte is refused whole, as an input line is",
          {"bookfile=none"},
          {{"tolvane.ini", std::string("hash=6\0garbage\n", 15)}},

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/strength.h"
 #include "frontend/settings.h"
 #include "support/tolvane_session.h"
 
@@ -46,7 +47,8 @@ TEST(Options, EverySettingIsAppliedWithACommentLine) {
     TolvaneSession s;
     StartXBoard(s);
     MakeBook(s);
-    const std::pair<const char*, const char*> cases[] = {
+    const std::string top = std::to_string(STRENGTH_TOP_ELO);
+    const std::pair<std::string, std::string> cases[] = {
         {"option Hash=8", "# Main hash table: 8 MB from the next new game.\n"},
         {"option Pawn Hash=2", "# Pawn hash table: 2 MB from the next new game.\n"},
         {"option Futility Pruning=1", "# Futility pruning: on.\n"},
@@ -59,16 +61,18 @@ TEST(Options, EverySettingIsAppliedWithACommentLine) {
         // white space around name and value does not count.
         {"option pawnhash = 3", "# Pawn hash table: 3 MB from the next new game.\n"},
         {"option USEIID=true", "# Internal iterative deepening: on.\n"},
-        // Strength in Elo: 0 and full strength or more lift the limit, a
-        // rating below the weakest level is raised to it; the skill level
-        // maps 0 to 20 onto the same scale, 20 being full strength.
-        {"option Strength=1500", "# Strength: 1500 Elo.\n"},
-        {"option Strength=0", "# Strength: full.\n"},
-        {"option Strength=100", "# Strength: 800 Elo.\n"},
-        {"option Strength=1900", "# Strength: full.\n"},
-        {"option Skill Level=20", "# Strength: full.\n"},
-        {"option Skill Level=0", "# Strength: 800 Elo.\n"},
-        {"option skill = 10", "# Strength: 1350 Elo.\n"},
+        // Strength in Elo, each change naming the level and its search: 0
+        // is no level, a rating past the scale is held at its end; the skill
+        // level maps 0 to 20 onto the same scale, 20 being the top.
+        {"option Strength=1500", "# Strength: 1500 Elo (the classic search).\n"},
+        {"option Strength=0", "# Strength: full, no level (the classic search at full strength).\n"},
+        {"option Strength=100",
+         "# Strength: 100 is outside 800 to " + top + " Elo; using 800.\n# Strength: 800 Elo (the classic search).\n"},
+        {"option Strength=1950", "# Strength: 1950 Elo (the strong search).\n"},
+        {"option Skill Level=20",
+         "# Strength: " + top + " Elo (the top level: the strong search at full strength).\n"},
+        {"option Skill Level=0", "# Strength: 800 Elo (the classic search).\n"},
+        {"option skill = 10", "# Strength: " + std::to_string(skillLevelElo(10)) + " Elo (the classic search).\n"},
         // Keys of settings that xboard does not list work too.
         {"option threads=2", "# Search threads: 2.\n"},
         {"option MoveOverhead=100", "# Move overhead: 100 ms.\n"},
@@ -88,8 +92,10 @@ TEST(Options, EverySettingIsAppliedWithACommentLine) {
               "feature option=\"Draw -check 0\"\n"
               "feature option=\"Log -check 1\"\n"
               "feature option=\"Book File -file book.tbk\"\n"
-              "feature option=\"Strength -spin 1350 0 1900\"\n"
-              "feature option=\"Skill Level -spin 20 0 20\"\n");
+              "feature option=\"Strength -spin " +
+                  std::to_string(skillLevelElo(10)) + " 0 " + top +
+                  "\"\n"
+                  "feature option=\"Skill Level -spin 10 0 20\"\n");
     // The tables are reallocated at the next new game, and only once.
     EXPECT_EQ(s.Ask("new"),
               "# Main hash table size:   8 MB =   524288 entries.\n"
@@ -130,7 +136,8 @@ TEST(Options, BadValuesGetAnErrorAndChangeNothing) {
     std::string before = OptionLines(s);
     const std::string hash = "Error (bad option value, Hash takes 0 to 65535 MB): ";
     const std::string check = "takes true or false): ";
-    const std::string strength = "Error (bad option value, Strength takes 0 to 1900 Elo): ";
+    const std::string strength =
+        "Error (bad option value, Strength takes 0 or 800 to " + std::to_string(STRENGTH_TOP_ELO) + " Elo): ";
     const std::string skill = "Error (bad option value, Skill Level takes 0 to 20): ";
     const struct {
         const char* line;
@@ -152,12 +159,11 @@ TEST(Options, BadValuesGetAnErrorAndChangeNothing) {
         {"option Strength=-1", strength},
         {"option Strength=strong", strength},
         {"option Strength=", strength},
-        {"option Skill Level=21", skill},
+        {"option Skill Level=-1", skill},
         {"option Skill Level=1.5", skill},
         // Past the range, however many digits: the value as typed is shown.
         {"option Hash=65536", hash},
         {"option Hash=99999999999999999999", hash},
-        {"option Strength=5000", strength},
         {"option threads=0", "Error (bad option value, threads takes 1 to 256): "},
         {"option moveoverhead=5001", "Error (bad option value, moveoverhead takes 0 to 5000 ms): "},
         {"option Colour=1", "Error (unknown option): "},

@@ -9,6 +9,7 @@
 
 #include "board/movelist.h"
 #include "board/position.h"
+#include "engine/strength.h"
 #include "support/testutil.h"
 #include "support/tolvane_session.h"
 
@@ -141,7 +142,8 @@ TEST_F(XBoardTest, ProtoverAnnouncesTheFeatureAndOptionLines) {
                                  "feature option=\"Draw -check 1\"\n"
                                  "feature option=\"Log -check 0\"\n"
                                  "feature option=\"Book File -file tolvane.tbk\"\n"
-                                 "feature option=\"Strength -spin 0 0 1900\"\n"
+                                 "feature option=\"Strength -spin 0 0 " +
+ std::to_string(STRENGTH_TOP_ELO) + "\"\n"
                                  "feature option=\"Skill Level -spin 20 0 20\"\n"
                                  "feature colors=0 done=1\n");
     // Whatever the version number, or none.

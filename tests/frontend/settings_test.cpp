@@ -4,6 +4,7 @@
 // parameters, the table sizes in the banner, and the log file.
 #include <gtest/gtest.h>
 
+#include "engine/strength.h"
 #include "support/testutil.h"
 #include "support/tolvane_session.h"
 
@@ -140,7 +141,8 @@ TEST(Settings, LogHoldsBannerInputAndRepliesInOrder) {
                                       "feature option=\"Draw -check 1\"\n"
                                       "feature option=\"Log -check 1\"\n"
                                       "feature option=\"Book File -file tolvane.tbk\"\n"
-                                      "feature option=\"Strength -spin 0 0 1900\"\n"
+                                      "feature option=\"Strength -spin 0 0 " +
+ std::to_string(STRENGTH_TOP_ELO) + "\"\n"
                                       "feature option=\"Skill Level -spin 20 0 20\"\n"
                                       "feature colors=0 done=1\n"
                                       "tolvane> ping 3\n"

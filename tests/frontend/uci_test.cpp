@@ -179,9 +179,10 @@ TEST(UciHandshake, IdentifiesItselfListsTheOptionsAndEndsWithUciok) {
         "option name Threads type spin default 1 min 1 max 256",
         "option name Move Overhead type spin default 30 min 0 max 5000",
         "option name UCI_AnalyseMode type check default false",
-        "option name UCI_LimitStrength type check default false",
-        "option name UCI_Elo type spin default 1900 min 800 max 1900",
         "option name Skill Level type spin default 20 min 0 max 20",
+        "option name UCI_LimitStrength type check default false",
+        "option name UCI_Elo type spin default " + std::to_string(STRENGTH_TOP_ELO) + " min 800 max " +
+            std::to_string(STRENGTH_TOP_ELO),
     };
     EXPECT_EQ(said, expected);
     // The prompt the console printed before the first read ends its line,
@@ -734,13 +735,19 @@ TEST(UciOptions, SetoptionNamesIgnoreCaseAndBadValuesAreRefused) {
         "setoption name threads value 3",
         "setoption name move overhead value 250",
         "setoption name UCI_AnalyseMode value true",
-        "setoption name uci_limitstrength value true",
-        "setoption name UCI_Elo value 800",
-        "setoption name UCI_Elo value 1234",
-        "setoption name skill level value 0",
-        "setoption name Skill Level value 7",
     };
     for (const char* line : good) EXPECT_EQ(u.Ask(line), std::vector<std::string>{}) << line;
+    // The options of the level each answer with the level in force.
+    const char* levels[] = {
+        "setoption name uci_limitstrength value true", "setoption name UCI_Elo value 800",
+        "setoption name UCI_Elo value 1234",           "setoption name skill level value 0",
+        "setoption name Skill Level value 7",
+    };
+    for (const char* line : levels) {
+        const std::vector<std::string> said = u.Ask(line);
+        ASSERT_EQ(said.size(), 1u) << line;
+        EXPECT_TRUE(StartsWith(said[0], "info string Strength: ")) << said[0];
+    }
     const char* bad[] = {
         "setoption name Hash value -1",
         "setoption name Hash value lots",
@@ -756,9 +763,8 @@ TEST(UciOptions, SetoptionNamesIgnoreCaseAndBadValuesAreRefused) {
         "setoption name Move Overhead value -5",
         "setoption name Move Overhead value 5001",
         "setoption name UCI_LimitStrength value maybe",
-        "setoption name UCI_Elo value 799",
-        "setoption name UCI_Elo value 1901",
-        "setoption name Skill Level value 21",
+        "setoption name UCI_Elo value -800",
+        "setoption name UCI_Elo value 1900x",
         "setoption name Skill Level value -1",
         "setoption name",
         "setoption Hash 8",
@@ -768,10 +774,11 @@ TEST(UciOptions, SetoptionNamesIgnoreCaseAndBadValuesAreRefused) {
         ASSERT_EQ(said.size(), 1u) << line;
         EXPECT_TRUE(StartsWith(said[0], "info string setoption: ")) << said[0];
     }
-    // The values set are the defaults "uci" shows now; the refused ones changed nothing.
+    // The values set are the defaults "uci" shows now, the level's options
+    // showing the level in force; the refused ones changed nothing.
     const std::vector<std::string> said = u.Ask("uci");
-    for (const char* line :
-         {"option name Hash type spin default 1 min 0 max 65535", "option name Ponder type check default true",
+    for (const std::string& line : std::vector<std::string>{
+             "option name Hash type spin default 1 min 0 max 65535", "option name Ponder type check default true",
           "option name OwnBook type check default false", "option name PawnHash type spin default 2 min 0 max 4095",
           "option name Futility Pruning type check default true", "option name IID type check default false",
           "option name MultiPV type spin default 1 min 1 max 8",
@@ -779,7 +786,8 @@ TEST(UciOptions, SetoptionNamesIgnoreCaseAndBadValuesAreRefused) {
           "option name Move Overhead type spin default 250 min 0 max 5000",
           "option name UCI_AnalyseMode type check default true",
           "option name UCI_LimitStrength type check default true",
-          "option name UCI_Elo type spin default 1234 min 800 max 1900",
+          "option name UCI_Elo type spin default " + std::to_string(skillLevelElo(7)) + " min 800 max " +
+              std::to_string(STRENGTH_TOP_ELO),
           "option name Skill Level type spin default 7 min 0 max 20"})
         EXPECT_NE(std::find(said.begin(), said.end(), line), said.end()) << line;
 }
@@ -950,14 +958,21 @@ TEST(UciStrength, ALimitedSearchStaysWithinTheLevelsBudget) {
         {{"UCI_Elo value 1850", "UCI_LimitStrength value true"}, 1850},
         {{"Skill Level value 0"}, 800},
         {{"Skill Level value 10"}, skillLevelElo(10)},
-        // UCI_LimitStrength rules over the skill level while it is on.
-        {{"Skill Level value 0", "UCI_Elo value 1400", "UCI_LimitStrength value true"}, 1400},
+        // The last one set wins: UCI_Elo while UCI_LimitStrength is on, or
+        // when it is turned on, and the skill level when it comes last.
+        {{"Skill Level value 0", "UCI_Elo value 1400"}, 1400},
+        {{"UCI_LimitStrength value true", "UCI_Elo value 1400", "Skill Level value 0"}, 800},
+        {{"UCI_LimitStrength value true", "Skill Level value 0", "UCI_Elo value 1400"}, 1400},
     };
     for (const Case& c : cases) {
         UciSession u;
         ASSERT_TRUE(u.Start());
         u.Ask("setoption name OwnBook value false");
-        for (const std::string& option : c.options) EXPECT_TRUE(u.Ask("setoption name " + option).empty()) << option;
+        std::vector<std::string> confirmed;
+        for (const std::string& option : c.options) confirmed = u.Ask("setoption name " + option);
+        ASSERT_FALSE(confirmed.empty());
+        EXPECT_TRUE(StartsWith(confirmed.back(), "info string Strength: " + std::to_string(c.elo) + " Elo"))
+            << confirmed.back();
         u.Ask(std::string("position fen ") + LEVEL_FEN);
         const std::vector<std::string> said = u.Go("go wtime 600000 btime 600000 winc 5000 binc 5000");
         const uint64_t nodes = SearchNodes(said);
@@ -970,8 +985,7 @@ TEST(UciStrength, ALimitedSearchStaysWithinTheLevelsBudget) {
     UciSession full;
     ASSERT_TRUE(full.Start());
     full.Ask("setoption name OwnBook value false");
-    for (const char* option : {"UCI_LimitStrength value false", "Skill Level value 20"})
-        full.Ask(std::string("setoption name ") + option);
+    full.Ask("setoption name UCI_LimitStrength value false");
     full.Ask(std::string("position fen ") + LEVEL_FEN);
     const uint64_t unlimited = SearchNodes(full.Go("go depth 6"));
     for (uint32_t elo : {800u, 1400u}) EXPECT_GT(unlimited, strengthLevel(elo).nodes + UNWINDING_NODES) << elo;
