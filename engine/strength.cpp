@@ -37,12 +37,24 @@ constexpr Anchor CLASSIC_ANCHORS[] = {
 // to its own, as the calibration set them. The first entry is where the
 // interpolation starts (no level above the classic top plays it); the last
 // budget stands for what full strength searches in a move at 10 s + 0.1 s,
-// and the top itself has no budget.
+// and the top itself has no budget. After a calibration the top is
+// STRENGTH_TOP_ELO (strength.h) and the rows here; the README's Playing
+// strength section gives the same numbers (bench/calibrate-levels.sh plays
+// the points of its table).
 constexpr Anchor STRONG_ANCHORS[] = {
-    {STRENGTH_CLASSIC_TOP_ELO, {true, 30000, 1, 0, 0, 0}},
-    {2100, {true, 150000, 1, 0, 0, 0}},
+    {STRENGTH_CLASSIC_TOP_ELO, {true, 4000, 1, 0, 0, 0}},
+    {2100, {true, 60000, 1, 0, 0, 0}},
     {STRENGTH_TOP_ELO, {true, 1000000, 1, 0, 0, 0}},
 };
+
+template <size_t N>
+constexpr bool risesTo(const Anchor (&anchors)[N], uint32_t first, uint32_t last) {
+    for (size_t i = 1; i < N; i++)
+        if (anchors[i].elo <= anchors[i - 1].elo) return false;
+    return anchors[0].elo == first && anchors[N - 1].elo == last;
+}
+static_assert(risesTo(CLASSIC_ANCHORS, STRENGTH_MIN_ELO, STRENGTH_CLASSIC_TOP_ELO));
+static_assert(risesTo(STRONG_ANCHORS, STRENGTH_CLASSIC_TOP_ELO, STRENGTH_TOP_ELO));
 
 template <size_t N>
 StrengthLevel interpolate(const Anchor (&anchors)[N], uint32_t elo) {
