@@ -447,12 +447,10 @@ void Worker::IterativeDeepening() {
                 if (score <= alpha) {
                     beta = (alpha + beta) / 2;
                     alpha = std::max(score - delta, -INFINITE);
-                    if (shown)
-                        owner.reportLine(*this, rootDepth, score, SCORE_UPPER, "--", 0);
+                    if (shown) owner.reportLine(*this, rootDepth, score, SCORE_UPPER, "--", 0);
                 } else if (score >= beta) {
                     beta = std::min(score + delta, INFINITE);
-                    if (shown)
-                        owner.reportLine(*this, rootDepth, score, SCORE_LOWER, "++", 0);
+                    if (shown) owner.reportLine(*this, rootDepth, score, SCORE_LOWER, "++", 0);
                 } else {
                     break;
                 }
