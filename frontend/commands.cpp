@@ -355,6 +355,9 @@ const char* fenErrorText(fenErrorT why) {
     case FEN_BAD_CASTLING: return "the castling field cannot be read";
     case FEN_BAD_EN_PASSANT_FIELD: return "the en passant field is no square on rank 3 or 6";
     case FEN_BAD_EN_PASSANT: return "no pawn can have just passed the en passant square";
+    case FEN_CASTLING_KING_AWAY: return "a castling right for a king off its first rank";
+    case FEN_CASTLING_NO_ROOK: return "a castling letter names no rook of that colour on its king's rank";
+    case FEN_CASTLING_ROOKS_ASIDE: return "the king does not stand between its castling rooks";
     }
     return "the position cannot be read";
 }
