@@ -241,8 +241,8 @@ void kingMoves(Position& pos, SimpleMove*& out, bool quiet, bool castlingAllowed
         pos.PieceOn[t] = p;
         if (!attacked) put(out, Side<Us>::King, k, t, p, EMPTY);
     }
-    if (quiet && castlingAllowed && k == pos.CastlingKing[Us] &&
-        (pos.CastlingRights & (Us == WHITE ? 3 : 12)) != 0) castling<Us>(pos, out);
+    if (quiet && castlingAllowed && k == pos.CastlingKing[Us] && (pos.CastlingRights & (Us == WHITE ? 3 : 12)) != 0)
+        castling<Us>(pos, out);
 }
 
 // The full generation when the side to move is not in check: the non-king
