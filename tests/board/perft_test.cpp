@@ -112,9 +112,39 @@ INSTANTIATE_TEST_SUITE_P(Positions, PerftFile, ::testing::Range(size_t(0), Cases
                              return std::string(name);
                          });
 
+// Chess960 positions, with Stockfish's counts (see the data file): every
+// count within the budget, and make and unmake consistent along the way.
+const std::vector<PerftLine>& Chess960Cases() {
+    static const std::vector<PerftLine> cases = ReadPerftFile(DataPath("perft960.epd"));
+    return cases;
+}
+
+class Chess960PerftFile : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(Chess960PerftFile, CountsWithinBudget) {
+    const PerftLine& pc = Chess960Cases()[GetParam()];
+    Position pos;
+    ASSERT_EQ(pos.ReadFromFEN(pc.fen.c_str()), OK) << pc.fen;
+    ASSERT_EQ(pc.counts.size(), 4u);
+    for (const auto& [depth, leaves] : pc.counts) {
+        if (leaves > LEAF_BUDGET && depth > 1) break;
+        const uint64_t got = Perft(pos, uint32_t(depth));
+        ASSERT_EQ(got, leaves) << pc.fen << "\ndepth " << depth << "\n" << Divide(pos, uint32_t(depth));
+    }
+    WalkConsistency(pos, 2, pc.fen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, Chess960PerftFile, ::testing::Range(size_t(0), Chess960Cases().size()),
+                         [](const ::testing::TestParamInfo<size_t>& param) {
+                             char name[16];
+                             std::snprintf(name, sizeof name, "Line%03zu", param.param + 1);
+                             return std::string(name);
+                         });
+
 TEST(PerftData, FileIsThere) {
     ASSERT_GE(Cases().size(), 100u);
     EXPECT_EQ(Cases()[0].counts.size(), 6u);
+    EXPECT_GE(Chess960Cases().size(), 20u);
 }
 
 // The small counts of the initial position and the trivial ones.

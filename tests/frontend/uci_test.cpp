@@ -179,6 +179,7 @@ TEST(UciHandshake, IdentifiesItselfListsTheOptionsAndEndsWithUciok) {
         "option name Threads type spin default 1 min 1 max 256",
         "option name Move Overhead type spin default 30 min 0 max 5000",
         "option name UCI_AnalyseMode type check default false",
+        "option name UCI_Chess960 type check default false",
         "option name UCI_LimitStrength type check default false",
         "option name UCI_Elo type spin default 1900 min 800 max 1900",
         "option name Skill Level type spin default 20 min 0 max 20",
