@@ -111,6 +111,7 @@ fenErrorT Position::ReadCastlingField(const char*& s) {
         CastlingRook[c][side] = r;
         CastlingKing[c] = k;
         CastlingKept[r] &= uint8_t(~flag);
+        UpdateCastlingStandard();
     }
     ShredderCastling = anyFile && !anySide;
     return FEN_OK;

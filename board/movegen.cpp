@@ -184,6 +184,34 @@ inline void slide(const Position& pos, SimpleMove*& out, colorT us, pieceT piece
     } while (s != edge);
 }
 
+// Castling on the standard squares (king on e1, rooks on a1 and h1), queen
+// side first: the rule below with its squares fixed. The squares up to the
+// rook must be empty, the two the king crosses and lands on not attacked
+// (the rook in its corner shields neither) and the landing square not next
+// to the enemy king (the square crossed cannot be: the landing square is
+// empty and the kings stand apart). Whether b1/b8 is attacked does not
+// matter.
+template <colorT Us>
+void standardCastling(const Position& pos, SimpleMove*& out) {
+    constexpr squareT base = Us == WHITE ? A1 : A8;
+    constexpr squareT k = base + 4;
+    const squareT ek = pos.PieceList[Side<Us>::Them][0];
+    const pieceT rook = pieceT((Us << 3) | ROOK);
+    if (pos.GetCastling(Us, QUEEN_SIDE)) {
+        constexpr squareT b = base + 1, c = base + 2, d = base + 3;
+        if (pos.PieceOn[c] == EMPTY && pos.PieceOn[d] == EMPTY && pos.PieceOn[b] == EMPTY &&
+            pos.PieceOn[base] == rook && !square_Adjacent(c, ek) && !pos.IsAttacked(Side<Us>::Them, c) &&
+            !pos.IsAttacked(Side<Us>::Them, d))
+            put(out, Side<Us>::King, k, c, EMPTY, EMPTY);
+    }
+    if (pos.GetCastling(Us, KING_SIDE)) {
+        constexpr squareT f = base + 5, g = base + 6, h = base + 7;
+        if (pos.PieceOn[g] == EMPTY && pos.PieceOn[f] == EMPTY && pos.PieceOn[h] == rook && !square_Adjacent(g, ek) &&
+            !pos.IsAttacked(Side<Us>::Them, g) && !pos.IsAttacked(Side<Us>::Them, f))
+            put(out, Side<Us>::King, k, g, EMPTY, EMPTY);
+    }
+}
+
 // Castling, queen side first, with the king and its rook on any files of
 // the first rank (Chess960; standard chess is the king on e1 and the rooks
 // in the corners). The caller has made sure the king is not in check. Every
@@ -193,9 +221,16 @@ inline void slide(const Position& pos, SimpleMove*& out, colorT us, pieceT piece
 // tested with the rook lifted, which may have shielded one of them along
 // the rank, and with the king at home: no line to them can pass through an
 // unchecked king. A king that moves two files (from the e-file) castles as
-// that step, any other as the king onto its own rook.
+// that step, any other as the king onto its own rook. When every right of
+// the side stands on the standard squares, the path above gives the same
+// moves with fewer tests.
 template <colorT Us>
 void castling(Position& pos, SimpleMove*& out) {
+    constexpr uint8_t ours = Us == WHITE ? 3 : 12;
+    if ((pos.CastlingRights & ours & ~pos.CastlingStandard) == 0) {
+        standardCastling<Us>(pos, out);
+        return;
+    }
     const squareT k = pos.PieceList[Us][0];
     const squareT ek = pos.PieceList[Side<Us>::Them][0];
     const pieceT rook = pieceT((Us << 3) | ROOK);

@@ -81,7 +81,18 @@ void Position::ResetCastlingSquares() {
     CastlingKept[H1] = uint8_t(~WHITE_KINGSIDE & 15);
     CastlingKept[A8] = uint8_t(~BLACK_QUEENSIDE & 15);
     CastlingKept[H8] = uint8_t(~BLACK_KINGSIDE & 15);
+    CastlingStandard = 15;
     ShredderCastling = false;
+}
+
+void Position::UpdateCastlingStandard() {
+    CastlingStandard = 0;
+    for (colorT c = WHITE; c <= BLACK; c++) {
+        const rankT r = c == WHITE ? 0 : 7;
+        if (CastlingKing[c] != square_Make(4, r)) continue;
+        if (CastlingRook[c][QUEEN_SIDE] == square_Make(0, r)) CastlingStandard |= uint8_t(1 << (2 * c + QUEEN_SIDE));
+        if (CastlingRook[c][KING_SIDE] == square_Make(7, r)) CastlingStandard |= uint8_t(1 << (2 * c + KING_SIDE));
+    }
 }
 
 void Position::AddToBoard(pieceT piece, squareT sq) {
@@ -167,6 +178,7 @@ void Position::CopyFrom(const Position& src) {
     std::memcpy(CastlingRook, src.CastlingRook, sizeof(CastlingRook));
     std::memcpy(CastlingKing, src.CastlingKing, sizeof(CastlingKing));
     std::memcpy(CastlingKept, src.CastlingKept, sizeof(CastlingKept));
+    CastlingStandard = src.CastlingStandard;
     ShredderCastling = src.ShredderCastling;
 }
 
@@ -260,7 +272,8 @@ struct KeyChange {
 // targets, each in its own list slot (the king's is 0). Either may stay
 // where it is, and either may land where the other stood (Chess960).
 template <bool Track>
-void castleMove(Position& p, colorT c, squareT kingFrom, squareT kingTo, squareT rookFrom, squareT rookTo) {
+[[gnu::always_inline]] inline void castleMove(Position& p, colorT c, squareT kingFrom, squareT kingTo, squareT rookFrom,
+                                              squareT rookTo) {
     const pieceT king = piece_Make(c, KING), rook = piece_Make(c, ROOK);
     const uint8_t rookIndex = p.ListIndex[rookFrom];
     p.PieceOn[kingFrom] = EMPTY;
@@ -277,25 +290,51 @@ void castleMove(Position& p, colorT c, squareT kingFrom, squareT kingTo, squareT
     KeyChange<Track>{p}.Move(rook, rookFrom, rookTo);
 }
 
+// Castling with the standard squares (king on the e-file, rook in the
+// corner), known at compile time: the counts that do not change (the rank,
+// the square colour) fold away.
+template <bool Track, bool Undo, colorT C, uint8_t S>
+[[gnu::always_inline]] inline void castleStandard(Position& p) {
+    constexpr squareT base = C == WHITE ? A1 : A8;
+    constexpr squareT king = base + 4, kingTo = base + (S == KING_SIDE ? 6 : 2);
+    constexpr squareT rook = base + (S == KING_SIDE ? 7 : 0), rookTo = base + (S == KING_SIDE ? 5 : 3);
+    if constexpr (Undo) castleMove<Track>(p, C, kingTo, king, rookTo, rook);
+    else castleMove<Track>(p, C, king, kingTo, rook, rookTo);
+}
+
+// Making (or with Undo, unmaking) the castling of the side to move on one
+// side, its king's home being kingHome.
+template <bool Track, bool Undo>
+[[gnu::always_inline]] inline void castle(Position& p, uint8_t side, squareT kingHome) {
+    const colorT c = p.SideToMove;
+    const uint8_t right = uint8_t(2 * c + side);
+    if ((p.CastlingStandard >> right) & 1) {
+        switch (right) {
+        case 0: castleStandard<Track, Undo, WHITE, QUEEN_SIDE>(p); return;
+        case 1: castleStandard<Track, Undo, WHITE, KING_SIDE>(p); return;
+        case 2: castleStandard<Track, Undo, BLACK, QUEEN_SIDE>(p); return;
+        default: castleStandard<Track, Undo, BLACK, KING_SIDE>(p); return;
+        }
+    }
+    const squareT kingTo = Position::CastlingKingTarget(c, side), rookTo = Position::CastlingRookTarget(c, side);
+    const squareT rook = p.CastlingRook[c][side];
+    if constexpr (Undo) castleMove<Track>(p, c, kingTo, kingHome, rookTo, rook);
+    else castleMove<Track>(p, c, kingHome, kingTo, rook, rookTo);
+}
+
 // Making a castling move of either form; the saved fields, the counters and
 // the rights are the caller's. CaptureSquare NO_SQUARE marks the record as a
 // castling for unmaking.
 [[gnu::noinline]] void makeCastling(Position& p, SimpleMove& m) {
-    const colorT c = p.SideToMove;
-    const uint8_t side = Position::CastlingSide(m);
     m.Captured = EMPTY;
     m.CaptureSquare = NO_SQUARE;
-    castleMove<true>(p, c, m.From, Position::CastlingKingTarget(c, side), p.CastlingRook[c][side],
-                     Position::CastlingRookTarget(c, side));
+    castle<true, false>(p, Position::CastlingSide(m), m.From);
 }
 
 template <bool Track>
 [[gnu::noinline]] void undoCastling(Position& p, SimpleMove& m) {
-    const colorT c = p.SideToMove;
-    const uint8_t side = Position::CastlingSide(m);
     m.PieceIndex = 0;
-    castleMove<Track>(p, c, Position::CastlingKingTarget(c, side), m.From, Position::CastlingRookTarget(c, side),
-                      p.CastlingRook[c][side]);
+    castle<Track, true>(p, Position::CastlingSide(m), m.From);
 }
 
 // Takes the piece on capSq off the board and out of colour e's list; the

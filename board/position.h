@@ -104,6 +104,10 @@ public:
     squareT CastlingRook[2][2];
     squareT CastlingKing[2];
     uint8_t CastlingKept[64];
+    // The rights (bits as in CastlingRights) whose king and rook stand on the
+    // standard squares; generation and make/unmake castle these by their
+    // own path, with the squares known in advance.
+    uint8_t CastlingStandard;
     bool ShredderCastling;  // the FEN's castling field was read as rook files (HAha), and is written so
     std::unique_ptr<MoveList> LegalMoveCache;
 
@@ -156,6 +160,8 @@ public:
     }
     // The standard castling squares, and no rights.
     void ResetCastlingSquares();
+    // Sets CastlingStandard from CastlingKing and CastlingRook.
+    void UpdateCastlingStandard();
 
     // Toggles a piece's key in HashKey (and in PawnHashKey for a pawn).
     void UnHash(pieceT piece, squareT sq) {

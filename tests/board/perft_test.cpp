@@ -147,6 +147,54 @@ TEST(PerftData, FileIsThere) {
     EXPECT_GE(Chess960Cases().size(), 20u);
 }
 
+// Walks two copies of a position in step: one castles by the standard
+// squares' own path, the other (its CastlingStandard cleared) by the general
+// one. Both must give the same moves in the same order, fill their records
+// alike and reach the same position after every make and unmake.
+void WalkBothCastlingPaths(Position& fast, Position& general, uint32_t depth, const std::string& path) {
+    MoveList fastMoves, generalMoves;
+    fast.GenerateMoves(&fastMoves);
+    general.GenerateMoves(&generalMoves);
+    ASSERT_EQ(fastMoves.Size(), generalMoves.Size()) << path;
+    for (uint32_t i = 0; i < fastMoves.Size(); i++) {
+        SimpleMove m = fastMoves.Get(i), n = generalMoves.Get(i);
+        const std::string here = path + " " + MoveCoordinates(m);
+        ASSERT_EQ(MoveCoordinates(n), MoveCoordinates(m)) << here;
+        const PositionSnapshot before = Snapshot(fast);
+        fast.DoSimpleMove(m);
+        general.DoSimpleMove(n);
+        ASSERT_TRUE(Snapshot(general) == Snapshot(fast)) << here;
+        ASSERT_EQ(n.PieceIndex, m.PieceIndex) << here;
+        ASSERT_EQ(n.Captured, m.Captured) << here;
+        ASSERT_EQ(n.CaptureSquare, m.CaptureSquare) << here;
+        if (depth > 1) {
+            WalkBothCastlingPaths(fast, general, depth - 1, here);
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+        fast.UndoSimpleMove(m);
+        general.UndoSimpleMove(n);
+        ASSERT_TRUE(Snapshot(fast) == before) << here;
+        ASSERT_TRUE(Snapshot(general) == before) << here;
+    }
+}
+
+// Every position of the data file with castling rights, three plies deep.
+TEST(Perft, StandardCastlingPathMatchesTheGeneralOne) {
+    int walked = 0;
+    for (const PerftLine& pc : Cases()) {
+        Position fast, general;
+        ASSERT_EQ(fast.ReadFromFEN(pc.fen.c_str()), OK) << pc.fen;
+        if (fast.CastlingRights == 0) continue;
+        ASSERT_EQ(fast.CastlingRights & ~fast.CastlingStandard, 0) << pc.fen;
+        ASSERT_EQ(general.ReadFromFEN(pc.fen.c_str()), OK);
+        general.CastlingStandard = 0;
+        WalkBothCastlingPaths(fast, general, 3, pc.fen);
+        if (HasFatalFailure()) return;
+        walked++;
+    }
+    EXPECT_GE(walked, 40);
+}
+
 // The small counts of the initial position and the trivial ones.
 TEST(Perft, StartPositionAndEdgeDepths) {
     Position pos;
