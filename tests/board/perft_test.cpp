@@ -178,7 +178,9 @@ void WalkBothCastlingPaths(Position& fast, Position& general, uint32_t depth, co
     }
 }
 
-// Every position of the data file with castling rights, three plies deep.
+// Every position of the data file with castling rights, two plies deep:
+// both sides' castling, and each after the other side's moves have taken
+// rights away (the file holds each position with either side to move).
 TEST(Perft, StandardCastlingPathMatchesTheGeneralOne) {
     int walked = 0;
     for (const PerftLine& pc : Cases()) {
@@ -188,7 +190,7 @@ TEST(Perft, StandardCastlingPathMatchesTheGeneralOne) {
         ASSERT_EQ(fast.CastlingRights & ~fast.CastlingStandard, 0) << pc.fen;
         ASSERT_EQ(general.ReadFromFEN(pc.fen.c_str()), OK);
         general.CastlingStandard = 0;
-        WalkBothCastlingPaths(fast, general, 3, pc.fen);
+        WalkBothCastlingPaths(fast, general, 2, pc.fen);
         if (HasFatalFailure()) return;
         walked++;
     }
