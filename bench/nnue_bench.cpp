@@ -154,7 +154,11 @@ int evalCommand(int argc, char** argv) {
         Accumulator acc;
         Refresh(acc, p.list.data(), int(p.list.size()), p.kings);
         std::printf("%d ", Evaluate(acc, p.stm, int(p.list.size())));
-        if (hand) std::printf("%d ", strong_eval::Evaluate(pos));
+        if (hand) {
+            strong::StateInfo state;
+            strong::Board board;
+            std::printf("%d ", board.SetFromPosition(pos, state) ? strong::Evaluate(board) : 0);
+        }
         std::printf("%s\n", fen.c_str());
     }
     return 0;
