@@ -4,8 +4,9 @@
 //
 //   nnue_bench [--passes N] [--only strong_eval|afresh|updated|none] [--kernel NAME] [NET]
 //       evaluations per second on a fixed set of positions
-//   nnue_bench eval NET [FILE]
-//       the network's score of each FEN line (stdin without FILE)
+//   nnue_bench eval NET [FILE] [--hand]
+//       the network's score of each FEN line (stdin without FILE), with
+//       --hand also strong_eval's
 //
 // The set: the positions one and two legal moves away from those of the
 // benchmark set (engine/bench.cpp). Each is evaluated by strong_eval (with a
@@ -128,14 +129,20 @@ double rate(size_t perPass, F&& pass, long* checksum) {
 }
 
 int evalCommand(int argc, char** argv) {
-    std::string error;
+    std::string error, path;
+    bool hand = false;
+    for (int i = 3; i < argc; i++) {
+        if (std::strcmp(argv[i], "--hand") == 0) hand = true;
+        else path = argv[i];
+    }
     if (argc < 3 || !LoadNetwork(std::string(argv[2]), &error)) {
-        std::fprintf(stderr, "nnue_bench eval: %s\n", argc < 3 ? "usage: nnue_bench eval NET [FILE]" : error.c_str());
+        std::fprintf(stderr, "nnue_bench eval: %s\n",
+                     argc < 3 ? "usage: nnue_bench eval NET [FILE] [--hand]" : error.c_str());
         return 2;
     }
     std::ifstream file;
-    if (argc > 3) file.open(argv[3]);
-    std::istream& in = argc > 3 ? static_cast<std::istream&>(file) : std::cin;
+    if (!path.empty()) file.open(path);
+    std::istream& in = !path.empty() ? static_cast<std::istream&>(file) : std::cin;
     for (std::string line; std::getline(in, line);) {
         const std::string fen = line.substr(0, line.find(';'));
         Position pos;
@@ -146,7 +153,13 @@ int evalCommand(int argc, char** argv) {
         const Pieces p = piecesOf(pos);
         Accumulator acc;
         Refresh(acc, p.list.data(), int(p.list.size()), p.kings);
-        std::printf("%d %s\n", Evaluate(acc, p.stm, int(p.list.size())), fen.c_str());
+        std::printf("%d ", Evaluate(acc, p.stm, int(p.list.size())));
+        if (hand) {
+            strong::StateInfo state;
+            strong::Board board;
+            std::printf("%d ", board.SetFromPosition(pos, state) ? strong::Evaluate(board) : 0);
+        }
+        std::printf("%s\n", fen.c_str());
     }
     return 0;
 }

@@ -66,6 +66,57 @@ FenNumber readNumber(const char*& s) {
 
 }  // namespace
 
+// The castling field, X-FEN or Shredder-FEN: per right "K" or "Q" (the
+// outermost rook of that colour on that side of its king) or the rook's file
+// letter, upper case for White. A right needs its king on the first rank
+// and its rook beside it on that rank, and a side's two rooks must stand on
+// either side of the king; repeating a right is harmless. The field counts
+// as Shredder-FEN when it names every right by its file.
+fenErrorT Position::ReadCastlingField(const char*& s) {
+    bool anyFile = false, anySide = false;
+    for (; !endOfField(*s); s++) {
+        const char ch = *s;
+        const colorT c = (ch >= 'a' && ch <= 'z') ? BLACK : WHITE;
+        const char letter = c == BLACK ? char(ch - 'a' + 'A') : ch;
+        if (letter != 'K' && letter != 'Q' && (letter < 'A' || letter > 'H')) return FEN_BAD_CASTLING;
+        const squareT k = GetKingSquare(c);
+        const rankT home = c == WHITE ? 0 : 7;
+        if (square_Rank(k) != home) return FEN_CASTLING_KING_AWAY;
+        const pieceT rook = piece_Make(c, ROOK);
+        squareT r = NO_SQUARE;
+        if (letter == 'K') {
+            for (int f = 7; f > square_Fyle(k) && r == NO_SQUARE; f--)
+                if (PieceOn[square_Make(fyleT(f), home)] == rook) r = square_Make(fyleT(f), home);
+            anySide = true;
+        } else if (letter == 'Q') {
+            for (int f = 0; f < square_Fyle(k) && r == NO_SQUARE; f++)
+                if (PieceOn[square_Make(fyleT(f), home)] == rook) r = square_Make(fyleT(f), home);
+            anySide = true;
+        } else {
+            const squareT named = square_Make(fyleT(letter - 'A'), home);
+            if (PieceOn[named] == rook) r = named;
+            anyFile = true;
+        }
+        if (r == NO_SQUARE) return FEN_CASTLING_NO_ROOK;
+        const uint8_t side = r > k ? KING_SIDE : QUEEN_SIDE;
+        const uint8_t flag = uint8_t(1 << (2 * c + side));
+        if (CastlingRights & flag) {
+            if (CastlingRook[c][side] != r) return FEN_CASTLING_ROOKS_ASIDE;
+            continue;
+        }
+        // The standard squares' entries of the kept rights give way to this
+        // right's rook.
+        CastlingKept[CastlingRook[c][side]] |= flag;
+        CastlingRights |= flag;
+        CastlingRook[c][side] = r;
+        CastlingKing[c] = k;
+        CastlingKept[r] &= uint8_t(~flag);
+        UpdateCastlingStandard();
+    }
+    ShredderCastling = anyFile && !anySide;
+    return FEN_OK;
+}
+
 // Sets the position up from a FEN string: placement and side to move are
 // required; castling, en passant and the two clocks may be missing from the
 // end. Castling rights left out are taken from the placement.
@@ -107,7 +158,8 @@ fenErrorT Position::ReadFEN(const char* text) {
 
     if (const fenErrorT fault = CheckLegality(); fault != FEN_OK) return fault;
 
-    // Castling rights.
+    // Castling rights: from the placement when the field is missing (the
+    // standard squares only), else "-" or letters.
     s = skipSpace(s);
     if (*s == '\0') {
         if (PieceOn[E1] == WK && PieceOn[A1] == WR) CastlingRights |= WHITE_QUEENSIDE;
@@ -117,15 +169,8 @@ fenErrorT Position::ReadFEN(const char* text) {
     } else if (*s == '-' && endOfField(s[1])) {
         s++;
     } else {
-        for (; !endOfField(*s); s++) {
-            switch (*s) {
-            case 'K': CastlingRights |= WHITE_KINGSIDE; break;
-            case 'Q': CastlingRights |= WHITE_QUEENSIDE; break;
-            case 'k': CastlingRights |= BLACK_KINGSIDE; break;
-            case 'q': CastlingRights |= BLACK_QUEENSIDE; break;
-            default: return FEN_BAD_CASTLING;
-            }
-        }
+        const fenErrorT fault = ReadCastlingField(s);
+        if (fault != FEN_OK) return fault;
     }
 
     // En passant square.
@@ -164,6 +209,51 @@ fenErrorT Position::ReadFEN(const char* text) {
 
     if (SideToMove == BLACK) PlyNumber++;
     return FEN_OK;
+}
+
+std::string Position::WriteFEN() const {
+    std::string out;
+    for (int r = 7; r >= 0; r--) {
+        int empty = 0;
+        for (int f = 0; f < 8; f++) {
+            const pieceT p = PieceOn[square_Make(fyleT(f), rankT(r))];
+            if (p == EMPTY) {
+                empty++;
+                continue;
+            }
+            if (empty > 0) out += char('0' + empty);
+            empty = 0;
+            out += piece_Char(p);
+        }
+        if (empty > 0) out += char('0' + empty);
+        if (r > 0) out += '/';
+    }
+    out += SideToMove == WHITE ? " w " : " b ";
+    if (CastlingRights == 0) out += '-';
+    for (colorT c = WHITE; c <= BLACK; c++) {
+        for (const uint8_t side : {KING_SIDE, QUEEN_SIDE}) {
+            if (!GetCastling(c, side)) continue;
+            const squareT r = CastlingRook[c][side];
+            char letter = side == KING_SIDE ? 'K' : 'Q';
+            // X-FEN names a rook by its file only when another rook of the
+            // colour stands further out on its side.
+            bool outermost = true;
+            const int step = side == KING_SIDE ? 1 : -1;
+            for (int f = square_Fyle(r) + step; f >= 0 && f < 8; f += step)
+                if (PieceOn[square_Make(fyleT(f), square_Rank(r))] == piece_Make(c, ROOK)) outermost = false;
+            if (ShredderCastling || !outermost) letter = char('A' + square_Fyle(r));
+            out += c == WHITE ? letter : char(letter - 'A' + 'a');
+        }
+    }
+    out += ' ';
+    if (EnPassantSquare == NO_SQUARE) {
+        out += '-';
+    } else {
+        out += char('a' + square_Fyle(EnPassantSquare));
+        out += char('1' + square_Rank(EnPassantSquare));
+    }
+    out += ' ' + std::to_string(FiftyMoveCounter) + ' ' + std::to_string(PlyNumber / 2 + 1);
+    return out;
 }
 
 // Prints the board as eight lines of piece letters, rank 8 first.

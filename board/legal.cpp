@@ -14,8 +14,16 @@ bool Position::IsLegalMove(SimpleMove& m) {
     const colorT us = SideToMove;
     const pieceT p = PieceOn[from];
     if (piece_Color(p) != us) return false;
-    if (piece_Color(PieceOn[to]) == us) return false;
     if (m.Piece != p) return false;
+    // Castling (the king's two-file step, or the king onto its own rook) is
+    // judged without making it.
+    if (IsCastling(m)) {
+        if (m.Promotion != EMPTY || IsKingInCheck()) return false;
+        MoveList castles;
+        GenCastling(&castles);
+        return castles.Find(m) >= 0;
+    }
+    if (piece_Color(PieceOn[to]) == us) return false;
     const pieceT type = piece_Type(p);
     if (type != PAWN && m.Promotion != EMPTY) return false;
 
@@ -63,13 +71,7 @@ bool Position::IsLegalMove(SimpleMove& m) {
     case KING: {
         // Kings are no attackers to CalcAttacks, so adjacency is tested first.
         if (square_Adjacent(to, GetEnemyKingSquare())) return false;
-        if (!square_Adjacent(from, to)) {
-            // Only castling moves the king further; judged without making it.
-            if (IsKingInCheck()) return false;
-            MoveList castles;
-            GenCastling(&castles);
-            return castles.Find(m) >= 0;
-        }
+        if (!square_Adjacent(from, to)) return false;
         testSquare = to;
         break;
     }

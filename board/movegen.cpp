@@ -12,6 +12,8 @@
 // generation, on whether quiet moves are wanted), and they append through a
 // cursor into the list's storage, writing the count back once at the end:
 // generation runs at every node of the search and of perft.
+#include <algorithm>
+
 #include "board/movelist.h"
 #include "board/position.h"
 
@@ -33,7 +35,6 @@ struct Side {
     static constexpr rankT LastRank = Us == WHITE ? 7 : 0;
     static constexpr pieceT Pawn = pieceT((Us << 3) | PAWN);
     static constexpr pieceT King = pieceT((Us << 3) | KING);
-    static constexpr squareT KingHome = Us == WHITE ? E1 : E8;
 };
 
 // Appends one record with the five fields generation fills; the rest of the
@@ -183,30 +184,75 @@ inline void slide(const Position& pos, SimpleMove*& out, colorT us, pieceT piece
     } while (s != edge);
 }
 
-// Castling, queen side first. The caller has made sure the king is not in
-// check and stands on its home square. The squares the king crosses and
-// lands on must not be attacked (tested with the king still at home: no line
-// to them can pass through an unchecked king), the landing square must not
-// touch the enemy king, the squares up to the rook must be empty and the
-// rook must stand on its corner. Whether b1/b8 is attacked does not matter.
+// Castling on the standard squares (king on e1, rooks on a1 and h1), queen
+// side first: the rule below with its squares fixed. The squares up to the
+// rook must be empty, the two the king crosses and lands on not attacked
+// (the rook in its corner shields neither) and the landing square not next
+// to the enemy king (the square crossed cannot be: the landing square is
+// empty and the kings stand apart). Whether b1/b8 is attacked does not
+// matter.
 template <colorT Us>
-void castling(const Position& pos, SimpleMove*& out) {
-    const squareT k = Side<Us>::KingHome;
+void standardCastling(const Position& pos, SimpleMove*& out) {
+    constexpr squareT base = Us == WHITE ? A1 : A8;
+    constexpr squareT k = base + 4;
     const squareT ek = pos.PieceList[Side<Us>::Them][0];
     const pieceT rook = pieceT((Us << 3) | ROOK);
-    const squareT base = Us == WHITE ? A1 : A8;
     if (pos.GetCastling(Us, QUEEN_SIDE)) {
-        const squareT b = base + 1, c = base + 2, d = base + 3;
+        constexpr squareT b = base + 1, c = base + 2, d = base + 3;
         if (pos.PieceOn[c] == EMPTY && pos.PieceOn[d] == EMPTY && pos.PieceOn[b] == EMPTY &&
-            pos.PieceOn[base] == rook && !pos.IsAttacked(Side<Us>::Them, c) && !pos.IsAttacked(Side<Us>::Them, d) &&
-            !square_Adjacent(c, ek))
+            pos.PieceOn[base] == rook && !square_Adjacent(c, ek) && !pos.IsAttacked(Side<Us>::Them, c) &&
+            !pos.IsAttacked(Side<Us>::Them, d))
             put(out, Side<Us>::King, k, c, EMPTY, EMPTY);
     }
     if (pos.GetCastling(Us, KING_SIDE)) {
-        const squareT f = base + 5, g = base + 6, h = base + 7;
-        if (pos.PieceOn[g] == EMPTY && pos.PieceOn[f] == EMPTY && pos.PieceOn[h] == rook &&
-            !pos.IsAttacked(Side<Us>::Them, g) && !pos.IsAttacked(Side<Us>::Them, f) && !square_Adjacent(g, ek))
+        constexpr squareT f = base + 5, g = base + 6, h = base + 7;
+        if (pos.PieceOn[g] == EMPTY && pos.PieceOn[f] == EMPTY && pos.PieceOn[h] == rook && !square_Adjacent(g, ek) &&
+            !pos.IsAttacked(Side<Us>::Them, g) && !pos.IsAttacked(Side<Us>::Them, f))
             put(out, Side<Us>::King, k, g, EMPTY, EMPTY);
+    }
+}
+
+// Castling, queen side first, with the king and its rook on any files of
+// the first rank (Chess960; standard chess is the king on e1 and the rooks
+// in the corners). The caller has made sure the king is not in check. Every
+// square between the king and its target and between the rook and its
+// target must be empty but for those two; the squares the king crosses and
+// lands on must not be attacked, nor touch the enemy king. The attacks are
+// tested with the rook lifted, which may have shielded one of them along
+// the rank, and with the king at home: no line to them can pass through an
+// unchecked king. A king that moves two files (from the e-file) castles as
+// that step, any other as the king onto its own rook. When every right of
+// the side stands on the standard squares, the path above gives the same
+// moves with fewer tests.
+template <colorT Us>
+void castling(Position& pos, SimpleMove*& out) {
+    constexpr uint8_t ours = Us == WHITE ? 3 : 12;
+    if ((pos.CastlingRights & ours & ~pos.CastlingStandard) == 0) {
+        standardCastling<Us>(pos, out);
+        return;
+    }
+    const squareT k = pos.PieceList[Us][0];
+    const squareT ek = pos.PieceList[Side<Us>::Them][0];
+    const pieceT rook = pieceT((Us << 3) | ROOK);
+    for (const uint8_t side : {QUEEN_SIDE, KING_SIDE}) {
+        if (!pos.GetCastling(Us, side)) continue;
+        const squareT r = pos.CastlingRook[Us][side];
+        if (pos.PieceOn[r] != rook) continue;
+        const squareT kingTo = Position::CastlingKingTarget(Us, side);
+        const squareT rookTo = Position::CastlingRookTarget(Us, side);
+        const squareT low = std::min(std::min(k, kingTo), std::min(r, rookTo));
+        const squareT high = std::max(std::max(k, kingTo), std::max(r, rookTo));
+        bool clear = true;
+        for (squareT s = low; s <= high && clear; s++) clear = s == k || s == r || pos.PieceOn[s] == EMPTY;
+        if (!clear) continue;
+        pos.PieceOn[r] = EMPTY;
+        const int step = kingTo > k ? 1 : -1;
+        for (int s = k; s != kingTo && clear;) {
+            s += step;
+            clear = !square_Adjacent(squareT(s), ek) && !pos.IsAttacked(Side<Us>::Them, squareT(s));
+        }
+        pos.PieceOn[r] = rook;
+        if (clear) put(out, Side<Us>::King, k, square_FyleDiff(k, kingTo) == 2 ? kingTo : r, EMPTY, EMPTY);
     }
 }
 
@@ -230,7 +276,8 @@ void kingMoves(Position& pos, SimpleMove*& out, bool quiet, bool castlingAllowed
         pos.PieceOn[t] = p;
         if (!attacked) put(out, Side<Us>::King, k, t, p, EMPTY);
     }
-    if (quiet && castlingAllowed && k == Side<Us>::KingHome) castling<Us>(pos, out);
+    if (quiet && castlingAllowed && k == pos.CastlingKing[Us] && (pos.CastlingRights & (Us == WHITE ? 3 : 12)) != 0)
+        castling<Us>(pos, out);
 }
 
 // The full generation when the side to move is not in check: the non-king
@@ -356,10 +403,11 @@ void Position::GenKingMoves(MoveList* list, int mode, bool castlingAllowed) {
     list->SetSize(uint32_t(out - base));
 }
 
-// The castling moves of the side to move; nothing unless its king is at
-// home. The caller has made sure the king is not in check.
+// The castling moves of the side to move; nothing unless its king is on the
+// square its rights were given for. The caller has made sure the king is
+// not in check.
 void Position::GenCastling(MoveList* list) {
-    if (GetKingSquare() != (SideToMove == WHITE ? E1 : E8)) return;
+    if (GetKingSquare() != CastlingKing[SideToMove]) return;
     SimpleMove* const base = &list->Get(0);
     SimpleMove* out = base + list->Size();
     if (SideToMove == WHITE) castling<WHITE>(*this, out);

@@ -88,6 +88,25 @@ void appendMove(MoveList* list, const Position& pos, squareT from, squareT to, p
     m.Promotion = promotion;
 }
 
+// The legal castling of the side to move on one side, in the record the
+// generator gives it; false when there is none (or the king is in check).
+bool findCastling(Position& pos, uint8_t side, SimpleMove& m) {
+    if (pos.IsKingInCheck()) return false;
+    MoveList castles;
+    pos.GenCastling(&castles);
+    for (uint32_t i = 0; i < castles.Size(); i++) {
+        if (Position::CastlingSide(castles.Get(i)) != side) continue;
+        m = SimpleMove{};
+        m.Piece = castles.Get(i).Piece;
+        m.From = castles.Get(i).From;
+        m.To = castles.Get(i).To;
+        m.Captured = EMPTY;
+        m.Promotion = EMPTY;
+        return true;
+    }
+    return false;
+}
+
 inline bool isFyleChar(char ch) { return ch >= 'a' && ch <= 'h'; }
 inline bool isRankChar(char ch) { return ch >= '1' && ch <= '8'; }
 inline bool isMark(char ch) { return ch == '+' || ch == '#' || ch == '!' || ch == '?'; }
@@ -213,14 +232,8 @@ errorT Position::ParseMoveToken(SimpleMove& m, const char* rawToken, moveTokenT 
     size_t n = token.size();
     MoveList list;
 
-    if (kind == KING_CASTLE_TOKEN || kind == QUEEN_CASTLE_TOKEN) {
-        const squareT k = GetKingSquare();
-        if (k != (SideToMove == WHITE ? E1 : E8)) return ERROR_InvalidMove;
-        const squareT target = kind == KING_CASTLE_TOKEN ? squareT(k + 2) : squareT(k - 2);
-        if (MatchKingMove(&list, target) != OK) return ERROR_InvalidMove;
-        m = list.Get(0);
-        return OK;
-    }
+    if (kind == KING_CASTLE_TOKEN || kind == QUEEN_CASTLE_TOKEN)
+        return findCastling(*this, kind == KING_CASTLE_TOKEN ? KING_SIDE : QUEEN_SIDE, m) ? OK : ERROR_InvalidMove;
 
     if (kind == PIECE_MOVE_TOKEN) {
         if (n < 3 || n > 5) return ERROR_InvalidMove;
@@ -375,22 +388,11 @@ errorT Position::MatchKingMove(MoveList* list, squareT target) {
 
     if (square_Rank(target) == square_Rank(k) &&
         (square_Fyle(target) == square_Fyle(k) + 2 || square_Fyle(k) == square_Fyle(target) + 2)) {
-        // Castling: king on its home square, the flag set, the own rook in
-        // the corner, the squares between empty, and neither the king's
-        // square nor the two squares it walks over attacked.
-        if (k != (c == WHITE ? E1 : E8)) return ERROR_InvalidMove;
-        const bool kingSide = target > k;
-        if (!GetCastling(c, kingSide ? KING_SIDE : QUEEN_SIDE)) return ERROR_InvalidMove;
-        const squareT corner = kingSide ? squareT(k + 3) : squareT(k - 4);
-        if (PieceOn[corner] != piece_Make(c, ROOK)) return ERROR_InvalidMove;
-        const squareT firstBetween = kingSide ? squareT(k + 1) : squareT(corner + 1);
-        const squareT lastBetween = kingSide ? squareT(corner - 1) : squareT(k - 1);
-        for (squareT s = firstBetween; s <= lastBetween; s++)
-            if (PieceOn[s] != EMPTY) return ERROR_InvalidMove;
-        const squareT crossed = kingSide ? squareT(k + 1) : squareT(k - 1);
-        if (CalcNumChecks(k) > 0 || CalcNumChecks(crossed) > 0 || CalcNumChecks(target) > 0) return ERROR_InvalidMove;
-        if (square_Adjacent(target, enemyKing)) return ERROR_InvalidMove;
-        appendMove(list, *this, k, target, EMPTY);
+        // Castling written as the king's two-file step.
+        SimpleMove castle;
+        if (!findCastling(*this, target > k ? KING_SIDE : QUEEN_SIDE, castle) || castle.To != target)
+            return ERROR_InvalidMove;
+        list->Append() = castle;
         return OK;
     }
 
@@ -482,7 +484,34 @@ errorT Position::ReadCoordMove(SimpleMove& m, const char* token) {
             return OK;
         }
     }
+    // Castling in the other forms: the king onto its own rook (e1h1), or
+    // onto its destination where that is no other move of the king (f1g1
+    // with the rook on h1; the step itself was found above).
+    if (promotion != EMPTY || from != GetKingSquare()) return ERROR_InvalidMove;
+    for (uint32_t i = 0; i < legal->Size(); i++) {
+        const SimpleMove& cand = legal->Get(i);
+        if (cand.From != from || !IsCastling(cand)) continue;
+        const uint8_t side = CastlingSide(cand);
+        if (to == CastlingRook[SideToMove][side] || to == CastlingKingTarget(SideToMove, side)) {
+            m = cand;
+            return OK;
+        }
+    }
     return ERROR_InvalidMove;
+}
+
+void Position::WriteCoordMove(const SimpleMove& m, char* text, bool kingTakesRook) const {
+    squareT to = m.To;
+    if (IsCastling(m)) {
+        const uint8_t side = CastlingSide(m);
+        to = kingTakesRook ? CastlingRook[SideToMove][side] : CastlingKingTarget(SideToMove, side);
+    }
+    text[0] = char('a' + square_Fyle(m.From));
+    text[1] = char('1' + square_Rank(m.From));
+    text[2] = char('a' + square_Fyle(to));
+    text[3] = char('1' + square_Rank(to));
+    text[4] = m.Promotion >= QUEEN && m.Promotion <= KNIGHT ? "  qrbn"[m.Promotion] : '\0';
+    text[5] = '\0';
 }
 
 // Reads a line of SAN moves with move numbers ("1.e4 c5 2.Nf3") and plays
@@ -558,10 +587,8 @@ void Position::WriteSAN(SimpleMove& m, char* text) {
             *out++ = '=';
             *out++ = piece_Char(m.Promotion);
         }
-    } else if (t == KING && square_Fyle(from) == 4 && square_Fyle(to) == 6) {
-        for (const char* s = "O-O"; *s != '\0'; s++) *out++ = *s;
-    } else if (t == KING && square_Fyle(from) == 4 && square_Fyle(to) == 2) {
-        for (const char* s = "O-O-O"; *s != '\0'; s++) *out++ = *s;
+    } else if (IsCastling(m)) {
+        for (const char* s = CastlingSide(m) == KING_SIDE ? "O-O" : "O-O-O"; *s != '\0'; s++) *out++ = *s;
     } else {
         *out++ = piece_Char(t);
         if (t != KING && MaterialCount[p] > 1) {

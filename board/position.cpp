@@ -65,6 +65,34 @@ void Position::Clear() {
     PlyNumber = 0;
     HashKey = 0;
     PawnHashKey = 0;
+    ResetCastlingSquares();
+}
+
+void Position::ResetCastlingSquares() {
+    CastlingRights = 0;
+    for (colorT c = WHITE; c <= BLACK; c++) {
+        const rankT r = c == WHITE ? 0 : 7;
+        CastlingKing[c] = square_Make(4, r);
+        CastlingRook[c][QUEEN_SIDE] = square_Make(0, r);
+        CastlingRook[c][KING_SIDE] = square_Make(7, r);
+    }
+    std::memset(CastlingKept, 15, sizeof(CastlingKept));
+    CastlingKept[A1] = uint8_t(~WHITE_QUEENSIDE & 15);
+    CastlingKept[H1] = uint8_t(~WHITE_KINGSIDE & 15);
+    CastlingKept[A8] = uint8_t(~BLACK_QUEENSIDE & 15);
+    CastlingKept[H8] = uint8_t(~BLACK_KINGSIDE & 15);
+    CastlingStandard = 15;
+    ShredderCastling = false;
+}
+
+void Position::UpdateCastlingStandard() {
+    CastlingStandard = 0;
+    for (colorT c = WHITE; c <= BLACK; c++) {
+        const rankT r = c == WHITE ? 0 : 7;
+        if (CastlingKing[c] != square_Make(4, r)) continue;
+        if (CastlingRook[c][QUEEN_SIDE] == square_Make(0, r)) CastlingStandard |= uint8_t(1 << (2 * c + QUEEN_SIDE));
+        if (CastlingRook[c][KING_SIDE] == square_Make(7, r)) CastlingStandard |= uint8_t(1 << (2 * c + KING_SIDE));
+    }
 }
 
 void Position::AddToBoard(pieceT piece, squareT sq) {
@@ -147,6 +175,11 @@ void Position::CopyFrom(const Position& src) {
     CastlingRights = src.CastlingRights;
     HashKey = src.HashKey;
     PawnHashKey = src.PawnHashKey;
+    std::memcpy(CastlingRook, src.CastlingRook, sizeof(CastlingRook));
+    std::memcpy(CastlingKing, src.CastlingKing, sizeof(CastlingKing));
+    std::memcpy(CastlingKept, src.CastlingKept, sizeof(CastlingKept));
+    CastlingStandard = src.CastlingStandard;
+    ShredderCastling = src.ShredderCastling;
 }
 
 // ---- Making and unmaking moves ------------------------------------------------
@@ -171,28 +204,6 @@ constexpr std::array<SquareLines, 64> LineTable = [] {
         const squareT s = squareT(sq);
         t[sq] = {square_Rank(s), square_Fyle(s), square_LeftDiag(s), square_RightDiag(s), square_Color(s), {}};
     }
-    return t;
-}();
-
-// Castling rights that survive a move of colour c from or to a square:
-// rights go by corner square, whatever piece leaves it or is taken there.
-constexpr std::array<std::array<uint8_t, 64>, 2> CastlingKeptFrom = [] {
-    std::array<std::array<uint8_t, 64>, 2> t{};
-    for (auto& row : t) row.fill(15);
-    t[WHITE][A1] = uint8_t(~WHITE_QUEENSIDE & 15);
-    t[WHITE][H1] = uint8_t(~WHITE_KINGSIDE & 15);
-    t[BLACK][A8] = uint8_t(~BLACK_QUEENSIDE & 15);
-    t[BLACK][H8] = uint8_t(~BLACK_KINGSIDE & 15);
-    return t;
-}();
-
-constexpr std::array<std::array<uint8_t, 64>, 2> CastlingKeptTo = [] {
-    std::array<std::array<uint8_t, 64>, 2> t{};
-    for (auto& row : t) row.fill(15);
-    t[WHITE][A8] = uint8_t(~BLACK_QUEENSIDE & 15);
-    t[WHITE][H8] = uint8_t(~BLACK_KINGSIDE & 15);
-    t[BLACK][A1] = uint8_t(~WHITE_QUEENSIDE & 15);
-    t[BLACK][H1] = uint8_t(~WHITE_KINGSIDE & 15);
     return t;
 }();
 
@@ -257,17 +268,73 @@ struct KeyChange {
     }
 };
 
-// The castling rook moving within its list slot.
+// Castling: the king and its rook leave their squares, then take their
+// targets, each in its own list slot (the king's is 0). Either may stay
+// where it is, and either may land where the other stood (Chess960).
 template <bool Track>
-[[gnu::noinline]] void shiftRook(Position& p, colorT c, squareT from, squareT to) {
-    const pieceT rook = piece_Make(c, ROOK);
-    const uint8_t idx = p.ListIndex[from];
-    p.ListIndex[to] = idx;
-    p.PieceList[c][idx] = to;
-    p.PieceOn[from] = EMPTY;
-    p.PieceOn[to] = rook;
-    moveCounts(p, rook, from, to);
-    KeyChange<Track>{p}.Move(rook, from, to);
+[[gnu::always_inline]] inline void castleMove(Position& p, colorT c, squareT kingFrom, squareT kingTo, squareT rookFrom,
+                                              squareT rookTo) {
+    const pieceT king = piece_Make(c, KING), rook = piece_Make(c, ROOK);
+    const uint8_t rookIndex = p.ListIndex[rookFrom];
+    p.PieceOn[kingFrom] = EMPTY;
+    p.PieceOn[rookFrom] = EMPTY;
+    p.PieceOn[kingTo] = king;
+    p.PieceOn[rookTo] = rook;
+    p.ListIndex[kingTo] = 0;
+    p.ListIndex[rookTo] = rookIndex;
+    p.PieceList[c][0] = kingTo;
+    p.PieceList[c][rookIndex] = rookTo;
+    moveCounts(p, king, kingFrom, kingTo);
+    moveCounts(p, rook, rookFrom, rookTo);
+    KeyChange<Track>{p}.Move(king, kingFrom, kingTo);
+    KeyChange<Track>{p}.Move(rook, rookFrom, rookTo);
+}
+
+// Castling with the standard squares (king on the e-file, rook in the
+// corner), known at compile time: the counts that do not change (the rank,
+// the square colour) fold away.
+template <bool Track, bool Undo, colorT C, uint8_t S>
+[[gnu::always_inline]] inline void castleStandard(Position& p) {
+    constexpr squareT base = C == WHITE ? A1 : A8;
+    constexpr squareT king = base + 4, kingTo = base + (S == KING_SIDE ? 6 : 2);
+    constexpr squareT rook = base + (S == KING_SIDE ? 7 : 0), rookTo = base + (S == KING_SIDE ? 5 : 3);
+    if constexpr (Undo) castleMove<Track>(p, C, kingTo, king, rookTo, rook);
+    else castleMove<Track>(p, C, king, kingTo, rook, rookTo);
+}
+
+// Making (or with Undo, unmaking) the castling of the side to move on one
+// side, its king's home being kingHome.
+template <bool Track, bool Undo>
+[[gnu::always_inline]] inline void castle(Position& p, uint8_t side, squareT kingHome) {
+    const colorT c = p.SideToMove;
+    const uint8_t right = uint8_t(2 * c + side);
+    if ((p.CastlingStandard >> right) & 1) {
+        switch (right) {
+        case 0: castleStandard<Track, Undo, WHITE, QUEEN_SIDE>(p); return;
+        case 1: castleStandard<Track, Undo, WHITE, KING_SIDE>(p); return;
+        case 2: castleStandard<Track, Undo, BLACK, QUEEN_SIDE>(p); return;
+        default: castleStandard<Track, Undo, BLACK, KING_SIDE>(p); return;
+        }
+    }
+    const squareT kingTo = Position::CastlingKingTarget(c, side), rookTo = Position::CastlingRookTarget(c, side);
+    const squareT rook = p.CastlingRook[c][side];
+    if constexpr (Undo) castleMove<Track>(p, c, kingTo, kingHome, rookTo, rook);
+    else castleMove<Track>(p, c, kingHome, kingTo, rook, rookTo);
+}
+
+// Making a castling move of either form; the saved fields, the counters and
+// the rights are the caller's. CaptureSquare NO_SQUARE marks the record as a
+// castling for unmaking.
+[[gnu::noinline]] void makeCastling(Position& p, SimpleMove& m) {
+    m.Captured = EMPTY;
+    m.CaptureSquare = NO_SQUARE;
+    castle<true, false>(p, Position::CastlingSide(m), m.From);
+}
+
+template <bool Track>
+[[gnu::noinline]] void undoCastling(Position& p, SimpleMove& m) {
+    m.PieceIndex = 0;
+    castle<Track, true>(p, Position::CastlingSide(m), m.From);
 }
 
 // Takes the piece on capSq off the board and out of colour e's list; the
@@ -342,6 +409,10 @@ template <bool Track>
 
 template <bool Track>
 [[gnu::noinline]] void undoSpecial(Position& p, SimpleMove& m) {
+    if (m.CaptureSquare == NO_SQUARE) {
+        undoCastling<Track>(p, m);
+        return;
+    }
     const squareT from = m.From, to = m.To;
     const colorT c = p.SideToMove, e = color_Flip(c);
     const uint8_t index = p.ListIndex[to];
@@ -395,11 +466,6 @@ template <bool Track>
 
     const pieceT captured = m.Captured;
     if (captured != EMPTY) restoreCaptured<Track>(p, m, color_Flip(c), captured, to);
-
-    if (piece_Type(mover) == KING && square_Fyle(from) == 4) {
-        if (square_Fyle(to) == 6) shiftRook<Track>(p, c, squareT(to - 1), squareT(to + 1));
-        else if (square_Fyle(to) == 2) shiftRook<Track>(p, c, squareT(to + 1), squareT(to - 2));
-    }
 }
 
 // Making a move: the body of DoSimpleMove, inlined into perft's loop.
@@ -434,6 +500,8 @@ template <bool Track>
             moveCounts(pos, p, from, to);
             KeyChange<true>{pos}.Move(p, from, to);
         }
+    } else if (t == KING && (captured == piece_Make(c, ROOK) || square_FyleDiff(from, to) == 2)) {
+        makeCastling(pos, m);
     } else {
         m.Captured = captured;
         m.CaptureSquare = to;
@@ -447,14 +515,12 @@ template <bool Track>
         pos.PieceOn[to] = p;
         moveCounts(pos, p, from, to);
         KeyChange<true>{pos}.Move(p, from, to);
-        if (t == KING && square_Fyle(from) == 4) {
-            if (square_Fyle(to) == 6) shiftRook<true>(pos, c, squareT(to + 1), squareT(to - 1));
-            else if (square_Fyle(to) == 2) shiftRook<true>(pos, c, squareT(to - 2), squareT(to + 1));
-        }
     }
 
+    // Rights go by the rooks' squares, whatever piece leaves or is taken
+    // there, and all of a side's go when its king moves.
     if (pos.CastlingRights != 0) {
-        uint8_t rights = pos.CastlingRights & CastlingKeptFrom[c][from] & CastlingKeptTo[c][to];
+        uint8_t rights = pos.CastlingRights & pos.CastlingKept[from] & pos.CastlingKept[to];
         if (t == KING) rights &= uint8_t(c == WHITE ? ~3 : ~12);
         pos.CastlingRights = rights;
     }

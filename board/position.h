@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "board/common.h"
 #include "board/sqlist.h"
@@ -20,11 +21,11 @@ struct SimpleMove {
     uint8_t PieceIndex;  // list index of the moving piece (set by make/unmake)
     pieceT Piece;        // moving piece before the move (a pawn for a promotion)
     squareT From;
-    squareT To;             // for castling the king's destination
+    squareT To;             // castling: the king's destination when it moves two files, else its own rook's square
     uint8_t CapturedIndex;  // list index the captured piece had
     pieceT Captured;        // captured piece code, or EMPTY
     pieceT Promotion;       // piece type QUEEN ... KNIGHT, or EMPTY
-    squareT CaptureSquare;  // square of the captured piece (differs from To for en passant)
+    squareT CaptureSquare;  // square of the captured piece (differs from To for en passant; NO_SQUARE for castling)
     uint8_t SavedCastling;
     squareT SavedEnPassant;
     uint16_t SavedFiftyMoveCounter;
@@ -56,6 +57,9 @@ enum fenErrorT {
     FEN_BAD_CASTLING,          // the castling field cannot be read
     FEN_BAD_EN_PASSANT_FIELD,  // the en passant field is no square of rank 3 or 6
     FEN_BAD_EN_PASSANT,        // the square does not fit the side to move and the pawns
+    FEN_CASTLING_KING_AWAY,    // a castling right for a king off its first rank
+    FEN_CASTLING_NO_ROOK,      // a castling letter naming no rook of that colour on the king's rank
+    FEN_CASTLING_ROOKS_ASIDE,  // two castling rooks of a colour on one side of the king
 };
 
 // Castling flags: bit (2 * colour + side).
@@ -92,6 +96,19 @@ public:
     uint8_t CastlingRights;
     uint32_t HashKey;
     uint32_t PawnHashKey;
+    // Castling on any files (Chess960): the rook each right castles with, by
+    // colour and side, the king's square while it has rights, and the rights
+    // that survive a move from or to each square. Standard chess is the case
+    // of the king on e1/e8 and the rooks in the corners, which every set-up
+    // starts from; a FEN's castling field changes them.
+    squareT CastlingRook[2][2];
+    squareT CastlingKing[2];
+    uint8_t CastlingKept[64];
+    // The rights (bits as in CastlingRights) whose king and rook stand on the
+    // standard squares; generation and make/unmake castle these by their
+    // own path, with the squares known in advance.
+    uint8_t CastlingStandard;
+    bool ShredderCastling;  // the FEN's castling field was read as rook files (HAha), and is written so
     std::unique_ptr<MoveList> LegalMoveCache;
 
     Position();
@@ -127,6 +144,25 @@ public:
     MoveList* GetLegalMoves() const { return LegalMoveCache.get(); }
     void ClearLegalMoves();
 
+    // Castling moves of this position (before they are made): a king move of
+    // two files, or the king onto its own rook.
+    bool IsCastling(const SimpleMove& m) const {
+        return piece_Type(PieceOn[m.From]) == KING &&
+               (square_FyleDiff(m.From, m.To) == 2 || PieceOn[m.To] == piece_Make(SideToMove, ROOK));
+    }
+    // The side of a castling move (either form), and where its king and rook go.
+    static uint8_t CastlingSide(const SimpleMove& m) { return m.To > m.From ? KING_SIDE : QUEEN_SIDE; }
+    static squareT CastlingKingTarget(colorT c, uint8_t side) {
+        return square_Make(side == KING_SIDE ? 6 : 2, c == WHITE ? 0 : 7);
+    }
+    static squareT CastlingRookTarget(colorT c, uint8_t side) {
+        return square_Make(side == KING_SIDE ? 5 : 3, c == WHITE ? 0 : 7);
+    }
+    // The standard castling squares, and no rights.
+    void ResetCastlingSquares();
+    // Sets CastlingStandard from CastlingKing and CastlingRook.
+    void UpdateCastlingStandard();
+
     // Toggles a piece's key in HashKey (and in PawnHashKey for a pawn).
     void UnHash(pieceT piece, squareT sq) {
         HashKey ^= HashKeys[piece][sq];
@@ -150,6 +186,11 @@ public:
     // ---- FEN and board printing
     // ERROR_InvalidFEN on refusal, with the reason in *why when it is given.
     errorT ReadFromFEN(const char* text, fenErrorT* why = nullptr);
+    // The position as FEN. The castling field is X-FEN (KQkq for the
+    // outermost rook on a side, its file letter where another rook of the
+    // colour stands further out), or Shredder-FEN (the rooks' file letters,
+    // HAha) when that is the form it was read in.
+    std::string WriteFEN() const;
     void DumpBoard(FILE* fp) const;
 
     // ---- Move text
@@ -158,9 +199,15 @@ public:
     errorT MatchPawnMove(MoveList* list, fyleT fromFyle, squareT target, pieceT promotion);
     errorT MatchKingMove(MoveList* list, squareT target);
     void MatchLegalMove(MoveList* list, pieceT pieceType, squareT target);
+    // Castling reads as the king's two-file step, as the king onto its own
+    // rook, and as the king onto its destination where that is no other move.
     errorT ReadCoordMove(SimpleMove& m, const char* token);
     errorT ReadLine(const char* text);
     void WriteSAN(SimpleMove& m, char* text);
+    // A legal move in coordinates (e2e4, e7e8q), at least 6 bytes. Castling
+    // is the king taking its own rook when kingTakesRook (e1h1), else the
+    // king's move to its destination (e1g1).
+    void WriteCoordMove(const SimpleMove& m, char* text, bool kingTakesRook) const;
 
     // ---- Attacks, checks and pins
     uint32_t CalcAttacks(colorT color, squareT target, SquareList* attackers) const;
@@ -183,6 +230,8 @@ public:
     void GenSliderMoves(MoveList* list, colorT color, squareT from, directionT dir, const SquareSet* targets,
                         bool capturesOnly);
     void GenKingMoves(MoveList* list, int mode, bool castlingAllowed);
+    // The castling moves of the side to move, queen side first; the caller
+    // has made sure that its king is not in check.
     void GenCastling(MoveList* list);
     void AddLegalMove(MoveList* list, squareT from, squareT to, pieceT promote);
     void GenCheckEvasions(MoveList* list, int mode, const SquareList& checkSquares);
@@ -197,4 +246,5 @@ public:
 private:
     void AddToBoard(pieceT piece, squareT sq);
     fenErrorT ReadFEN(const char* text);
+    fenErrorT ReadCastlingField(const char*& s);
 };

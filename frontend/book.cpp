@@ -178,7 +178,8 @@ int32_t lookupBook(Position& pos, MoveList& list) {
 uint64_t bookMoveWeights(Position& pos, MoveList& list, uint32_t* weights) {
     uint64_t total = 0;
     for (uint32_t i = 0; i < list.Size(); i++) weights[i] = 0;
-    if (book->entries == 0 || pos.PlyNumber / 2 + 1 > 30) return 0;
+    // The book is of standard chess: a Chess960 game never uses it.
+    if (book->entries == 0 || pos.PlyNumber / 2 + 1 > 30 || config.chess960) return 0;
     for (uint32_t i = 0; i < list.Size(); i++) {
         SimpleMove& m = list.Get(i);
         pos.DoSimpleMove(m);

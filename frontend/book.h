@@ -50,7 +50,7 @@ int32_t lookupBook(Position& pos, MoveList& list);
 // The book frequency of the position each legal move of pos leads to, into
 // weights (one per move of the list, 0 for a move out of book), and their
 // total; 0 when the book has no move here, as lookupBook sees it (no book,
-// or past move 30). pos is changed and restored.
+// past move 30, or a Chess960 game). pos is changed and restored.
 uint64_t bookMoveWeights(Position& pos, MoveList& list, uint32_t* weights);
 
 // Sort order of book entries: by pawn hash, then key (both unsigned), then

@@ -28,11 +28,11 @@ constexpr size_t TEST_LINE_LENGTH = 8095;
 // clang-format off
 const char* const HELP_KEYWORDS[] = {
     ".",        "?",         "accepted", "analyze",  "bench",      "bk",       "computer", "cores",
-    "draw",     "easy",      "exit",     "force",    "go",         "hard",     "help",     "hint",
+    "draw",     "easy",      "exit",     "fen",      "force",      "go",       "hard",     "help",     "hint",
     "level",    "makebook",  "memory",   "modes",    "new",        "nopost",   "option",   "otim",
     "perft",    "ping",      "playother", "post",    "printboard", "protover", "quit",     "random",
     "rejected", "remove",    "result",   "sd",       "setboard",   "st",       "time",     "undo",
-    "xboard"};
+    "variant",  "xboard"};
 // clang-format on
 
 // One interpreted line: the line as read, its command word and the text
@@ -279,6 +279,7 @@ bool cmdProtover(Engine&, const Command&) {
     output("feature san=1 analyze=1 time=1 draw=1\n");
     output("feature ping=1 setboard=1 playother=1 sigint=0\n");
     output("feature smp=1\n");
+    output("feature variants=\"normal,fischerandom\"\n");
     sendOptionFeatures();
     output("feature colors=0 done=1\n");
     return false;
@@ -316,6 +317,8 @@ bool cmdMakeBook(Engine&, const Command& cmd) {
 // mode, the clocks and the depth limit stay as they were.
 bool cmdNew(Engine& engine, const Command& cmd) {
     if (cmd.state.searchState == SEARCH_THINKING) return defer(cmd);
+    // A new game is standard chess until a "variant" line says otherwise.
+    config.chess960 = false;
     engine.SetPosition(nullptr);
     cmd.state.drawOffered = false;
     cmd.state.drawScoreCount = 0;
@@ -323,6 +326,27 @@ bool cmdNew(Engine& engine, const Command& cmd) {
     cmd.state.forceMode = false;
     cmd.state.engineSide = BLACK;
     cmd.state.gameEnded = false;
+    return false;
+}
+
+// "variant fischerandom" (after "new", before the position) makes the game
+// Chess960: castling on any files, no book. The position stays the standard
+// array, itself a Chess960 start, until the "setboard" that xboard sends
+// next with the game's own. "variant normal" returns to standard chess.
+bool cmdVariant(Engine&, const Command& cmd) {
+    if (cmd.state.searchState == SEARCH_THINKING) return defer(cmd);
+    const char* name = strTrimLeft(cmd.args);
+    std::string word(name, strcspn(name, " \t"));
+    if (word == "fischerandom") config.chess960 = true;
+    else if (word == "normal") config.chess960 = false;
+    else output("Error (unsupported variant): %s\n", cmd.line);
+    return false;
+}
+
+// "fen": the game position as FEN, its castling field in the form the
+// position was given in.
+bool cmdFen(Engine& engine, const Command&) {
+    output("%s\n", engine.GamePosition().WriteFEN().c_str());
     return false;
 }
 
@@ -355,6 +379,9 @@ const char* fenErrorText(fenErrorT why) {
     case FEN_BAD_CASTLING: return "the castling field cannot be read";
     case FEN_BAD_EN_PASSANT_FIELD: return "the en passant field is no square on rank 3 or 6";
     case FEN_BAD_EN_PASSANT: return "no pawn can have just passed the en passant square";
+    case FEN_CASTLING_KING_AWAY: return "a castling right for a king off its first rank";
+    case FEN_CASTLING_NO_ROOK: return "a castling letter names no rook of that colour on its king's rank";
+    case FEN_CASTLING_ROOKS_ASIDE: return "the king does not stand between its castling rooks";
     }
     return "the position cannot be read";
 }
@@ -658,6 +685,8 @@ const CommandEntry MAIN_TABLE[] = {
     {"memory", cmdMemory},
     {"bench", cmdBench},
     {"cores", cmdCores},
+    {"variant", cmdVariant},
+    {"fen", cmdFen},
 };
 
 const CommandEntry PONDER_TABLE[] = {

@@ -27,6 +27,10 @@ struct ConfigRecord {
     bool network = true;
     std::string evalfile;   // empty: the built-in network
     uint32_t strength = 0;  // Elo of play and hints; 0 for full strength (see engine/strength.h)
+    // The game is Chess960 (xboard's "variant fischerandom", UCI's
+    // UCI_Chess960): the book stays out, and UCI writes castling as the
+    // king taking its own rook. Set by the protocols, never by a file.
+    bool chess960 = false;
 };
 
 // The one configuration of the run; applySearchOptions hands its search

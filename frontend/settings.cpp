@@ -55,6 +55,7 @@ const SettingSpec SETTINGS[] = {
     {nullptr,        nullptr,            "OwnBook",          SETTING_BOOLEAN, 0,  0,                   0,          RANGE_REFUSED, nullptr, false, ""},
     {nullptr,        nullptr,            "MultiPV",          SETTING_NUMBER,  1,  MAX_MULTI_PV,        0,          RANGE_REFUSED, nullptr, true,  ""},
     {nullptr,        nullptr,            "UCI_AnalyseMode",  SETTING_BOOLEAN, 0,  0,                   0,          RANGE_REFUSED, nullptr, false, ""},
+    {nullptr,        nullptr,            "UCI_Chess960",     SETTING_BOOLEAN, 0,  0,                   0,          RANGE_REFUSED, nullptr, false, ""},
     {nullptr,        nullptr,            "UCI_LimitStrength", SETTING_BOOLEAN, 0, 0,                   0,          RANGE_REFUSED, nullptr, true,  ""},
     {nullptr,        nullptr,            "UCI_Elo",          SETTING_NUMBER,  STRENGTH_MIN_ELO, STRENGTH_TOP_ELO, 0, RANGE_HELD, nullptr, true, "Elo"},
 };

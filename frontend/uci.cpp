@@ -144,15 +144,10 @@ bool readNumber(std::string_view word, int64_t& value) {
     return true;
 }
 
-// A move in coordinates: e2e4, e1g1 for castling, e7e8q for a promotion.
-void writeMove(const SimpleMove& m, char* text) {
-    text[0] = char('a' + square_Fyle(m.From));
-    text[1] = char('1' + square_Rank(m.From));
-    text[2] = char('a' + square_Fyle(m.To));
-    text[3] = char('1' + square_Rank(m.To));
-    text[4] = m.Promotion >= QUEEN && m.Promotion <= KNIGHT ? "  qrbn"[m.Promotion] : '\0';
-    text[5] = '\0';
-}
+// A move of pos in coordinates: e2e4, e7e8q for a promotion, castling as
+// the king's move to its destination (e1g1), or with UCI_Chess960 as the
+// king taking its own rook (e1h1).
+void writeMove(const Position& pos, const SimpleMove& m, char* text) { pos.WriteCoordMove(m, text, config.chess960); }
 
 // Reads a coordinate move of the side to move; false when the word is none
 // or not legal there.
@@ -225,6 +220,7 @@ void sendId() {
     sendSpin("Threads", config.threads);
     sendSpin("Move Overhead", config.moveOverhead);
     output("option name UCI_AnalyseMode type check default %s\n", session.analyseMode ? "true" : "false");
+    output("option name UCI_Chess960 type check default %s\n", config.chess960 ? "true" : "false");
     // The level in force, on both scales. A GUI that sends every option back
     // in this order ends on the rating itself.
     sendSpin("Skill Level", session.skill);
@@ -365,6 +361,8 @@ void cmdSetOption(Engine& engine, const std::string& line, const std::vector<std
         setSearchThreads(engine, n, session.searching, true);
     } else if (option == "UCI_AnalyseMode") {
         session.analyseMode = read.on;
+    } else if (option == "UCI_Chess960") {
+        config.chess960 = read.on;
     } else if (option == "UCI_LimitStrength" || option == "UCI_Elo" || option == "Skill Level") {
         setLevel(option, read);
     } else {
@@ -447,7 +445,7 @@ void uciReportLine(Engine* engine, int32_t depth, int32_t score, int kind, uint3
     size_t length = 0;
     ReplayLine(engine->GamePosition(), line, [&](const SimpleMove& m, uint32_t) {
         pvText[length++] = ' ';
-        writeMove(m, pvText + length);
+        writeMove(engine->GamePosition(), m, pvText + length);
         length += strlen(pvText + length);
     });
     pvText[length] = '\0';
@@ -478,12 +476,17 @@ namespace {
 
 void sendBestMove(Engine& engine, const SimpleMove& best) {
     char text[6], ponderText[6];
-    writeMove(best, text);
+    Position& pos = engine.GamePosition();
+    writeMove(pos, best, text);
     SimpleMove reply;
     // The reply the engine expects: the principal variation's second move,
     // else the table's move after the best move, else a book move there.
     if (expectedReply(engine, &best, {.table = true, .book = true}, reply)) {
-        writeMove(reply, ponderText);
+        // Written on the position after the best move.
+        SimpleMove played = best;
+        pos.DoSimpleMove(played);
+        writeMove(pos, reply, ponderText);
+        pos.UndoSimpleMove(played);
         output("bestmove %s ponder %s\n", text, ponderText);
     } else {
         output("bestmove %s\n", text);
@@ -701,8 +704,36 @@ void parseGo(Engine& engine, const std::vector<std::string_view>& words, GoComma
             else if (w == "depth") go.depth = count;
             else if (w == "nodes") go.nodes = uint64_t(v);
             else if (w == "mate") go.mate = count;
+        } else {
+            // Unknown words are ignored, as UCI asks, but said.
+            output("info string go: unknown word %.*s ignored\n", int(w.size()), w.data());
         }
     }
+}
+
+// "go perft N": each legal move with the leaves below it, in the order of
+// the generator, then the total, as UCI front ends and tools expect it.
+void goPerft(Engine& engine, const std::vector<std::string_view>& words) {
+    int64_t depth = 0;
+    if (words.size() != 3 || !readNumber(words[2], depth) || depth < 1 || depth > int64_t(MAX_PERFT_DEPTH)) {
+        output("info string go perft: expected a depth of 1 to %u\n", MAX_PERFT_DEPTH);
+        return;
+    }
+    Position& pos = engine.GamePosition();
+    MoveList list;
+    pos.GenerateMoves(&list);
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < list.Size(); i++) {
+        SimpleMove m = list.Get(i);
+        char text[6];
+        writeMove(pos, m, text);
+        pos.DoSimpleMove(m);
+        const uint64_t leaves = Perft(pos, uint32_t(depth - 1));
+        pos.UndoSimpleMove(m);
+        output("%s: %llu\n", text, (unsigned long long)leaves);
+        total += leaves;
+    }
+    output("\nNodes searched: %llu\n", (unsigned long long)total);
 }
 
 void cmdGo(Engine& engine, const std::vector<std::string_view>& words) {
@@ -740,7 +771,7 @@ void cmdGo(Engine& engine, const std::vector<std::string_view>& words) {
         waitForStop(engine);
         if (shortcut == BOOK_MOVE) {
             char text[6];
-            writeMove(move, text);
+            writeMove(engine.GamePosition(), move, text);
             output("info string book move %s\n", text);
         }
         sendBestMove(engine, move);
@@ -797,6 +828,8 @@ void execute(Engine& engine, const std::string& line) {
         session.largestClock = 0;
     } else if (word == "position") {
         cmdPosition(engine, words);
+    } else if (word == "go" && words.size() >= 2 && words[1] == "perft") {
+        goPerft(engine, words);
     } else if (word == "go") {
         cmdGo(engine, words);
         session.pondering = false;

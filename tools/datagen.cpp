@@ -74,13 +74,16 @@ constexpr uint32_t HASH_KB = 8192;
 //   26 u8   the game's result for the side to move: 0 loss, 1 draw, 2 win
 //   27 u8   flags: bit 0 Black to move; castling rights bit 1 White
 //           king side, 2 White queen side, 3 Black king side, 4 Black
-//           queen side
+//           queen side; bit 5 the first position of its game
 //   28 u8   en passant square, 64 for none
 //   29 u8   half-moves since the last capture or pawn move
-//   30 u16  plies from the start position (a game's positions come in
-//           order, so a ply that does not grow starts a new game)
+//   30 u16  plies from the start position
+// Version 1 lacked bit 5: a game began where the ply did not grow, which
+// missed a game now and then whose first kept ply was above the last of a
+// short game before it.
 constexpr char MAGIC[8] = {'T', 'O', 'L', 'V', 'D', 'A', 'T', 'A'};
-constexpr uint16_t VERSION = 1;
+constexpr uint16_t VERSION = 2;
+constexpr uint8_t FIRST_OF_GAME = 32;
 constexpr size_t HEADER_SIZE = 32;
 constexpr size_t RECORD_SIZE = 32;
 
@@ -322,6 +325,7 @@ std::vector<Record> playGame(const RunSettings& run, uint32_t worker, uint64_t g
     }
     for (size_t i = 0; i < records.size(); i++)
         records[i].bytes[26] = uint8_t(movers[i] == WHITE ? whiteResult : 2 - whiteResult);
+    if (!records.empty()) records[0].bytes[27] |= FIRST_OF_GAME;
     return records;
 }
 

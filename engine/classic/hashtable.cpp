@@ -193,7 +193,9 @@ SearchWorker::probeT SearchWorker::ProbeHash(int32_t depth, int32_t* score, Simp
         m.To = squareT((packed / 16) & 63);
         m.From = squareT((packed / 1024) & 63);
         m.Piece = searchPos.PieceOn[m.From];
-        m.Captured = searchPos.PieceOn[m.To];
+        // The king onto its own rook is a Chess960 castling, which takes nothing.
+        const pieceT onTo = searchPos.PieceOn[m.To];
+        m.Captured = piece_Color(onTo) == searchPos.SideToMove ? EMPTY : onTo;
         *hashMove = m;
     }
     *singleReply = (flags & SINGLE_REPLY_FLAG) != 0;

@@ -685,10 +685,8 @@ bool SearchWorker::MoveGivesCheck(const SimpleMove* m) {
 
     switch (t) {
     case KING:
-        if (square_Fyle(m->From) == 4 && (square_Fyle(m->To) == 6 || square_Fyle(m->To) == 2)) {
-            // Castling: the rook may give check.
-            return pos.IsAttacked(color_Flip(s), k);
-        }
+        // Castling (so marked by making it): the rook may give check.
+        if (m->CaptureSquare == NO_SQUARE) return pos.IsAttacked(color_Flip(s), k);
         break;
     case PAWN:
         if (piece_Type(m->Captured) == PAWN && square_Rank(m->CaptureSquare) == square_Rank(m->From)) {

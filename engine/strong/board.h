@@ -81,10 +81,10 @@ public:
     // right that standard chess cannot have (the king off the e-file or the
     // rook off the a- or h-file) turns it on.
     bool SetFEN(std::string_view text, StateInfo& state, std::string* error = nullptr, bool chess960 = false);
-    // The classic board's position. Its castling rights are standard ones
-    // (king on e1/e8, rooks on the corners); a right whose king or rook is
-    // not in place is dropped. False (with the reason) when the position is
-    // one this board refuses (see SetFEN).
+    // The classic board's position, with its castling rights on the rooks
+    // it castles with (any files, as in Chess960); a right whose king or
+    // rook is not in place is dropped. False (with the reason) when the
+    // position is one this board refuses (see SetFEN).
     bool SetFromPosition(const Position& pos, StateInfo& state, std::string* error = nullptr);
     // This board becomes a copy of `other` with `state` a copy of its
     // current record. The records before it (the game so far) are shared,

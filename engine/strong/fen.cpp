@@ -249,14 +249,16 @@ bool Board::SetFromPosition(const Position& pos, StateInfo& state, std::string* 
     }
     if (!checkPlacement(scratch, error)) return false;
     scratch.sideToMove_ = pos.GetToMove() == BLACK ? Black : White;
-    // The classic board castles in standard chess only; the rights go to
-    // the rooks it would castle with.
+    // The rights go to the rooks the classic board castles with, on any
+    // files (Chess960); a right whose king or rook is not in place is dropped.
     for (Color c : {White, Black}) {
-        for (const bool kingSide : {true, false}) {
-            if (!pos.GetCastling(c == White ? WHITE : BLACK, kingSide ? KING_SIDE : QUEEN_SIDE)) continue;
-            const Square rook = relativeSquare(c, kingSide ? SqH1 : SqA1);
-            if (scratch.board_[relativeSquare(c, SqE1)] != makePiece(c, King) ||
-                scratch.board_[rook] != makePiece(c, Rook))
+        const colorT classic = c == White ? WHITE : BLACK;
+        for (const uint8_t side : {KING_SIDE, QUEEN_SIDE}) {
+            if (!pos.GetCastling(classic, side)) continue;
+            const Square rook = Square(pos.CastlingRook[classic][side]);
+            const Square king = Square(pos.CastlingKing[classic]);
+            if (rook > 63 || king > 63 || scratch.board_[king] != makePiece(c, King) ||
+                scratch.board_[rook] != makePiece(c, Rook) || (side == KING_SIDE) != (rook > king))
                 continue;
             if (!scratch.setCastlingRight(c, rook, error)) return false;
         }

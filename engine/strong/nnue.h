@@ -89,8 +89,9 @@ public:
     void Refresh(Accumulator& acc, const PieceSquare* pieces, int count, const int kingSquares[2]) const;
     // `to` becomes `from` with the pieces removed and added (a piece that
     // moves is removed from its square and added on the other), for one
-    // perspective or both. Each perspective's king must have kept its
-    // inputs (SameInputs); kingSquares are the kings after the move.
+    // perspective or both, at most 32 pieces each way. Each perspective's
+    // king must have kept its inputs (SameInputs); kingSquares are the
+    // kings after the move. `to` may be `from`.
     void Update(const Accumulator& from, Accumulator& to, int perspective, const PieceSquare* added, int addedCount,
                 const PieceSquare* removed, int removedCount, int kingSquare) const;
     void Update(const Accumulator& from, Accumulator& to, const PieceSquare* added, int addedCount,

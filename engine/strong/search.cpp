@@ -130,9 +130,11 @@ SimpleMove classicMove(const Board& b, Move m) {
     s.To = squareT(m.To());
     s.Promotion = m.Kind() == Promotion ? ClassicType[m.PromotionType()] : EMPTY;
     if (m.Kind() == Castling) {
-        // The classic board writes castling as the king's own move.
-        const bool kingSide = m.To() > m.From();
-        s.To = squareT(makeSquare(kingSide ? 6 : 2, rankOf(m.From())));
+        // The classic board writes castling as the king's two-file step when
+        // it is one (standard chess), else as the king onto its rook, as
+        // this board does.
+        const Square kingTo = makeSquare(m.To() > m.From() ? 6 : 2, rankOf(m.From()));
+        if (square_FyleDiff(squareT(m.From()), squareT(kingTo)) == 2) s.To = squareT(kingTo);
     }
     return s;
 }
@@ -447,12 +449,10 @@ void Worker::IterativeDeepening() {
                 if (score <= alpha) {
                     beta = (alpha + beta) / 2;
                     alpha = std::max(score - delta, -INFINITE);
-                    if (shown)
-                        owner.reportLine(*this, rootDepth, score, SCORE_UPPER, "--", 0);
+                    if (shown) owner.reportLine(*this, rootDepth, score, SCORE_UPPER, "--", 0);
                 } else if (score >= beta) {
                     beta = std::min(score + delta, INFINITE);
-                    if (shown)
-                        owner.reportLine(*this, rootDepth, score, SCORE_LOWER, "++", 0);
+                    if (shown) owner.reportLine(*this, rootDepth, score, SCORE_LOWER, "++", 0);
                 } else {
                     break;
                 }

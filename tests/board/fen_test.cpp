@@ -33,12 +33,14 @@ TEST(ReadFromFEN, AcceptedFields) {
         {"r3k3/8/8/8/8/8/8/4K2R b", BLACK, WHITE_KINGSIDE | BLACK_QUEENSIDE, "", 0, 1},
         {"r3k2r/8/8/8/8/8/8/R2K3R w", WHITE, BLACK_KINGSIDE | BLACK_QUEENSIDE, "", 0, 0},  // king off e1
         {"4k3/8/8/8/8/8/8/R3K2R w -", WHITE, 0, "", 0, 0},
-        {"4k3/8/8/8/8/8/8/4K3 w KQ", WHITE, WHITE_KINGSIDE | WHITE_QUEENSIDE, "", 0, 0},
         {"4k3/8/8/8/8/8/8/4K2R b K - 0 1", BLACK, WHITE_KINGSIDE, "", 0, 1},
         {"4k3/8/8/8/8/8/8/4K3 b - - 0 30", BLACK, 0, "", 0, 59},
         {"4k3/8/8/8/8/8/8/4K3 w - - 12 40", WHITE, 0, "", 12, 78},
-        {"4k3/8/8/8/8/8/8/4K3 w KKqq", WHITE, WHITE_KINGSIDE | BLACK_QUEENSIDE, "", 0, 0},
-        {"4k3/8/8/8/8/8/8/4K3 w qKkQ - 5", WHITE, 15, "", 5, 0},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KKqq", WHITE, WHITE_KINGSIDE | BLACK_QUEENSIDE, "", 0, 0},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w qKkQ - 5", WHITE, 15, "", 5, 0},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1", WHITE, 15, "", 0, 0},
+        {"1r3kr1/8/8/8/8/8/8/1R3KR1 w KQkq - 0 1", WHITE, 15, "", 0, 0},
+        {"1r3kr1/8/8/8/8/8/8/1R3KR1 b GBgb - 0 1", BLACK, 15, "", 0, 1},
         {"4k3888888K7 w", WHITE, 0, "", 0, 0},           // ranks run into each other
         {"/4k3/8/8/8/8/8/8/4K3 w", WHITE, 0, "", 0, 0},  // a slash at a rank boundary
         {"4k3/8/8/8/8/8/8/4K3\t w \t -  -\t3   7", WHITE, 0, "", 3, 12},
@@ -125,6 +127,20 @@ TEST(ReadFromFEN, Rejected) {
         {"side to move is junk", "4k3/8/8/8/8/8/8/4K3 x KQ", FEN_BAD_SIDE_TO_MOVE},
         {"castling letter X", "4k3/8/8/8/8/8/8/R3K2R w KX", FEN_BAD_CASTLING},
         {"castling dash with letters", "4k3/8/8/8/8/8/8/R3K2R w -K", FEN_BAD_CASTLING},
+        // A castling letter must name a rook of its colour on its king's
+        // first rank, on one side of the king each.
+        {"castling K without a rook", "4k3/8/8/8/8/8/8/4K3 w KQ", FEN_CASTLING_NO_ROOK},
+        {"castling q without a rook", "4k3/8/8/8/8/8/8/R3K2R w KQq", FEN_CASTLING_NO_ROOK},
+        {"castling K with the rook on the other side", "4k3/8/8/8/8/8/8/R3K3 w K", FEN_CASTLING_NO_ROOK},
+        {"castling file without a rook", "4k3/8/8/8/8/8/8/R3K2R w HB", FEN_CASTLING_NO_ROOK},
+        {"castling file of a black rook", "4k3/8/8/8/8/8/8/r3K2R w A", FEN_CASTLING_NO_ROOK},
+        {"castling file of the king", "4k3/8/8/8/8/8/8/R3K2R w E", FEN_CASTLING_NO_ROOK},
+        {"castling rook off the first rank", "4k3/8/8/8/8/8/R7/4K3 w Q", FEN_CASTLING_NO_ROOK},
+        {"castling king off its first rank", "4k3/8/8/8/8/8/4K3/R6R w K", FEN_CASTLING_KING_AWAY},
+        {"castling black king off its first rank", "8/4k3/8/8/8/8/8/R3K2R w k", FEN_CASTLING_KING_AWAY},
+        {"both castling rooks on one side", "4k3/8/8/8/8/8/8/RR2K3 w AB", FEN_CASTLING_ROOKS_ASIDE},
+        {"two rooks for the king side", "4k3/8/8/8/8/8/8/4K1RR w GH", FEN_CASTLING_ROOKS_ASIDE},
+        {"castling letter I", "4k3/8/8/8/8/8/8/R3K2R w I", FEN_BAD_CASTLING},
         {"en passant e4", "4k3/8/8/8/8/8/8/4K3 w - e4", FEN_BAD_EN_PASSANT_FIELD},
         {"en passant i3", "4k3/8/8/8/8/8/8/4K3 b - i3", FEN_BAD_EN_PASSANT_FIELD},
         {"en passant in capitals", "4k3/8/8/3pP3/8/8/8/4K3 w - D6", FEN_BAD_EN_PASSANT_FIELD},
@@ -157,6 +173,64 @@ TEST(ReadFromFEN, Rejected) {
     why = FEN_BAD_CASTLING;
     EXPECT_EQ(pos.ReadFromFEN("4k3/8/8/8/8/8/8/4K3 w - - 0 1", &why), OK);
     EXPECT_EQ(why, FEN_OK);
+}
+
+// FEN in, FEN out: the castling field comes back in the form it was given
+// (rights in the order K, Q, k, q), X-FEN with a file letter only where
+// another rook stands further out, and reading the output gives the same
+// position and rooks again.
+TEST(WriteFEN, RoundTrips) {
+    const std::pair<const char*, const char*> table[] = {
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1",
+         "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1",
+         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1"},
+        {"rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w Qk d6 3 7",
+         "rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w Qk d6 3 7"},
+        {"1r3kr1/pppb1ppp/2n2n2/3pp3/3PP3/2N2N2/PPPB1PPP/1R3KR1 w KQkq - 0 1",
+         "1r3kr1/pppb1ppp/2n2n2/3pp3/3PP3/2N2N2/PPPB1PPP/1R3KR1 w KQkq - 0 1"},
+        {"1r3kr1/pppb1ppp/2n2n2/3pp3/3PP3/2N2N2/PPPB1PPP/1R3KR1 w GBgb - 0 1",
+         "1r3kr1/pppb1ppp/2n2n2/3pp3/3PP3/2N2N2/PPPB1PPP/1R3KR1 w GBgb - 0 1"},
+        {"rr2k2r/8/8/8/8/8/8/RR2K2R w BHbh - 0 1", "rr2k2r/8/8/8/8/8/8/RR2K2R w HBhb - 0 1"},
+        {"rr2k2r/8/8/8/8/8/8/RR2K2R w BKbk - 0 1", "rr2k2r/8/8/8/8/8/8/RR2K2R w KBkb - 0 1"},
+        {"rr2k2r/8/8/8/8/8/8/RR2K2R w KQ - 0 1", "rr2k2r/8/8/8/8/8/8/RR2K2R w KQ - 0 1"},
+        {"r3k3/8/8/8/8/8/8/R3K2R w Hq - 0 1", "r3k3/8/8/8/8/8/8/R3K2R w Kq - 0 1"},
+        {"4k3/8/8/8/8/8/8/R3K2R w H - 0 1", "4k3/8/8/8/8/8/8/R3K2R w H - 0 1"},
+        {"4k3/8/8/8/8/8/8/R3K2R b -", "4k3/8/8/8/8/8/8/R3K2R b - - 0 1"},
+        {"4k3/8/8/8/8/8/8/R3K2R w", "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1"},
+    };
+    for (const auto& [in, out] : table) {
+        SCOPED_TRACE(in);
+        Position pos;
+        ASSERT_EQ(pos.ReadFromFEN(in), OK);
+        EXPECT_EQ(pos.WriteFEN(), out);
+        Position again;
+        ASSERT_EQ(again.ReadFromFEN(pos.WriteFEN().c_str()), OK);
+        EXPECT_EQ(again.WriteFEN(), out);
+        EXPECT_EQ(again.CastlingRights, pos.CastlingRights);
+        for (colorT c = WHITE; c <= BLACK; c++) {
+            for (const uint8_t side : {QUEEN_SIDE, KING_SIDE}) {
+                if (pos.GetCastling(c, side)) {
+                    EXPECT_EQ(again.CastlingRook[c][side], pos.CastlingRook[c][side]);
+                }
+            }
+        }
+    }
+    Position start;
+    start.StdStart();
+    EXPECT_EQ(start.WriteFEN(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+
+    // A rook that comes to stand further out than the castling rook turns
+    // its K into the castling rook's file letter.
+    Position pos;
+    ASSERT_EQ(pos.ReadFromFEN("4k3/8/8/8/8/8/7R/4KR2 w K - 0 1"), OK);
+    SimpleMove m;
+    ASSERT_EQ(pos.ReadCoordMove(m, "h2h1"), OK);
+    pos.DoSimpleMove(m);
+    EXPECT_EQ(pos.WriteFEN(), "4k3/8/8/8/8/8/8/4KR1R b F - 1 1");
+    Position again;
+    ASSERT_EQ(again.ReadFromFEN(pos.WriteFEN().c_str()), OK);
+    EXPECT_EQ(again.CastlingRook[WHITE][KING_SIDE], F1);
 }
 
 // A position that failed to read can be read into again.

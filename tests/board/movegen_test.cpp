@@ -164,6 +164,7 @@ struct CastleCase {
     const char* name;
     const char* fen;
     Moves castles;
+    uint8_t extraRights = 0;  // flags set by hand after the FEN, which refuses rights without their rook
 };
 
 TEST(GenerateMoves, CastlingConditions) {
@@ -180,23 +181,27 @@ TEST(GenerateMoves, CastlingConditions) {
         {"f1 occupied by an enemy piece", "r3k2r/8/8/8/8/8/8/R3Kn1R w KQkq - 0 1", {"e1c1"}},
         {"g1 next to the enemy king", "8/8/8/8/8/8/6k1/R3K2R w KQ - 0 1", {"e1c1"}},
         {"c1 next to the enemy king", "8/8/8/8/8/8/1k6/R3K2R w KQ - 0 1", {"e1g1"}},
-        {"rook missing", "r3k2r/8/8/8/8/8/8/4K2R w KQkq - 0 1", {"e1g1"}},
-        {"own knight on the corner", "r3k2r/8/8/8/8/8/8/N3K2R w KQkq - 0 1", {"e1g1"}},
-        {"enemy piece on the corner", "r3k2r/8/8/8/8/8/8/b3K2R w KQkq - 0 1", {"e1g1"}},
+        {"rook missing", "r3k2r/8/8/8/8/8/8/4K2R w Kkq - 0 1", {"e1g1"}, WHITE_QUEENSIDE},
+        {"own knight on the corner", "r3k2r/8/8/8/8/8/8/N3K2R w Kkq - 0 1", {"e1g1"}, WHITE_QUEENSIDE},
+        {"enemy piece on the corner", "r3k2r/8/8/8/8/8/8/b3K2R w Kkq - 0 1", {"e1g1"}, WHITE_QUEENSIDE},
         {"flag cleared", "r3k2r/8/8/8/8/8/8/R3K2R w Kkq - 0 1", {"e1g1"}},
-        {"king off its square", "r3k2r/8/8/8/8/8/8/R4K1R w KQkq - 0 1", {}},
+        // Rights read for a king off the e-file are Chess960 rights: the
+        // king goes to c1 or g1 and the rook to d1 or f1, written as the
+        // king onto its own rook since the king does not move two files.
+        {"king on f1", "r3k2r/8/8/8/8/8/8/R4K1R w KQkq - 0 1", {"f1a1", "f1h1"}},
+        {"king moved off its square", "r3k2r/8/8/8/8/8/8/R4K1R w kq - 0 1", {}, WHITE_KINGSIDE | WHITE_QUEENSIDE},
     };
     for (const auto& c : table) {
         SCOPED_TRACE(c.name);
         Position pos;
         ASSERT_EQ(pos.ReadFromFEN(c.fen), OK);
+        pos.CastlingRights |= c.extraRights;
         MoveList list;
         pos.GenerateMoves(&list);
         Moves castles;
-        const squareT k = pos.GetKingSquare();
         for (uint32_t i = 0; i < list.Size(); i++) {
             const SimpleMove& m = list.Get(i);
-            if (m.From == k && square_FyleDiff(m.From, m.To) == 2) castles.push_back(MoveCoordinates(m));
+            if (pos.IsCastling(m)) castles.push_back(MoveCoordinates(m));
         }
         EXPECT_EQ(castles, c.castles);
         // Castling comes last, and GenCastling alone gives the same moves.

@@ -112,9 +112,89 @@ INSTANTIATE_TEST_SUITE_P(Positions, PerftFile, ::testing::Range(size_t(0), Cases
                              return std::string(name);
                          });
 
+// Chess960 positions, with Stockfish's counts (see the data file): every
+// count within the budget, and make and unmake consistent along the way.
+const std::vector<PerftLine>& Chess960Cases() {
+    static const std::vector<PerftLine> cases = ReadPerftFile(DataPath("perft960.epd"));
+    return cases;
+}
+
+class Chess960PerftFile : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(Chess960PerftFile, CountsWithinBudget) {
+    const PerftLine& pc = Chess960Cases()[GetParam()];
+    Position pos;
+    ASSERT_EQ(pos.ReadFromFEN(pc.fen.c_str()), OK) << pc.fen;
+    ASSERT_EQ(pc.counts.size(), 4u);
+    for (const auto& [depth, leaves] : pc.counts) {
+        if (leaves > LEAF_BUDGET && depth > 1) break;
+        const uint64_t got = Perft(pos, uint32_t(depth));
+        ASSERT_EQ(got, leaves) << pc.fen << "\ndepth " << depth << "\n" << Divide(pos, uint32_t(depth));
+    }
+    WalkConsistency(pos, 2, pc.fen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, Chess960PerftFile, ::testing::Range(size_t(0), Chess960Cases().size()),
+                         [](const ::testing::TestParamInfo<size_t>& param) {
+                             char name[16];
+                             std::snprintf(name, sizeof name, "Line%03zu", param.param + 1);
+                             return std::string(name);
+                         });
+
 TEST(PerftData, FileIsThere) {
     ASSERT_GE(Cases().size(), 100u);
     EXPECT_EQ(Cases()[0].counts.size(), 6u);
+    EXPECT_GE(Chess960Cases().size(), 20u);
+}
+
+// Walks two copies of a position in step: one castles by the standard
+// squares' own path, the other (its CastlingStandard cleared) by the general
+// one. Both must give the same moves in the same order, fill their records
+// alike and reach the same position after every make and unmake.
+void WalkBothCastlingPaths(Position& fast, Position& general, uint32_t depth, const std::string& path) {
+    MoveList fastMoves, generalMoves;
+    fast.GenerateMoves(&fastMoves);
+    general.GenerateMoves(&generalMoves);
+    ASSERT_EQ(fastMoves.Size(), generalMoves.Size()) << path;
+    for (uint32_t i = 0; i < fastMoves.Size(); i++) {
+        SimpleMove m = fastMoves.Get(i), n = generalMoves.Get(i);
+        const std::string here = path + " " + MoveCoordinates(m);
+        ASSERT_EQ(MoveCoordinates(n), MoveCoordinates(m)) << here;
+        const PositionSnapshot before = Snapshot(fast);
+        fast.DoSimpleMove(m);
+        general.DoSimpleMove(n);
+        ASSERT_TRUE(Snapshot(general) == Snapshot(fast)) << here;
+        ASSERT_EQ(n.PieceIndex, m.PieceIndex) << here;
+        ASSERT_EQ(n.Captured, m.Captured) << here;
+        ASSERT_EQ(n.CaptureSquare, m.CaptureSquare) << here;
+        if (depth > 1) {
+            WalkBothCastlingPaths(fast, general, depth - 1, here);
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+        fast.UndoSimpleMove(m);
+        general.UndoSimpleMove(n);
+        ASSERT_TRUE(Snapshot(fast) == before) << here;
+        ASSERT_TRUE(Snapshot(general) == before) << here;
+    }
+}
+
+// Every position of the data file with castling rights, two plies deep:
+// both sides' castling, and each after the other side's moves have taken
+// rights away (the file holds each position with either side to move).
+TEST(Perft, StandardCastlingPathMatchesTheGeneralOne) {
+    int walked = 0;
+    for (const PerftLine& pc : Cases()) {
+        Position fast, general;
+        ASSERT_EQ(fast.ReadFromFEN(pc.fen.c_str()), OK) << pc.fen;
+        if (fast.CastlingRights == 0) continue;
+        ASSERT_EQ(fast.CastlingRights & ~fast.CastlingStandard, 0) << pc.fen;
+        ASSERT_EQ(general.ReadFromFEN(pc.fen.c_str()), OK);
+        general.CastlingStandard = 0;
+        WalkBothCastlingPaths(fast, general, 2, pc.fen);
+        if (HasFatalFailure()) return;
+        walked++;
+    }
+    EXPECT_GE(walked, 40);
 }
 
 // The small counts of the initial position and the trivial ones.

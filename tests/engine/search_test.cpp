@@ -477,7 +477,11 @@ void WalkChecks(Engine& engine, int depth, int& checks, int& moves) {
 
 TEST_F(SearchTest, MoveGivesCheckAgreesWithTheAttackTest) {
     int checks = 0, moves = 0;
-    for (const PerftLine& c : ReadPerftFile(DataPath("perft.epd"))) {
+    // The Chess960 positions castle with the rook giving check, in both of
+    // the board's castling forms.
+    std::vector<PerftLine> positions = ReadPerftFile(DataPath("perft.epd"));
+    for (const PerftLine& c : ReadPerftFile(DataPath("perft960.epd"))) positions.push_back(c);
+    for (const PerftLine& c : positions) {
         SetFen(c.fen.c_str());
         WalkChecks(*engine, 3, checks, moves);
         if (HasFailure()) {

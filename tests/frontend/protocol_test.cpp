@@ -130,6 +130,7 @@ TEST_F(XBoardTest, ProtoverAnnouncesTheFeatureAndOptionLines) {
                                  "feature san=1 analyze=1 time=1 draw=1\n"
                                  "feature ping=1 setboard=1 playother=1 sigint=0\n"
                                  "feature smp=1\n"
+                                 "feature variants=\"normal,fischerandom\"\n"
                                  "feature memory=1\n"
                                  "feature option=\"Hash -spin 16 0 65535\"\n"
                                  "feature option=\"Pawn Hash -spin 1 0 4095\"\n"
@@ -147,7 +148,7 @@ TEST_F(XBoardTest, ProtoverAnnouncesTheFeatureAndOptionLines) {
                                  "feature option=\"Skill Level -spin 20 0 20\"\n"
                                  "feature colors=0 done=1\n");
     // Whatever the version number, or none.
-    EXPECT_EQ(Occurrences(Ask("protover"), "feature "), 19u);
+    EXPECT_EQ(Occurrences(Ask("protover"), "feature "), 20u);
 }
 
 TEST_F(XBoardTest, PingAnswersWithItsArgument) {
@@ -160,11 +161,11 @@ TEST_F(XBoardTest, PingAnswersWithItsArgument) {
 TEST_F(XBoardTest, HelpListsTheCommandsInOrder) {
     std::string expected;
     for (const char* w :
-         {".",        "?",          "accepted", "analyze", "bench",  "bk",       "computer", "cores",  "draw",
-          "easy",     "exit",       "force",    "go",      "hard",   "help",     "hint",     "level",  "makebook",
-          "memory",   "modes",      "new",      "nopost",  "option", "otim",     "perft",    "ping",   "playother",
-          "post",     "printboard", "protover", "quit",    "random", "rejected", "remove",   "result", "sd",
-          "setboard", "st",         "time",     "undo",    "xboard"})
+         {".",         "?",        "accepted",   "analyze",  "bench",  "bk",      "computer", "cores",  "draw",
+          "easy",      "exit",     "fen",        "force",    "go",     "hard",    "help",     "hint",   "level",
+          "makebook",  "memory",   "modes",      "new",      "nopost", "option",  "otim",     "perft",  "ping",
+          "playother", "post",     "printboard", "protover", "quit",   "random",  "rejected", "remove", "result",
+          "sd",        "setboard", "st",         "time",     "undo",   "variant", "xboard"})
         expected += std::string(w) + "\n";
     EXPECT_EQ(Ask("help"), expected);
 }

@@ -129,6 +129,7 @@ TEST(Settings, LogHoldsBannerInputAndRepliesInOrder) {
                                       "feature san=1 analyze=1 time=1 draw=1\n"
                                       "feature ping=1 setboard=1 playother=1 sigint=0\n"
                                       "feature smp=1\n"
+                                      "feature variants=\"normal,fischerandom\"\n"
                                       "feature memory=1\n"
                                       "feature option=\"Hash -spin 16 0 65535\"\n"
                                       "feature option=\"Pawn Hash -spin 1 0 4095\"\n"

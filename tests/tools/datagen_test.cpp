@@ -67,7 +67,7 @@ uint64_t Little(const std::string& s, size_t at, int bytes) {
 struct Decoded {
     std::string fen;
     int score, result, ply, pieces;
-    bool blackToMove, spareNibblesZero;
+    bool blackToMove, firstOfGame, spareNibblesZero;
 };
 
 Decoded Decode(const std::string& file, size_t at) {
@@ -107,6 +107,7 @@ Decoded Decode(const std::string& file, size_t at) {
     d.result = uint8_t(file[at + 26]);
     const int flags = uint8_t(file[at + 27]);
     d.blackToMove = flags & 1;
+    d.firstOfGame = flags & 32;
     std::string castling;
     if (flags & 2) castling += 'K';
     if (flags & 4) castling += 'Q';
@@ -121,9 +122,9 @@ Decoded Decode(const std::string& file, size_t at) {
 }
 
 // Every record of a short run is a legal position, not in check, with a
-// score that is no mate and a result, in games whose plies grow and whose
-// result stays the same for White; the header and the state file agree
-// with the records.
+// score that is no mate and a result, in games that begin with a flagged
+// record and go on with growing plies and the same result for White; the
+// header and the state file agree with the records.
 TEST(Datagen, RecordsDecodeToLegalPositionsWithSaneFields) {
     ScratchDir dir;
     ASSERT_FALSE(dir.path.empty());
@@ -136,7 +137,7 @@ TEST(Datagen, RecordsDecodeToLegalPositionsWithSaneFields) {
         const std::string file = ReadAll(dir.File(w));
         ASSERT_GE(file.size(), 32u);
         EXPECT_EQ(file.substr(0, 8), "TOLVDATA");
-        EXPECT_EQ(Little(file, 8, 2), 1u);    // version
+        EXPECT_EQ(Little(file, 8, 2), 2u);    // version
         EXPECT_EQ(Little(file, 10, 2), 32u);  // record size
         EXPECT_EQ(Little(file, 12, 4), uint64_t(w));
         EXPECT_EQ(Little(file, 16, 8), 5u);    // seed
@@ -160,15 +161,17 @@ TEST(Datagen, RecordsDecodeToLegalPositionsWithSaneFields) {
             ASSERT_LE(d.result, 2);
             EXPECT_GE(d.ply, 8);  // past the random opening
             const int forWhite = d.blackToMove ? 2 - d.result : d.result;
-            if (d.ply <= lastPly) {
+            EXPECT_EQ(d.firstOfGame, i == 0 || d.ply <= lastPly);
+            if (d.firstOfGame) {
                 games++;
-            } else if (lastPly >= 0) {
+                whiteResult = forWhite;
+            } else {
+                EXPECT_GT(d.ply, lastPly);
                 EXPECT_EQ(forWhite, whiteResult);
             }
-            if (lastPly < 0 || d.ply <= lastPly) whiteResult = forWhite;
             lastPly = d.ply;
         }
-        EXPECT_EQ(games + 1, 2);
+        EXPECT_EQ(games, 2);
     }
 }
 
@@ -177,12 +180,8 @@ std::vector<std::string> GameStarts(const ScratchDir& dir, int workers) {
     std::vector<std::string> starts;
     for (int w = 0; w < workers; w++) {
         const std::string file = ReadAll(dir.File(w));
-        int lastPly = -1;
-        for (size_t at = 32; at + 32 <= file.size(); at += 32) {
-            const int ply = int(Little(file, at + 30, 2));
-            if (ply <= lastPly || lastPly < 0) starts.push_back(file.substr(at, 32));
-            lastPly = ply;
-        }
+        for (size_t at = 32; at + 32 <= file.size(); at += 32)
+            if (uint8_t(file[at + 27]) & 32) starts.push_back(file.substr(at, 32));
     }
     return starts;
 }

@@ -13,7 +13,8 @@ import sys
 import numpy as np
 
 MAGIC = b"TOLVDATA"
-VERSION = 1
+VERSIONS = (1, 2)  # version 1 lacks the flag of a game's first position
+FIRST_OF_GAME = 32
 HEADER_SIZE = 32
 RECORD_SIZE = 32
 
@@ -47,8 +48,8 @@ def read_header(path):
     if len(raw) < HEADER_SIZE:
         raise ValueError(f"{path}: no header")
     h = np.frombuffer(raw, HEADER)[0]
-    if h["magic"] != MAGIC or h["version"] != VERSION or h["record_size"] != RECORD_SIZE:
-        raise ValueError(f"{path}: not a version {VERSION} data file")
+    if h["magic"] != MAGIC or h["version"] not in VERSIONS or h["record_size"] != RECORD_SIZE:
+        raise ValueError(f"{path}: not a data file of version {' or '.join(map(str, VERSIONS))}")
     return h
 
 
@@ -75,10 +76,12 @@ def decode_boards(records):
 
 
 def game_starts(records):
-    """Indices of the records that begin a game: the ply does not grow."""
+    """Indices of the records that begin a game: flagged, or (in version 1 files) where the ply does not grow."""
     ply = records["ply"].astype(np.int64)
-    starts = np.ones(len(ply), bool)
-    starts[1:] = ply[1:] <= ply[:-1]
+    starts = (records["flags"] & FIRST_OF_GAME) != 0
+    if len(ply):
+        starts[0] = True
+        starts[1:] |= ply[1:] <= ply[:-1]
     return np.flatnonzero(starts)
 
 

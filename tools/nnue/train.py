@@ -92,16 +92,15 @@ class Batches:
                 torch.from_numpy(recs["result"].astype(np.float32) / 2))
 
 
+def results_error(recs, k):
+    """The mean squared difference between the results and the winning chances of the search's scores."""
+    score = np.clip(recs["score"].astype(np.float64), -3000, 3000)
+    return float(np.mean((recs["result"] / 2 - 1 / (1 + np.exp(-score / k))) ** 2))
+
+
 def fit_scale(recs):
     """The K of 1 / (1 + exp(-score / K)) that best turns the search's scores into results."""
-    score = np.clip(recs["score"].astype(np.float64), -3000, 3000)
-    result = recs["result"].astype(np.float64) / 2
-    best = None
-    for k in np.arange(50, 600, 5):
-        err = np.mean((result - 1 / (1 + np.exp(-score / k))) ** 2)
-        if best is None or err < best[0]:
-            best = (err, k)
-    return float(best[1])
+    return float(min(np.arange(50, 600, 5), key=lambda k: results_error(recs, k)))
 
 
 def loss_of(model, batch, k, share, scale, power):
@@ -112,15 +111,18 @@ def loss_of(model, batch, k, share, scale, power):
 
 
 def evaluate_loss(model, batches, recs, args, k):
+    """The validation loss, and the same loss against the results alone and the search's scores alone."""
     model.eval()
-    total, n = 0.0, 0
+    totals, n = np.zeros(3), 0
     with torch.no_grad():
         for i in range(0, len(recs), args.batch):
             part = recs[i:i + args.batch]
-            total += loss_of(model, batches.tensors(part), k, args.score_share, args.scale, args.power).item() * len(part)
+            batch = batches.tensors(part)
+            for j, share in enumerate((args.score_share, 0.0, 1.0)):
+                totals[j] += loss_of(model, batch, k, share, args.scale, args.power).item() * len(part)
             n += len(part)
     model.train()
-    return total / max(1, n)
+    return totals / max(1, n)
 
 
 def quantise(model, args, bucket_map, mirror):
@@ -188,8 +190,9 @@ def main():
     for d in args.data:
         paths += sorted(glob.glob(os.path.join(d, "*.bin"))) if os.path.isdir(d) else [d]
     train, val = load(paths, args.val_share, args.limit)
-    k = args.k or fit_scale(train[:1000000])
-    print(f"{len(train)} training and {len(val)} held-out positions from {len(paths)} files; K {k:.0f}", flush=True)
+    k = args.k or fit_scale(train[np.sort(rng.choice(len(train), min(len(train), 1000000), replace=False))])
+    print(f"{len(train)} training and {len(val)} held-out positions from {len(paths)} files; K {k:.0f}; "
+          f"the search's own scores against the held-out results: {results_error(val, k):.6f}", flush=True)
 
     bucket_map, mirror = network.king_buckets(args.king_buckets)
     input_buckets = int(bucket_map.max()) + 1
@@ -203,7 +206,8 @@ def main():
     ft_limit = (32767 / args.qa - 1) / 33
     out_limit = 32767 / args.qb
     val_loss = evaluate_loss(model, batches, val, args, k)
-    print(f"epoch 0: validation loss {val_loss:.6f}", flush=True)
+    print(f"epoch 0: validation loss {val_loss[0]:.6f} (results {val_loss[1]:.6f}, scores {val_loss[2]:.6f})",
+          flush=True)
     for epoch in range(1, args.epochs + 1):
         start = time.time()
         order = rng.permutation(len(train))
@@ -222,8 +226,9 @@ def main():
                 print(f"  epoch {epoch} step {step + 1}/{steps}: training loss {total / seen:.6f} "
                       f"({seen / (time.time() - start):.0f} positions/s)", flush=True)
         val_loss = evaluate_loss(model, batches, val, args, k)
-        print(f"epoch {epoch}: training loss {total / seen:.6f} validation loss {val_loss:.6f} "
-              f"lr {opt.param_groups[0]['lr']:.2e} ({time.time() - start:.0f} s)", flush=True)
+        print(f"epoch {epoch}: training loss {total / seen:.6f} validation loss {val_loss[0]:.6f} "
+              f"(results {val_loss[1]:.6f}, scores {val_loss[2]:.6f}) lr {opt.param_groups[0]['lr']:.2e} "
+              f"({time.time() - start:.0f} s)", flush=True)
         torch.save(model.state_dict(), args.out + ".pt")
         if epoch in args.drops:
             for g in opt.param_groups:

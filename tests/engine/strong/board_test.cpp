@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "board/movelist.h"
 #include "engine/strong/movegen.h"
 #include "support/testutil.h"
 
@@ -719,13 +720,30 @@ TEST(StrongFen, FromTheClassicBoard) {
         positions++;
     });
     EXPECT_GT(positions, 2000);
-    // Classic rights whose rook is gone are dropped.
+    // Classic rights whose rook is gone (set by hand: a FEN refuses them)
+    // are dropped.
     Position pos;
-    ASSERT_EQ(pos.ReadFromFEN("4k3/8/8/8/8/8/8/4K2R w KQ - 0 1"), OK);
+    ASSERT_EQ(pos.ReadFromFEN("4k3/8/8/8/8/8/8/4K2R w K - 0 1"), OK);
+    pos.SetCastling(WHITE, QUEEN_SIDE, true);
     Board board;
     StateInfo state;
     ASSERT_TRUE(board.SetFromPosition(pos, state));
     EXPECT_EQ(board.FEN(), "4k3/8/8/8/8/8/8/4K2R w K - 0 1");
+    // Chess960 rights come over on their rooks, whichever form named them.
+    for (const char* fen : {"1r3kr1/pppb1ppp/2n2n2/3pp3/3PP3/2N2N2/PPPB1PPP/1R3KR1 w KQkq - 0 1",
+                            "1r3kr1/pppb1ppp/2n2n2/3pp3/3PP3/2N2N2/PPPB1PPP/1R3KR1 w GBgb - 0 1",
+                            "rr2k2r/8/8/8/8/8/8/RR2K2R b BHbh - 0 1"}) {
+        SCOPED_TRACE(fen);
+        Position classic;
+        ASSERT_EQ(classic.ReadFromFEN(fen), OK);
+        Board converted, read;
+        StateInfo convertedState, readState;
+        ASSERT_TRUE(converted.SetFromPosition(classic, convertedState));
+        ASSERT_TRUE(read.SetFEN(fen, readState));
+        EXPECT_EQ(converted.FEN(), read.FEN());
+        EXPECT_EQ(converted.HashKey(), read.HashKey());
+        EXPECT_EQ(Perft(converted, 3), Perft(classic, 3));
+    }
 }
 
 }  // namespace
