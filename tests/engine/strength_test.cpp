@@ -202,13 +202,13 @@ TEST(MateGuard, TheMateSearchFindsTheMatesAMoveAllows) {
     }
     // Mate and stalemate at the root: no move, so no mate to give.
     const std::pair<const char*, bool> roots[] = {
-        {"6k1/5ppp/8/8/8/8/5PPP/3r2K1 w - - 0 1", false},      // White is mated
-        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", false},             // Black is stalemated
-        {"7k/5Q2/6K1/8/8/8/8/8 w - - 0 1", true},              // Qg7# or Qf8#
-        {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", true},        // Ra8#
-        {"5rk1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", false},      // Ra8 Rxa8
-        {"k7/8/1K6/8/8/8/8/7R w - - 0 1", true},               // Rh8#
-        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", false},              // mate in two, not one
+        {"6k1/5ppp/8/8/8/8/5PPP/3r2K1 w - - 0 1", false},  // White is mated
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", false},         // Black is stalemated
+        {"7k/5Q2/6K1/8/8/8/8/8 w - - 0 1", true},          // Qg7# or Qf8#
+        {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", true},    // Ra8#
+        {"5rk1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", false},  // Ra8 Rxa8
+        {"k7/8/1K6/8/8/8/8/7R w - - 0 1", true},           // Rh8#
+        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", false},          // mate in two, not one
     };
     for (const auto& [fen, mateInOne] : roots) {
         Position pos;

@@ -153,11 +153,12 @@ std::vector<Script> Scripts(const std::string& book) {
          "uci\nsetoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 300\n"
          "setoption name UCI_Elo value " +
              NINES + "\nsetoption name Skill Level value 25\nisready\n",
-         {"info string Strength: " + TOP + " Elo (the top level", "info string UCI_Elo: 300 is outside 800 to " + TOP +
-                                                                      " Elo; using 800",
+         {"info string Strength: " + TOP + " Elo (the top level",
+          "info string UCI_Elo: 300 is outside 800 to " + TOP + " Elo; using 800",
           "info string Strength: 800 Elo (the classic search)",
           "info string UCI_Elo: " + NINES + " is outside 800 to " + TOP + " Elo; using " + TOP,
-          "info string Strength: " + TOP + " Elo (the top level", "info string Skill Level: 25 is outside 0 to 20; using 20",
+          "info string Strength: " + TOP + " Elo (the top level",
+          "info string Skill Level: 25 is outside 0 to 20; using 20",
           "info string Strength: " + TOP + " Elo (the top level", "readyok"},
          {"bad value"}},
         {"a settings line with a NUL byte is refused whole, as an input line is",

@@ -135,7 +135,8 @@ TEST(Levels, ALimitedSearchAnswersWithinItsBudget) {
         const StrengthLevel level = strengthLevel(elo);
         for (size_t i = *thinking; i < *move; i++) {
             if (!IsThinkingLine(s.Lines()[i])) continue;
-            EXPECT_LE(ThinkingNodes(s.Lines()[i]), level.nodes + (level.strong ? STRONG_UNWINDING_NODES : UNWINDING_NODES))
+            EXPECT_LE(ThinkingNodes(s.Lines()[i]),
+                      level.nodes + (level.strong ? STRONG_UNWINDING_NODES : UNWINDING_NODES))
                 << s.Lines()[i];
         }
         // A hint at the level: the engine's expected answer, a legal move.
@@ -288,10 +289,10 @@ TEST(Levels, TheLastSettingOfTheLevelWinsAndIsNamed) {
     ASSERT_TRUE(s.Start({"bookfile=none"}));
     const std::string five = std::to_string(skillLevelElo(5));
     s.Send("uci");
-    for (const std::string& line : {std::string("option name Skill Level type spin default 5 min 0 max 20"),
-                                    std::string("option name UCI_LimitStrength type check default true"),
-                                    "option name UCI_Elo type spin default " + five + " min 800 max " +
-                                        std::to_string(STRENGTH_TOP_ELO)})
+    for (const std::string& line :
+         {std::string("option name Skill Level type spin default 5 min 0 max 20"),
+          std::string("option name UCI_LimitStrength type check default true"),
+          "option name UCI_Elo type spin default " + five + " min 800 max " + std::to_string(STRENGTH_TOP_ELO)})
         EXPECT_TRUE(s.WaitForLine(line)) << line << "\n" << s.Transcript();
     s.SetMark();
     s.Send("setoption name Skill Level value 20");
@@ -322,10 +323,9 @@ TEST(Levels, TheOptionsRangesAreTheReadmesScale) {
     const std::string readme((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(readme.empty());
     const std::string low = std::to_string(STRENGTH_MIN_ELO), top = std::to_string(STRENGTH_TOP_ELO);
-    for (const std::string& text :
-         {"| `strength` | 0 | Elo of play and hints, " + low + " to " + top, "| `Strength` | spin, 0 or " + low +
-                                                                                  " to " + top + " Elo |",
-          "| " + top + " (top) |", "The scale runs from " + low + " (a beginner) to " + top})
+    for (const std::string& text : {"| `strength` | 0 | Elo of play and hints, " + low + " to " + top,
+                                    "| `Strength` | spin, 0 or " + low + " to " + top + " Elo |",
+                                    "| " + top + " (top) |", "The scale runs from " + low + " (a beginner) to " + top})
         EXPECT_NE(readme.find(text), std::string::npos) << text;
 
     TolvaneSession s;

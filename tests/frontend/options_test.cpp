@@ -69,8 +69,7 @@ TEST(Options, EverySettingIsAppliedWithACommentLine) {
         {"option Strength=100",
          "# Strength: 100 is outside 800 to " + top + " Elo; using 800.\n# Strength: 800 Elo (the classic search).\n"},
         {"option Strength=1950", "# Strength: 1950 Elo (the strong search).\n"},
-        {"option Skill Level=20",
-         "# Strength: " + top + " Elo (the top level: the strong search at full strength).\n"},
+        {"option Skill Level=20", "# Strength: " + top + " Elo (the top level: the strong search at full strength).\n"},
         {"option Skill Level=0", "# Strength: 800 Elo (the classic search).\n"},
         {"option skill = 10", "# Strength: " + std::to_string(skillLevelElo(10)) + " Elo (the classic search).\n"},
         // Keys of settings that xboard does not list work too.

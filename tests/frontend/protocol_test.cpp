@@ -144,9 +144,10 @@ TEST_F(XBoardTest, ProtoverAnnouncesTheFeatureAndOptionLines) {
                                  "feature option=\"Log -check 0\"\n"
                                  "feature option=\"Book File -file tolvane.tbk\"\n"
                                  "feature option=\"Strength -spin 0 0 " +
- std::to_string(STRENGTH_TOP_ELO) + "\"\n"
-                                 "feature option=\"Skill Level -spin 20 0 20\"\n"
-                                 "feature colors=0 done=1\n");
+                                     std::to_string(STRENGTH_TOP_ELO) +
+                                     "\"\n"
+                                     "feature option=\"Skill Level -spin 20 0 20\"\n"
+                                     "feature colors=0 done=1\n");
     // Whatever the version number, or none.
     EXPECT_EQ(Occurrences(Ask("protover"), "feature "), 20u);
 }

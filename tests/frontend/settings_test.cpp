@@ -143,18 +143,19 @@ TEST(Settings, LogHoldsBannerInputAndRepliesInOrder) {
                                       "feature option=\"Log -check 1\"\n"
                                       "feature option=\"Book File -file tolvane.tbk\"\n"
                                       "feature option=\"Strength -spin 0 0 " +
- std::to_string(STRENGTH_TOP_ELO) + "\"\n"
-                                      "feature option=\"Skill Level -spin 20 0 20\"\n"
-                                      "feature colors=0 done=1\n"
-                                      "tolvane> ping 3\n"
-                                      "pong 3\n"
-                                      "tolvane> help\n"
-                                      "tolvane> printboard\n"
-                                      "tolvane> force\n"
-                                      "tolvane> e4\n"
-                                      "tolvane> junk\n"
-                                      "Error (unknown command): junk\n"
-                                      "tolvane> quit\n");
+                                          std::to_string(STRENGTH_TOP_ELO) +
+                                          "\"\n"
+                                          "feature option=\"Skill Level -spin 20 0 20\"\n"
+                                          "feature colors=0 done=1\n"
+                                          "tolvane> ping 3\n"
+                                          "pong 3\n"
+                                          "tolvane> help\n"
+                                          "tolvane> printboard\n"
+                                          "tolvane> force\n"
+                                          "tolvane> e4\n"
+                                          "tolvane> junk\n"
+                                          "Error (unknown command): junk\n"
+                                          "tolvane> quit\n");
 }
 
 // The engine's own lines (its thinking output) reach the log too.

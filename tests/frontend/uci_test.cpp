@@ -780,16 +780,16 @@ TEST(UciOptions, SetoptionNamesIgnoreCaseAndBadValuesAreRefused) {
     const std::vector<std::string> said = u.Ask("uci");
     for (const std::string& line : std::vector<std::string>{
              "option name Hash type spin default 1 min 0 max 65535", "option name Ponder type check default true",
-          "option name OwnBook type check default false", "option name PawnHash type spin default 2 min 0 max 4095",
-          "option name Futility Pruning type check default true", "option name IID type check default false",
-          "option name MultiPV type spin default 1 min 1 max 8",
-          "option name Threads type spin default 3 min 1 max 256",
-          "option name Move Overhead type spin default 250 min 0 max 5000",
-          "option name UCI_AnalyseMode type check default true",
-          "option name UCI_LimitStrength type check default true",
-          "option name UCI_Elo type spin default " + std::to_string(skillLevelElo(7)) + " min 800 max " +
-              std::to_string(STRENGTH_TOP_ELO),
-          "option name Skill Level type spin default 7 min 0 max 20"})
+             "option name OwnBook type check default false", "option name PawnHash type spin default 2 min 0 max 4095",
+             "option name Futility Pruning type check default true", "option name IID type check default false",
+             "option name MultiPV type spin default 1 min 1 max 8",
+             "option name Threads type spin default 3 min 1 max 256",
+             "option name Move Overhead type spin default 250 min 0 max 5000",
+             "option name UCI_AnalyseMode type check default true",
+             "option name UCI_LimitStrength type check default true",
+             "option name UCI_Elo type spin default " + std::to_string(skillLevelElo(7)) + " min 800 max " +
+                 std::to_string(STRENGTH_TOP_ELO),
+             "option name Skill Level type spin default 7 min 0 max 20"})
         EXPECT_NE(std::find(said.begin(), said.end(), line), said.end()) << line;
 }
 
