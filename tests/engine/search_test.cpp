@@ -854,12 +854,12 @@ constexpr uint64_t BENCH_TOTAL_NODES = 3496806;
 // The same set searched by the strong search: its own signature, which
 // moves with every change of the strong search and only with one.
 const BenchPin STRONG_BENCH_PINS[] = {
-    {"start", 236055, "e4"},      {"kiwipete", 122673, "Bxa6"},     {"rook ending", 114678, "Rxf4+"},
-    {"promotions", 48657, "c5"},  {"pawn on d7", 68232, "dxc8=Q"},  {"symmetrical", 85101, "Nd5"},
-    {"sicilian", 72472, "Bb5"},   {"queen's gambit", 57007, "Be7"}, {"yugoslav", 78862, "O-O-O"},
-    {"pawn ending", 87987, "c5"}, {"back-rank mate", 48, "Ra8#"},   {"king and pawn", 225398, "e3"},
+    {"start", 91582, "e4"},        {"kiwipete", 143816, "Bxa6"},     {"rook ending", 106448, "Rxf4+"},
+    {"promotions", 48112, "c5"},   {"pawn on d7", 97947, "dxc8=Q"},  {"symmetrical", 117404, "Nd5"},
+    {"sicilian", 76547, "Be2"},    {"queen's gambit", 106271, "c6"}, {"yugoslav", 66275, "O-O-O"},
+    {"pawn ending", 261066, "c5"}, {"back-rank mate", 45, "Ra8#"},   {"king and pawn", 99006, "Kf2"},
 };
-constexpr uint64_t STRONG_BENCH_TOTAL_NODES = 1197170;
+constexpr uint64_t STRONG_BENCH_TOTAL_NODES = 1214519;
 
 // Under the address sanitizer only the smaller searches run.
 #if defined(__SANITIZE_ADDRESS__)
