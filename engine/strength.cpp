@@ -42,9 +42,10 @@ constexpr Anchor CLASSIC_ANCHORS[] = {
 // strength section gives the same numbers (bench/calibrate-levels.sh plays
 // the points of its table).
 constexpr Anchor STRONG_ANCHORS[] = {
-    {STRENGTH_CLASSIC_TOP_ELO, {true, 18000, 1, 0, 0, 0}},
-    {2100, {true, 150000, 1, 0, 0, 0}},
-    {STRENGTH_TOP_ELO, {true, 1000000, 1, 0, 0, 0}},
+    {STRENGTH_CLASSIC_TOP_ELO, {true, 12000, 1, 0, 0, 0}},
+    {2100, {true, 43000, 1, 0, 0, 0}},
+    {2300, {true, 150000, 1, 0, 0, 0}},
+    {STRENGTH_TOP_ELO, {true, 600000, 1, 0, 0, 0}},
 };
 
 template <size_t N>

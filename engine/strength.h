@@ -21,7 +21,7 @@ struct SimpleMove;
 // it plays; and the top of the scale, the strong search at full strength.
 constexpr uint32_t STRENGTH_MIN_ELO = 800;
 constexpr uint32_t STRENGTH_CLASSIC_TOP_ELO = 1900;
-constexpr uint32_t STRENGTH_TOP_ELO = 2300;
+constexpr uint32_t STRENGTH_TOP_ELO = 2500;
 // The "Skill Level" scale: 0 is the weakest level, SKILL_LEVEL_MAX the top.
 constexpr uint32_t SKILL_LEVEL_MAX = 20;
 // From this level on a move must not allow a mate in two, below it only no
