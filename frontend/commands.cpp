@@ -140,13 +140,23 @@ bool cmdForce(Engine&, const Command& cmd) {
     return true;
 }
 
+// A Chess960 game has no position until its "setboard": until then no
+// search starts and no move is taken.
+bool awaitsSetboard(const Command& cmd) {
+    if (!cmd.state.awaitingSetboard) return false;
+    output("Error (fischerandom waits for setboard): %s\n", cmd.line);
+    return true;
+}
+
 bool cmdGo(Engine&, const Command& cmd) {
+    if (awaitsSetboard(cmd)) return false;
     cmd.state.forceMode = false;
     cmd.state.gameEnded = false;
     return true;
 }
 
 bool cmdPlayOther(Engine& engine, const Command& cmd) {
+    if (awaitsSetboard(cmd)) return false;
     cmd.state.forceMode = false;
     cmd.state.gameEnded = false;
     cmd.state.engineSide = color_Flip(engine.GamePosition().GetToMove());
@@ -319,6 +329,7 @@ bool cmdNew(Engine& engine, const Command& cmd) {
     if (cmd.state.searchState == SEARCH_THINKING) return defer(cmd);
     // A new game is standard chess until a "variant" line says otherwise.
     config.chess960 = false;
+    cmd.state.awaitingSetboard = false;
     engine.SetPosition(nullptr);
     cmd.state.drawOffered = false;
     cmd.state.drawScoreCount = 0;
@@ -330,15 +341,16 @@ bool cmdNew(Engine& engine, const Command& cmd) {
 }
 
 // "variant fischerandom" (after "new", before the position) makes the game
-// Chess960: castling on any files, no book. The position stays the standard
-// array, itself a Chess960 start, until the "setboard" that xboard sends
-// next with the game's own. "variant normal" returns to standard chess.
+// Chess960: castling on any files, no book. The game then waits for the
+// "setboard" that xboard sends next with the game's own position: "go",
+// "playother" and moves are refused until it comes. "variant normal" returns
+// to standard chess.
 bool cmdVariant(Engine&, const Command& cmd) {
     if (cmd.state.searchState == SEARCH_THINKING) return defer(cmd);
     const char* name = strTrimLeft(cmd.args);
     std::string word(name, strcspn(name, " \t"));
-    if (word == "fischerandom") config.chess960 = true;
-    else if (word == "normal") config.chess960 = false;
+    if (word == "fischerandom") config.chess960 = cmd.state.awaitingSetboard = true;
+    else if (word == "normal") config.chess960 = cmd.state.awaitingSetboard = false;
     else output("Error (unsupported variant): %s\n", cmd.line);
     return false;
 }
@@ -429,6 +441,7 @@ bool cmdSetBoard(Engine& engine, const Command& cmd) {
         return false;
     }
     engine.SetPosition(&pos);
+    cmd.state.awaitingSetboard = false;
     cmd.state.drawOffered = false;
     cmd.state.gameEnded = false;
     return false;
@@ -588,6 +601,10 @@ bool cmdMove(Engine& engine, const Command& cmd) {
     }
     if (cmd.state.searchState == SEARCH_THINKING) {
         output("Error (move input while thinking): %s\n", cmd.line);
+        return false;
+    }
+    if (cmd.state.awaitingSetboard) {
+        output("Illegal move (fischerandom waits for setboard): %s\n", cmd.line);
         return false;
     }
     engine.PlayMove(move);

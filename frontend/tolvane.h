@@ -88,6 +88,7 @@ struct FrontEndState {
     bool inputEnded = false;                    // standard input ended during a search
     bool analyzeMode = false;                   // "analyze": search the game position, never move
     uint32_t depthLimit = 0;                    // "sd": the deepest iteration (0: as deep as the search goes)
+    bool awaitingSetboard = false;              // "variant fischerandom" and no "setboard" since: no play
     FinishedAnalysis analysis;                  // the last analysis that ended by itself
     // Table sizes from xboard's "option" and "memory" wait for the next new
     // game. xboard repeats its "memory" value before every game; a repeat

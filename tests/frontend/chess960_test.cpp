@@ -102,6 +102,28 @@ TEST_F(XBoard960, BothSearchesCastle) {
     }
 }
 
+// After "variant fischerandom" the game has no position until its setboard:
+// go, playother and moves are refused, and nothing is played; the setboard
+// (or a new game, or "variant normal") ends the wait.
+TEST_F(XBoard960, TheGameWaitsForItsSetboard) {
+    EXPECT_EQ(Ask("new"), "");
+    EXPECT_EQ(Ask("variant fischerandom"), "");
+    EXPECT_EQ(Ask("go"), "Error (fischerandom waits for setboard): go\n");
+    EXPECT_EQ(Ask("playother"), "Error (fischerandom waits for setboard): playother\n");
+    EXPECT_EQ(Ask("e2e4"), "Illegal move (fischerandom waits for setboard): e2e4\n");
+    EXPECT_EQ(Ask("force"), "");
+    EXPECT_EQ(Ask("setboard " + std::string(SWAP_XFEN)), "");
+    EXPECT_EQ(Ask("h2h3"), "");
+    EXPECT_EQ(Ask("fen"), "1r3kr1/pppb1ppp/2n2n2/3pp3/3PP3/2N2N1P/PPPB1PP1/1R3KR1 b KQkq - 0 1\n");
+    for (const char* end : {"new", "variant normal"}) {
+        EXPECT_EQ(Ask("new"), "");
+        EXPECT_EQ(Ask("variant fischerandom"), "");
+        EXPECT_EQ(Ask(end), "");
+        EXPECT_EQ(Ask("force"), "");
+        EXPECT_EQ(Ask("e2e4"), "") << end;
+    }
+}
+
 // The book is of standard chess: in a Chess960 game it is not used, even
 // from the standard array; a new game is standard chess again.
 TEST_F(XBoard960, NoBookInChess960) {
