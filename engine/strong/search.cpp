@@ -93,7 +93,7 @@ constexpr int CORRECTION_WEIGHT_MAX = 256;
 constexpr int CORRECTION_MAX = 8192;
 
 // Time: no iteration starts after this share of the soft limit.
-constexpr double ITERATION_SHARE = 0.5;
+constexpr double ITERATION_SHARE = 0.7;
 
 // The clock and the input are looked at once every this many nodes.
 constexpr uint64_t CHECK_INTERVAL = 1024;
